@@ -1,0 +1,16 @@
+#pragma once
+// On Linux an allocation that cannot be met is often granted anyway and the process is later killed
+// by the kernel. Large requests are therefore checked against what the machine really has before
+// they are made, and refused with EOutOfMemory when they cannot fit.
+
+#include <cstdint>
+
+// The bytes this process can still obtain: the least of the machine's available memory, what its
+// address-space limit leaves, and what its control groups' memory limits leave.
+uint64_t AvailableMemoryBytes();
+
+// Raises EOutOfMemory when more than the available memory is asked for.
+void EnsureMemoryAvailable(uint64_t bytes);
+
+// What a list of count strings of the given length needs: the strings and the list's entries.
+uint64_t StringListFootprintBytes(int64_t count, int32_t length);

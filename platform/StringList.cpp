@@ -1,0 +1,32 @@
+#include "StringList.h"
+
+#include <algorithm>
+
+#include "Exceptions.h"
+
+void TStringList::CheckIndex(int32_t index) const {
+  if (index < 0 || index >= Count()) throw EStringListError(index);
+}
+
+const AnsiString& TStringList::Get(int32_t index) const {
+  CheckIndex(index);
+  return strings_[static_cast<size_t>(index)];
+}
+
+void TStringList::Put(int32_t index, AnsiString s) {
+  CheckIndex(index);
+  strings_[static_cast<size_t>(index)] = std::move(s);
+}
+
+void TStringList::AddStrings(const TStringList& other) {
+  const size_t count = other.strings_.size();
+  const size_t needed = strings_.size() + count;
+  // Growing ahead keeps indices into other valid when other is this list, and stays geometric
+  // so that many small appends to one output list cost linear time.
+  if (strings_.capacity() < needed) strings_.reserve(std::max(needed, 2 * strings_.capacity()));
+  for (size_t i = 0; i < count; ++i) strings_.push_back(other.strings_[i]);
+}
+
+void TStringList::SetCapacity(int32_t capacity) {
+  if (capacity > 0) strings_.reserve(static_cast<size_t>(capacity));
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The runtime library's text helpers, with the rules the window's fields and messages rely on.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// The integer that a text denotes, or defaultValue when it is none. Accepted: leading spaces, then
+// either an optional sign and decimal digits within the signed 32-bit range, or a hexadecimal number
+// introduced by "$", "x", "X", "0x" or "0X" whose value fits in 32 bits (taken as a bit pattern);
+// nothing may follow.
+int32_t StrToIntDef(std::string_view text, int32_t defaultValue);
+
+// A format with "%d" (decimal, minus sign when negative) and "%%" filled from the arguments in order.
+std::string Format(std::string_view format, std::initializer_list<int32_t> arguments);
+
+// a to z become A to Z; every other character is left as it is.
+inline char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+inline std::string IntToStr(int64_t value) { return std::to_string(value); }

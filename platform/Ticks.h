@@ -1,0 +1,5 @@
+#pragma once
+#include <cstdint>
+
+// The system's millisecond tick counter: unsigned 32 bits, wrapping to 0 after 2^32 - 1.
+uint32_t GetTickCount();

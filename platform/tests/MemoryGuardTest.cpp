@@ -1,0 +1,53 @@
+#include "MemoryGuard.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "AnsiString.h"
+#include "Exceptions.h"
+
+namespace {
+
+TEST(MemoryGuardTest, AcceptsWhatTheMachineHas) {
+  EXPECT_GT(AvailableMemoryBytes(), uint64_t{16} << 20);
+  EXPECT_NO_THROW(EnsureMemoryAvailable(1 << 20));
+}
+
+TEST(MemoryGuardTest, RefusesMoreThanTheMachineHas) {
+  EXPECT_THROW(EnsureMemoryAvailable(AvailableMemoryBytes() + (uint64_t{1} << 30)), EOutOfMemory);
+}
+
+TEST(MemoryGuardTest, CountsStringsAndEntries) {
+  EXPECT_EQ(StringListFootprintBytes(0, 250), 0u);
+  EXPECT_EQ(StringListFootprintBytes(-5, 250), 0u);
+  EXPECT_EQ(StringListFootprintBytes(1000, 0), 1000 * sizeof(AnsiString));
+  const uint64_t million = StringListFootprintBytes(1'000'000, 250);
+  EXPECT_GE(million, 1'000'000ull * 258);
+  EXPECT_LE(million, 1'000'000ull * 300);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The sanitizer's shadow memory takes terabytes of address space, so an address-space limit cannot
+// be lowered under it.
+TEST(MemoryGuardDeathTest, HonoursALoweredAddressSpaceLimit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = 512ull << 20;
+        setrlimit(RLIMIT_AS, &limit);
+        const uint64_t left = AvailableMemoryBytes();
+        bool refused = false;
+        try {
+          EnsureMemoryAvailable(left + 1);
+        } catch (const EOutOfMemory&) {
+          refused = true;
+        }
+        std::exit(left < (512ull << 20) && refused ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "StringList.h"
+
+#include <gtest/gtest.h>
+
+#include "Exceptions.h"
+
+namespace {
+
+TStringList ListOf(std::initializer_list<const char*> texts) {
+  TStringList list;
+  for (const char* text : texts) list.Add(AnsiString(text));
+  return list;
+}
+
+TEST(StringListTest, AddAppendsAndReturnsTheFormerCount) {
+  TStringList list;
+  EXPECT_EQ(list.Add(AnsiString("b")), 0);
+  EXPECT_EQ(list.Add(AnsiString("a")), 1);
+  EXPECT_EQ(list.Add(AnsiString("b")), 2);
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.Get(0).View(), "b");
+  EXPECT_EQ(list.Get(1).View(), "a");
+  EXPECT_EQ(list.Get(2).View(), "b");
+}
+
+TEST(StringListTest, IndexOutsideTheListRaisesWithTheIndex) {
+  TStringList list = ListOf({"x", "y"});
+  for (int32_t index : {-1, 2, 1000, INT32_MIN}) {
+    try {
+      (void)list.Get(index);
+      ADD_FAILURE() << "Get(" << index << ") did not raise";
+    } catch (const EStringListError& error) {
+      EXPECT_EQ(error.Message(), "Indice de liste hors limites (" + std::to_string(index) + ")");
+    }
+    EXPECT_THROW(list.Put(index, AnsiString("z")), EStringListError);
+  }
+  EXPECT_THROW((void)TStringList().Get(0), EStringListError);
+  EXPECT_EQ(list.Count(), 2);
+}
+
+TEST(StringListTest, PutReplacesInPlace) {
+  TStringList list = ListOf({"x", "y", "z"});
+  list.Put(1, AnsiString("new"));
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.Get(0).View(), "x");
+  EXPECT_EQ(list.Get(1).View(), "new");
+  EXPECT_EQ(list.Get(2).View(), "z");
+}
+
+TEST(StringListTest, AddStringsAppendsInOrderAndSharesCharacters) {
+  TStringList target = ListOf({"a"});
+  const TStringList source = ListOf({"b", "c"});
+  target.AddStrings(source);
+  ASSERT_EQ(target.Count(), 3);
+  EXPECT_EQ(target.Get(1).View(), "b");
+  EXPECT_EQ(target.Get(2).View(), "c");
+  EXPECT_EQ(target.Get(1).Data(), source.Get(0).Data());
+}
+
+TEST(StringListTest, AddStringsToItselfTakesTheCountOnce) {
+  TStringList list = ListOf({"a", "b"});
+  list.AddStrings(list);
+  ASSERT_EQ(list.Count(), 4);
+  EXPECT_EQ(list.Get(2).View(), "a");
+  EXPECT_EQ(list.Get(3).View(), "b");
+}
+
+TEST(StringListTest, ClearEmptiesAndCapacityKeepsTheStrings) {
+  TStringList list;
+  list.SetCapacity(100);
+  EXPECT_EQ(list.Count(), 0);
+  list.Add(AnsiString("a"));
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_THROW((void)list.Get(0), EStringListError);
+}
+
+TEST(StringListTest, ReadingAndAppendingCopiesNoCharacters) {
+  TStringList first = ListOf({"shared"});
+  TStringList second;
+  second.Add(first.Get(0));
+  AnsiString read = second.Get(0);
+  EXPECT_EQ(read.Data(), first.Get(0).Data());
+  first.Clear();
+  EXPECT_EQ(read.View(), "shared");
+  EXPECT_EQ(second.Get(0).View(), "shared");
+}
+
+}  // namespace

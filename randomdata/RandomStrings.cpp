@@ -1,0 +1,28 @@
+#include "RandomStrings.h"
+
+#include "MemoryGuard.h"
+#include "Random.h"
+#include "SysUtils.h"
+
+void MakeRandomString(AnsiString& s, int32_t length) {
+  SetLength(s, length);
+  if (length <= 0) return;
+  // No other pointer reaches these characters, which lets the generator's state stay in registers.
+  char* __restrict chars = s.UniqueData();
+  for (int32_t i = 0; i < length; ++i) chars[i] = static_cast<char>(97 + Random(26));
+  chars[0] = UpCase(chars[0]);
+}
+
+std::unique_ptr<TStringList> NewRandomStringList(int32_t count, int32_t length, std::optional<uint64_t> seed) {
+  EnsureMemoryAvailable(StringListFootprintBytes(count, length));
+  auto list = std::make_unique<TStringList>();
+  list->SetCapacity(count > 0 ? count : 0);
+  if (seed) RandSeed(*seed);
+  else Randomize();
+  for (int32_t i = 0; i < count; ++i) {
+    AnsiString s;
+    MakeRandomString(s, length);
+    list->Add(std::move(s));
+  }
+  return list;
+}
