@@ -9,6 +9,7 @@
 
 #include "Exceptions.h"
 #include "ScratchBuffer.h"
+#include "TextBlocks.h"
 
 namespace {
 
@@ -20,18 +21,6 @@ int32_t CompareBytes(std::string_view s1, std::string_view s2) {
 bool IsByteOrderLocale(std::string_view name) {
   const std::string_view language = name.substr(0, name.find_first_of(".@"));
   return language.empty() || language == "C" || language == "POSIX";
-}
-
-bool IsAscii(std::string_view s) {
-  uint64_t seen = 0;
-  size_t i = 0;
-  for (; i + sizeof seen <= s.size(); i += sizeof seen) {
-    uint64_t word;
-    std::memcpy(&word, s.data() + i, sizeof word);
-    seen |= word;
-  }
-  for (; i < s.size(); ++i) seen |= static_cast<unsigned char>(s[i]);
-  return (seen & 0x8080808080808080u) == 0;
 }
 
 // Windows-1252 at 0x80..0x9F; the five unassigned codes keep their own value, as Windows maps them.
@@ -66,7 +55,10 @@ size_t PutUtf8(char32_t cp, char* out) {
 class Utf8Text {
  public:
   explicit Utf8Text(std::string_view windows1252) : buffer_(3 * windows1252.size()) {
-    for (char c : windows1252) size_ += PutUtf8(Windows1252CodePoint(c), buffer_.Data() + size_);
+    char* const start = buffer_.Data();
+    char* out = start;
+    for (char c : windows1252) out += PutUtf8(Windows1252CodePoint(c), out);
+    size_ = static_cast<size_t>(out - start);
   }
   std::string_view View() noexcept { return {buffer_.Data(), size_}; }
 
@@ -82,10 +74,8 @@ class Collation {
   int32_t Compare(std::string_view s1, std::string_view s2) const {
     if (!collator_) return CompareBytes(s1, s2);
     // Letters and other ASCII are already UTF-8; only other bytes need decoding.
-    if (IsAscii(s1) && IsAscii(s2)) return Collate(s1, s2);
-    Utf8Text u1(s1);
-    Utf8Text u2(s2);
-    return Collate(u1.View(), u2.View());
+    if (AreBothAscii(s1, s2)) return Collate(s1, s2);
+    return CollateDecoded(s1, s2);
   }
 
  private:
@@ -114,6 +104,13 @@ class Collation {
     if (status == U_MEMORY_ALLOCATION_ERROR) throw EOutOfMemory();
     if (U_FAILURE(status)) return CompareBytes(utf8a, utf8b);
     return order;
+  }
+
+  // Apart, so that the common ASCII case does not set up the decoding buffers.
+  [[gnu::noinline]] int32_t CollateDecoded(std::string_view s1, std::string_view s2) const {
+    Utf8Text u1(s1);
+    Utf8Text u2(s2);
+    return Collate(u1.View(), u2.View());
   }
 
   Collator collator_;

@@ -11,7 +11,9 @@ template <size_t kInlineBytes>
 class ScratchBuffer {
  public:
   explicit ScratchBuffer(size_t size) : heap_(size > kInlineBytes ? Allocate(size) : nullptr) {}
-  ~ScratchBuffer() { std::free(heap_); }
+  ~ScratchBuffer() {
+    if (heap_) std::free(heap_);
+  }
   ScratchBuffer(const ScratchBuffer&) = delete;
   ScratchBuffer& operator=(const ScratchBuffer&) = delete;
 

@@ -1,11 +1,11 @@
 #include "PrefixQuickSort.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "AnsiCompare.h"
 #include "ScratchBuffer.h"
+#include "TextBlocks.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ class PrefixCopy {
  public:
   PrefixCopy(const AnsiString& s, int32_t depth)
       : length_(std::min(static_cast<size_t>(std::max(depth, 0)), s.View().size())), buffer_(length_) {
-    if (length_ > 0) std::memcpy(buffer_.Data(), s.Data(), length_);
+    CopyText(buffer_.Data(), s.Data(), length_);
   }
   std::string_view View() noexcept { return {buffer_.Data(), length_}; }
 

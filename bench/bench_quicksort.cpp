@@ -1,0 +1,279 @@
+// The prefix QuickSort and the locale comparison under it, all with the French collation:
+// - one comparison of two random strings of the window's kind, through AnsiCompareStr and through
+//   ICU's entry points directly;
+// - the QuickSort with its prefix copies next to the same QuickSort comparing the strings in place;
+// - the QuickSort at the window's size next to the bucket string sort and std::sort.
+#include <benchmark/benchmark.h>
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "AnsiCompare.h"
+#include "BucketStringSort.h"
+#include "PrefixQuickSort.h"
+#include "RandomStrings.h"
+
+namespace {
+
+constexpr const char* kLocale = "fr_FR.UTF-8";
+constexpr int32_t kLength = 250;
+constexpr uint64_t kSeed = 20261222;
+
+const TStringList& Input(int32_t count) {
+  static std::vector<std::pair<int32_t, std::unique_ptr<TStringList>>> lists;
+  for (const auto& [size, list] : lists) {
+    if (size == count) return *list;
+  }
+  lists.emplace_back(count, NewRandomStringList(count, kLength, kSeed));
+  return *lists.back().second;
+}
+
+// ---- One comparison ----------------------------------------------------------------------------
+
+// Pairs (i, i + 1) of a ring of random strings of the window's kind; almost all differ within
+// their first letters. The ring's size, a power of two, is the benchmark's argument: 64 strings
+// (16 KB) stay in the first-level cache, 4096 (1 MB) do not fit in the second.
+const TStringList& Ring(const benchmark::State& state) { return Input(static_cast<int32_t>(state.range(0))); }
+
+template <typename Compare>
+void ComparePairs(benchmark::State& state, Compare compare) {
+  const TStringList& strings = Ring(state);
+  const int32_t mask = strings.Count() - 1;
+  int32_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(compare(strings.Get(i).View(), strings.Get((i + 1) & mask).View()));
+    i = (i + 1) & mask;
+  }
+}
+
+void BM_AnsiCompareStr(benchmark::State& state) { ComparePairs(state, AnsiCompareStr); }
+
+// With every e accented, the comparison decodes both strings from Windows-1252 first.
+void BM_AnsiCompareStrAccented(benchmark::State& state) {
+  const TStringList& letters = Ring(state);
+  std::vector<std::string> accented;
+  for (int32_t i = 0; i < letters.Count(); ++i) {
+    std::string s(letters.Get(i).View());
+    std::replace(s.begin(), s.end(), 'e', '\xE9');
+    accented.push_back(std::move(s));
+  }
+  const size_t mask = accented.size() - 1;
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(AnsiCompareStr(accented[i], accented[(i + 1) & mask]));
+    i = (i + 1) & mask;
+  }
+}
+
+class FrenchCollator {
+ public:
+  FrenchCollator() {
+    UErrorCode status = U_ZERO_ERROR;
+    collator_ = ucol_open(kLocale, &status);
+    ucol_setStrength(collator_, UCOL_TERTIARY);
+  }
+  ~FrenchCollator() { ucol_close(collator_); }
+  FrenchCollator(const FrenchCollator&) = delete;
+  FrenchCollator& operator=(const FrenchCollator&) = delete;
+  const UCollator* get() const { return collator_; }
+
+ private:
+  UCollator* collator_ = nullptr;
+};
+
+void BM_IcuStrcollUtf8(benchmark::State& state) {
+  const FrenchCollator collator;
+  ComparePairs(state, [&collator](std::string_view a, std::string_view b) {
+    UErrorCode status = U_ZERO_ERROR;
+    return ucol_strcollUTF8(collator.get(), a.data(), static_cast<int32_t>(a.size()), b.data(),
+                            static_cast<int32_t>(b.size()), &status);
+  });
+}
+
+// UTF-16 converted ahead of time: the collator's own fastest input, without any conversion cost.
+void BM_IcuStrcollUtf16Preconverted(benchmark::State& state) {
+  const FrenchCollator collator;
+  const TStringList& strings = Ring(state);
+  std::vector<std::u16string> utf16;
+  for (int32_t i = 0; i < strings.Count(); ++i) {
+    const std::string_view s = strings.Get(i).View();
+    utf16.emplace_back(s.begin(), s.end());
+  }
+  const size_t mask = utf16.size() - 1;
+  size_t i = 0;
+  for (auto _ : state) {
+    const std::u16string& a = utf16[i];
+    const std::u16string& b = utf16[(i + 1) & mask];
+    benchmark::DoNotOptimize(ucol_strcoll(collator.get(), reinterpret_cast<const UChar*>(a.data()),
+                                          static_cast<int32_t>(a.size()), reinterpret_cast<const UChar*>(b.data()),
+                                          static_cast<int32_t>(b.size())));
+    i = (i + 1) & mask;
+  }
+}
+
+// UTF-16 widened into stack buffers on each comparison, as a Windows-1252 decoder would have to.
+void BM_IcuStrcollUtf16FromStack(benchmark::State& state) {
+  const FrenchCollator collator;
+  ComparePairs(state, [&collator](std::string_view a, std::string_view b) {
+    UChar wideA[kLength];
+    UChar wideB[kLength];
+    std::copy(a.begin(), a.end(), wideA);
+    std::copy(b.begin(), b.end(), wideB);
+    return ucol_strcoll(collator.get(), wideA, static_cast<int32_t>(a.size()), wideB, static_cast<int32_t>(b.size()));
+  });
+}
+
+void BM_IcuStrcollIterUtf8(benchmark::State& state) {
+  const FrenchCollator collator;
+  ComparePairs(state, [&collator](std::string_view a, std::string_view b) {
+    UCharIterator ia;
+    UCharIterator ib;
+    uiter_setUTF8(&ia, a.data(), static_cast<int32_t>(a.size()));
+    uiter_setUTF8(&ib, b.data(), static_cast<int32_t>(b.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    return ucol_strcollIter(collator.get(), &ia, &ib, &status);
+  });
+}
+
+// ---- The QuickSort with and without prefix copies ------------------------------------------------
+
+// The same QuickSort as PrefixQuickSort, step for step, except that each comparison hands the two
+// prefixes to AnsiCompareStr where they stand in the list instead of copying them.
+struct InPlaceSort {
+  TStringList& list;
+  int32_t depth;
+  uint8_t direction;
+
+  std::string_view PrefixOf(int32_t index) const {
+    return list.Get(index).View().substr(0, static_cast<size_t>(std::max(depth, 0)));
+  }
+  int32_t Compare(int32_t a, int32_t b) const {
+    return direction == 1 ? AnsiCompareStr(PrefixOf(a), PrefixOf(b)) : AnsiCompareStr(PrefixOf(b), PrefixOf(a));
+  }
+  void Exchange(int32_t a, int32_t b) const {
+    AnsiString itemA = list.Get(a);
+    AnsiString itemB = list.Get(b);
+    list.Put(a, std::move(itemB));
+    list.Put(b, std::move(itemA));
+  }
+  void Sort(int32_t L, int32_t R) const {
+    int32_t I = L;
+    int32_t J = R;
+    int32_t P = static_cast<int32_t>((static_cast<uint32_t>(L) + static_cast<uint32_t>(R)) >> 1);
+    do {
+      while (Compare(I, P) < 0) ++I;
+      while (Compare(J, P) > 0) --J;
+      if (I <= J) {
+        Exchange(I, J);
+        if (P == I) P = J;
+        else if (P == J) P = I;
+        ++I;
+        --J;
+      }
+    } while (I <= J);
+    if (L < J) Sort(L, J);
+    if (I < R) Sort(I, R);
+  }
+};
+
+void InPlaceQuickSort(TStringList& list, int32_t depth, uint8_t direction) {
+  if (list.Count() > 0) InPlaceSort{list, depth, direction}.Sort(0, list.Count() - 1);
+}
+
+template <void (*kSort)(TStringList&, int32_t, uint8_t)>
+void BM_ListSort(benchmark::State& state) {
+  const auto count = static_cast<int32_t>(state.range(0));
+  const auto depth = static_cast<int32_t>(state.range(1));
+  TStringList list;
+  for (auto _ : state) {
+    state.PauseTiming();
+    list.Clear();
+    list.AddStrings(Input(count));
+    state.ResumeTiming();
+    kSort(list, depth, 1);
+    benchmark::DoNotOptimize(list.Count());
+  }
+}
+
+// The two QuickSorts in turn on the same list, so that the machine's ups and downs reach both
+// alike; the time is that of both, and the counters give each one's time per sort and the ratio
+// of the copying one to the other.
+void BM_CopyCost(benchmark::State& state) {
+  const auto count = static_cast<int32_t>(state.range(0));
+  const auto depth = static_cast<int32_t>(state.range(1));
+  using Clock = std::chrono::steady_clock;
+  auto timeSort = [&](void (*sort)(TStringList&, int32_t, uint8_t)) {
+    TStringList list;
+    list.AddStrings(Input(count));
+    const Clock::time_point start = Clock::now();
+    sort(list, depth, 1);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  double copying = 0;
+  double inPlace = 0;
+  for (auto _ : state) {
+    const double copyingOnce = timeSort(PrefixQuickSort);
+    const double inPlaceOnce = timeSort(InPlaceQuickSort);
+    copying += copyingOnce;
+    inPlace += inPlaceOnce;
+    state.SetIterationTime(copyingOnce + inPlaceOnce);
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["copying_ms"] = 1000 * copying / runs;
+  state.counters["in_place_ms"] = 1000 * inPlace / runs;
+  state.counters["ratio"] = copying / inPlace;
+}
+
+// std::sort on the strings, comparing the same depth prefixes in place with AnsiCompareStr.
+void BM_StdSortCollated(benchmark::State& state) {
+  const auto count = static_cast<int32_t>(state.range(0));
+  const auto depth = static_cast<size_t>(state.range(1));
+  const TStringList& input = Input(count);
+  std::vector<AnsiString> strings;
+  for (auto _ : state) {
+    state.PauseTiming();
+    strings.clear();
+    for (int32_t i = 0; i < input.Count(); ++i) strings.push_back(input.Get(i));
+    state.ResumeTiming();
+    std::sort(strings.begin(), strings.end(), [depth](const AnsiString& a, const AnsiString& b) {
+      return AnsiCompareStr(a.View().substr(0, depth), b.View().substr(0, depth)) < 0;
+    });
+    benchmark::DoNotOptimize(strings.data());
+  }
+}
+
+void WindowSize(benchmark::internal::Benchmark* b) {
+  b->Args({1'000'000, 250})->Args({1'000'000, 3})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+}
+
+}  // namespace
+
+BENCHMARK(BM_AnsiCompareStr)->Arg(64)->Arg(4096);
+BENCHMARK(BM_AnsiCompareStrAccented)->Arg(64)->Arg(4096);
+BENCHMARK(BM_IcuStrcollUtf8)->Arg(64)->Arg(4096);
+BENCHMARK(BM_IcuStrcollUtf16Preconverted)->Arg(64)->Arg(4096);
+BENCHMARK(BM_IcuStrcollUtf16FromStack)->Arg(64)->Arg(4096);
+BENCHMARK(BM_IcuStrcollIterUtf8)->Arg(64)->Arg(4096);
+
+BENCHMARK(BM_CopyCost)->Args({100'000, 250})->Args({100'000, 3})->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyCost)->Args({1'000'000, 250})->Args({1'000'000, 3})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ListSort<PrefixQuickSort>)->Name("BM_PrefixQuickSort")->Apply(WindowSize);
+BENCHMARK(BM_ListSort<BucketStringSort>)->Name("BM_BucketStringSort")->Apply(WindowSize);
+BENCHMARK(BM_StdSortCollated)->Apply(WindowSize);
+
+int main(int argc, char** argv) {
+  SetCollationLocale(kLocale);
+  benchmark::AddCustomContext("collation", kLocale);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
