@@ -56,7 +56,9 @@ void TListBoxStrings::Add(const AnsiString& line) {
 
 void TListBoxStrings::Clear() {
   beginResetModel();
-  lines_.Clear();
+  // Gives the entries' storage back too: a cleared list box should hold no memory while a long
+  // sort runs.
+  lines_ = TStringList();
   shownCount_ = 0;
   endResetModel();
 }
