@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "HugePageHeap.h"
 #include "RandomStrings.h"
 #include "uOmbrelis.h"
 
@@ -113,6 +114,8 @@ int MeasureCommand(const QString& count, const QString& length) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Measured as the window program runs.
+  RestartWithHugePageHeap(argv);
   QApplication application(argc, argv);
   const QStringList arguments = QCoreApplication::arguments();
   const QString mode = arguments.value(1);

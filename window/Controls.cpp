@@ -7,20 +7,9 @@
 #include <new>
 
 #include "Exceptions.h"
+#include "Windows1252.h"
 
 namespace {
-
-// Windows-1252 differs from Latin-1 only in the codes 0x80 to 0x9F; the five it leaves undefined
-// keep their Latin-1 control characters.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QChar Windows1252Char(uint8_t code) {
-  return (code >= 0x80 && code < 0xA0) ? QChar(kWindows1252High[code - 0x80]) : QChar(code);
-}
 
 QFont ListBoxFont() {
   // "Courier New" where the machine has it, otherwise a fixed-pitch font of the same size.
@@ -37,7 +26,8 @@ QFont ListBoxFont() {
 QString FromWindows1252(std::string_view text) {
   QString result(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
   QChar* out = result.data();
-  for (char c : text) *out++ = Windows1252Char(static_cast<uint8_t>(c));
+  // Every code point of the code page lies below U+10000, so each character is one UTF-16 unit.
+  for (char c : text) *out++ = QChar(static_cast<char16_t>(Windows1252CodePoint(c)));
   return result;
 }
 

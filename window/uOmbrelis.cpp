@@ -10,6 +10,7 @@
 
 #include "BucketStringSort.h"
 #include "Desktop.h"
+#include "PrefixQuickSort.h"
 #include "RandomStrings.h"
 #include "SysUtils.h"
 #include "Ticks.h"
@@ -185,11 +186,17 @@ TForm1::TForm1()
   AutoSizeLabels(*this);
   SetTabOrder(*this);
   OnClick(bnCreerListePuisTrierOmbrelis, this, &TForm1::bnCreerListePuisTrierOmbrelisClick);
+  OnClick(bCreerListeTextePuisTrieQuickSort, this, &TForm1::bCreerListeTextePuisTrieQuickSortClick);
 }
 
 void TForm1::bnCreerListePuisTrierOmbrelisClick(QObject* /*Sender*/) {
   RunBenchmarkCommand("Ombrelis en cours ...", BucketStringSort,
                       "%d x %d caractères = %d triés par Ombrelis en %d ms (Hors affichage du résultat)");
+}
+
+void TForm1::bCreerListeTextePuisTrieQuickSortClick(QObject* /*Sender*/) {
+  RunBenchmarkCommand("Tri QuickSort Recursif en cours ...", PrefixQuickSort,
+                      "%d x %d caractères = %d triés par QuickSort Recursif en %d ms (Hors affichage du résultat)");
 }
 
 void RunBenchmarkCommand(std::string_view sortText, TSortRoutine sortRoutine, std::string_view resultFormat) {

@@ -19,8 +19,10 @@
 #include <optional>
 #include <vector>
 
+#include "AnsiCompare.h"
 #include "Desktop.h"
 #include "Exceptions.h"
+#include "PrefixQuickSort.h"
 #include "Ticks.h"
 
 namespace {
@@ -106,6 +108,15 @@ class BoxAnswerer : public QObject {
   std::vector<BoxSeen> seen_;
 };
 
+// The listing while the confirmation box was up, and after the command.
+std::pair<QStringList, QStringList> ListingsOfOneCommand(TSpeedButton* button) {
+  Form1->ckBoxAfficherTableaux->setChecked(true);
+  BoxAnswerer answerer;
+  QTest::mouseClick(button, Qt::LeftButton);
+  const QStringList unsorted = answerer.Seen().empty() ? QStringList() : answerer.Seen().front().listBoxLines;
+  return {unsorted, ShownLines()};
+}
+
 void ClickOmbrelis() { QTest::mouseClick(Form1->bnCreerListePuisTrierOmbrelis, Qt::LeftButton); }
 
 QString ControlText(const QWidget* control) {
@@ -135,6 +146,12 @@ void FailOutOfMemory(TStringList&, int32_t, uint8_t) { throw std::bad_alloc(); }
 void FailListIndex(TStringList&, int32_t, uint8_t) { throw EStringListError(5); }
 constexpr TSortRoutine kFailingSorts[] = {FailOutOfMemory, FailListIndex};
 
+QStringList statusAtTickReads;
+uint32_t ReadTicksNotingStatus() {
+  statusAtTickReads << StatusText();
+  return GetTickCount();
+}
+
 uint32_t fakeTicks[2];
 int fakeTickReads = 0;
 uint32_t ReadFakeTicks() { return fakeTicks[std::min(fakeTickReads++, 1)]; }
@@ -147,6 +164,11 @@ class uOmbrelisTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() {
+    // The QuickSort follows the user's collation; the tests pin one instead of the machine's.
+    SetCollationLocale("fr_FR");
+  }
+
   void init() {
     Form1 = new TForm1;
     Form1->show();
@@ -335,17 +357,31 @@ class uOmbrelisTest : public QObject {
     QCOMPARE(ScreenCursor(), crDefault);
   }
 
-  void listingShowsUnsortedThenSorted_data() {
+  void commandsListUnsortedThenSorted_data() {
+    QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("descending");
-    QTest::newRow("ascending") << false;
-    QTest::newRow("descending") << true;
+    QTest::addColumn<QString>("sortText");
+    QTest::addColumn<QString>("routineName");
+    const QString ombrelis = "bnCreerListePuisTrierOmbrelis";
+    const QString quickSort = "bCreerListeTextePuisTrieQuickSort";
+    QTest::newRow("Ombrelis ascending") << ombrelis << false << "Ombrelis en cours ..." << "Ombrelis";
+    QTest::newRow("Ombrelis descending") << ombrelis << true << "Ombrelis en cours ..." << "Ombrelis";
+    QTest::newRow("QuickSort ascending") << quickSort << false << "Tri QuickSort Recursif en cours ..."
+                                         << "QuickSort Recursif";
+    QTest::newRow("QuickSort descending") << quickSort << true << "Tri QuickSort Recursif en cours ..."
+                                          << "QuickSort Recursif";
   }
-  void listingShowsUnsortedThenSorted() {
+  void commandsListUnsortedThenSorted() {
+    QFETCH(QString, button);
     QFETCH(bool, descending);
+    QFETCH(QString, sortText);
+    QFETCH(QString, routineName);
     Form1->ckBoxAfficherTableaux->setChecked(true);
     Form1->ckBoxDecroissant->setChecked(descending);
+    statusAtTickReads.clear();
+    ReadTickCounter = ReadTicksNotingStatus;
     BoxAnswerer answerer;
-    ClickOmbrelis();
+    QTest::mouseClick(Form1->findChild<TSpeedButton*>(button), Qt::LeftButton);
     QCOMPARE(answerer.Seen().size(), size_t{1});
     const QStringList unsorted = answerer.Seen().front().listBoxLines;
     QCOMPARE(answerer.Seen().front().status, QString("Nombre de lignes à trier : 200"));
@@ -354,9 +390,65 @@ class uOmbrelisTest : public QObject {
     for (const QString& line : unsorted) QVERIFY2(randomString.match(line).hasMatch(), qPrintable(line));
     QVERIFY(unsorted != Sorted(unsorted, descending));
 
+    QCOMPARE(statusAtTickReads, QStringList({sortText, sortText}));
+    const QRegularExpression result("^200 x 250 caractères = 50000 triés par " + routineName +
+                                    " en [0-9]+ ms \\(Hors affichage du résultat\\)$");
+    QVERIFY2(result.match(StatusText()).hasMatch(), qPrintable(StatusText()));
+    QCOMPARE(QGuiApplication::clipboard()->text(), StatusText());
+    // Letters of one case after an upper-case one and no ties: collation and byte order agree.
     QCOMPARE(ShownLines(), Sorted(unsorted, descending));
-    QVERIFY(kOmbrelisResult.match(StatusText()).hasMatch());
+    QVERIFY(!ListUnderTest);
     QCOMPARE(ScreenCursor(), crDefault);
+  }
+
+  void ombrelisButtonSortsStablyToTheDepth() {
+    Form1->edProfondeurTri->setText("1");
+    const auto [unsorted, sorted] = ListingsOfOneCommand(Form1->bnCreerListePuisTrierOmbrelis);
+    QCOMPARE(unsorted.size(), 200);
+    QStringList expected = unsorted;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const QString& a, const QString& b) { return a.front() < b.front(); });
+    QCOMPARE(sorted, expected);
+  }
+
+  // At depth 0 every prefix is empty and ties with every other, so the QuickSort moves the strings
+  // by its own fixed pattern, whatever they hold.
+  void quickSortButtonSortsWithThePrefixQuickSort() {
+    Form1->edProfondeurTri->setText("0");
+    const auto [unsorted, sorted] = ListingsOfOneCommand(Form1->bCreerListeTextePuisTrieQuickSort);
+    QCOMPARE(unsorted.size(), 200);
+    TStringList reference;
+    for (const QString& line : unsorted) reference.Add(AnsiString(line.toStdString()));
+    PrefixQuickSort(reference, 0, 1);
+    QStringList expected;
+    for (int32_t i = 0; i < reference.Count(); ++i) expected << QString::fromStdString(std::string(reference.Get(i).View()));
+    QCOMPARE(sorted, expected);
+    QVERIFY(sorted != unsorted);
+  }
+
+  void quickSortOfNoString() {
+    Form1->edNBChaines->setText("0");
+    Form1->ckBoxAfficherTableaux->setChecked(true);
+    BoxAnswerer answerer;
+    QTest::mouseClick(Form1->bCreerListeTextePuisTrieQuickSort, Qt::LeftButton);
+    QCOMPARE(answerer.Seen().size(), size_t{1});
+    QCOMPARE(answerer.Seen().front().text, kConfirmation);
+    QVERIFY2(StatusText().startsWith("0 x 250 caractères = 0 triés par QuickSort Recursif en "), qPrintable(StatusText()));
+    QCOMPARE(QGuiApplication::clipboard()->text(), StatusText());
+    QVERIFY(ShownLines().isEmpty());
+  }
+
+  void eachGenerationClearsTheListBox() {
+    Form1->ckBoxAfficherTableaux->setChecked(true);
+    BoxAnswerer answerer;
+    ClickOmbrelis();
+    QCOMPARE(ShownLines().size(), 200);
+    Form1->ckBoxAfficherTableaux->setChecked(false);
+    ClickOmbrelis();
+    QCOMPARE(answerer.Seen().size(), size_t{2});
+    QVERIFY(answerer.Seen().back().listBoxLines.isEmpty());
+    QCOMPARE(answerer.Seen().back().status, kCreatingList);
+    QVERIFY(ShownLines().isEmpty());
   }
 
   void eachCommandMakesANewList() {
