@@ -61,9 +61,7 @@ void TListBoxStrings::ShowAddedLines() {
   endInsertRows();
 }
 
-int TListBoxStrings::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : shownCount_;
-}
+int TListBoxStrings::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownCount_; }
 
 QVariant TListBoxStrings::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shownCount_) return {};

@@ -12,9 +12,7 @@
 
 namespace {
 
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A message box takes its final size only as it is shown, so it is centred then.
 class CentredMessageBox : public QMessageBox {

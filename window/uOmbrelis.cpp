@@ -106,8 +106,8 @@ void AutoSizeLabels(TForm1& form) {
 }
 
 void SetTabOrder(TForm1& form) {
-  QWidget* const order[] = {form.ListBox1,   form.ckBoxAfficherTableaux, form.edNBChaines,
-                            form.edLenChaines, form.edProfondeurTri,     form.ckBoxDecroissant};
+  QWidget* const order[] = {form.ListBox1,     form.ckBoxAfficherTableaux, form.edNBChaines,
+                            form.edLenChaines, form.edProfondeurTri,       form.ckBoxDecroissant};
   for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 

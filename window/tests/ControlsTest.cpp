@@ -1,6 +1,6 @@
 #include <QApplication>
-#include <QLabel>
 #include <QClipboard>
+#include <QLabel>
 #include <QTest>
 
 #include "Controls.h"

@@ -1,5 +1,3 @@
-#include "uOmbrelis.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -24,6 +22,7 @@
 #include "Exceptions.h"
 #include "PrefixQuickSort.h"
 #include "Ticks.h"
+#include "uOmbrelis.h"
 
 namespace {
 
@@ -84,7 +83,7 @@ class BoxAnswerer : public QObject {
   static BoxSeen Note(const QMessageBox& box) {
     QStringList buttons;
     for (const QAbstractButton* button : box.buttons()) buttons << button->text();
-    return {box.windowTitle(), box.text(),  box.icon(), buttons, box.frameGeometry().center(),
+    return {box.windowTitle(), box.text(),   box.icon(),    buttons, box.frameGeometry().center(),
             ShownLines(),      StatusText(), ScreenCursor()};
   }
 
@@ -139,7 +138,8 @@ struct SortCall {
 std::optional<SortCall> lastSortCall;
 
 void RecordSortCall(TStringList& list, int32_t depth, uint8_t direction) {
-  lastSortCall = SortCall{depth, direction, list.Count(), StatusText(), ScreenCursor(), Form1->ListBox1->Items().Count()};
+  lastSortCall =
+      SortCall{depth, direction, list.Count(), StatusText(), ScreenCursor(), Form1->ListBox1->Items().Count()};
 }
 
 void FailOutOfMemory(TStringList&, int32_t, uint8_t) { throw std::bad_alloc(); }
@@ -186,17 +186,28 @@ class uOmbrelisTest : public QObject {
   void startValues_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    QTest::newRow("Ombrelis button") << "bnCreerListePuisTrierOmbrelis" << "Créer liste de texte et trier avec Ombrelis";
-    QTest::newRow("QuickSort button") << "bCreerListeTextePuisTrieQuickSort" << "Créer liste de texte et trier avec QuickSort";
-    QTest::newRow("listing box") << "ckBoxAfficherTableaux" << "Afficher liste de chaînes (pour petites listes)";
-    QTest::newRow("group") << "GroupBox1" << " Paramètres du tri : ";
-    QTest::newRow("count label") << "Label1" << "Nombre de chaînes : ";
-    QTest::newRow("count") << "edNBChaines" << "200";
-    QTest::newRow("length label") << "Label3" << "Longueur de chacune :";
-    QTest::newRow("length") << "edLenChaines" << "250";
-    QTest::newRow("depth label") << "Label4" << "Profondeur du tri :";
-    QTest::newRow("depth") << "edProfondeurTri" << "250";
-    QTest::newRow("descending box") << "ckBoxDecroissant" << "Tri Décroissant/Croissant";
+    QTest::newRow("Ombrelis button") << "bnCreerListePuisTrierOmbrelis"
+                                     << "Créer liste de texte et trier avec Ombrelis";
+    QTest::newRow("QuickSort button") << "bCreerListeTextePuisTrieQuickSort"
+                                      << "Créer liste de texte et trier avec QuickSort";
+    QTest::newRow("listing box") << "ckBoxAfficherTableaux"
+                                 << "Afficher liste de chaînes (pour petites listes)";
+    QTest::newRow("group") << "GroupBox1"
+                           << " Paramètres du tri : ";
+    QTest::newRow("count label") << "Label1"
+                                 << "Nombre de chaînes : ";
+    QTest::newRow("count") << "edNBChaines"
+                           << "200";
+    QTest::newRow("length label") << "Label3"
+                                  << "Longueur de chacune :";
+    QTest::newRow("length") << "edLenChaines"
+                            << "250";
+    QTest::newRow("depth label") << "Label4"
+                                 << "Profondeur du tri :";
+    QTest::newRow("depth") << "edProfondeurTri"
+                           << "250";
+    QTest::newRow("descending box") << "ckBoxDecroissant"
+                                    << "Tri Décroissant/Croissant";
   }
   void startValues() {
     QFETCH(QString, name);
@@ -219,17 +230,28 @@ class uOmbrelisTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QRect>("geometry");
-    QTest::newRow("Panel3") << "Panel3" << "" << QRect(276, 0, 726, 490);
-    QTest::newRow("ListBox1") << "ListBox1" << "Panel3" << QRect(8, 45, 709, 430);
-    QTest::newRow("Ombrelis button") << "bnCreerListePuisTrierOmbrelis" << "" << QRect(12, 160, 253, 21);
-    QTest::newRow("StatusBar1") << "StatusBar1" << "" << QRect(0, 490, 1002, 19);
-    QTest::newRow("listing box") << "ckBoxAfficherTableaux" << "Panel3" << QRect(10, 4, 255, 17);
-    QTest::newRow("QuickSort button") << "bCreerListeTextePuisTrieQuickSort" << "" << QRect(12, 192, 253, 21);
-    QTest::newRow("GroupBox1") << "GroupBox1" << "" << QRect(12, 20, 253, 125);
-    QTest::newRow("edNBChaines") << "edNBChaines" << "GroupBox1" << QRect(128, 19, 61, 21);
-    QTest::newRow("edLenChaines") << "edLenChaines" << "GroupBox1" << QRect(128, 42, 61, 21);
-    QTest::newRow("edProfondeurTri") << "edProfondeurTri" << "GroupBox1" << QRect(128, 68, 61, 21);
-    QTest::newRow("descending box") << "ckBoxDecroissant" << "GroupBox1" << QRect(12, 95, 148, 17);
+    QTest::newRow("Panel3") << "Panel3"
+                            << "" << QRect(276, 0, 726, 490);
+    QTest::newRow("ListBox1") << "ListBox1"
+                              << "Panel3" << QRect(8, 45, 709, 430);
+    QTest::newRow("Ombrelis button") << "bnCreerListePuisTrierOmbrelis"
+                                     << "" << QRect(12, 160, 253, 21);
+    QTest::newRow("StatusBar1") << "StatusBar1"
+                                << "" << QRect(0, 490, 1002, 19);
+    QTest::newRow("listing box") << "ckBoxAfficherTableaux"
+                                 << "Panel3" << QRect(10, 4, 255, 17);
+    QTest::newRow("QuickSort button") << "bCreerListeTextePuisTrieQuickSort"
+                                      << "" << QRect(12, 192, 253, 21);
+    QTest::newRow("GroupBox1") << "GroupBox1"
+                               << "" << QRect(12, 20, 253, 125);
+    QTest::newRow("edNBChaines") << "edNBChaines"
+                                 << "GroupBox1" << QRect(128, 19, 61, 21);
+    QTest::newRow("edLenChaines") << "edLenChaines"
+                                  << "GroupBox1" << QRect(128, 42, 61, 21);
+    QTest::newRow("edProfondeurTri") << "edProfondeurTri"
+                                     << "GroupBox1" << QRect(128, 68, 61, 21);
+    QTest::newRow("descending box") << "ckBoxDecroissant"
+                                    << "GroupBox1" << QRect(12, 95, 148, 17);
   }
   void geometry() {
     QFETCH(QString, name);
@@ -304,9 +326,8 @@ class uOmbrelisTest : public QObject {
     QApplication::setActiveWindow(Form1);
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     QCOMPARE(QApplication::focusWidget(), Form1->ListBox1);
-    const std::vector<QWidget*> expected = {Form1->ckBoxAfficherTableaux, Form1->edNBChaines,
-                                            Form1->edLenChaines,          Form1->edProfondeurTri,
-                                            Form1->ckBoxDecroissant,      Form1->ListBox1};
+    const std::vector<QWidget*> expected = {Form1->ckBoxAfficherTableaux, Form1->edNBChaines,      Form1->edLenChaines,
+                                            Form1->edProfondeurTri,       Form1->ckBoxDecroissant, Form1->ListBox1};
     for (QWidget* next : expected) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), next);
@@ -345,7 +366,8 @@ class uOmbrelisTest : public QObject {
     QCOMPARE(box.title, ApplicationTitle());
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.buttons, QStringList{"OK"});
-    QVERIFY2((box.centre - QGuiApplication::primaryScreen()->geometry().center()).manhattanLength() <= 1, qPrintable(QString("%1,%2").arg(box.centre.x()).arg(box.centre.y())));
+    QVERIFY2((box.centre - QGuiApplication::primaryScreen()->geometry().center()).manhattanLength() <= 1,
+             qPrintable(QString("%1,%2").arg(box.centre.x()).arg(box.centre.y())));
     QCOMPARE(box.status, kCreatingList);
     QCOMPARE(box.cursor, crDefault);
     QVERIFY(box.listBoxLines.isEmpty());
@@ -364,8 +386,10 @@ class uOmbrelisTest : public QObject {
     QTest::addColumn<QString>("routineName");
     const QString ombrelis = "bnCreerListePuisTrierOmbrelis";
     const QString quickSort = "bCreerListeTextePuisTrieQuickSort";
-    QTest::newRow("Ombrelis ascending") << ombrelis << false << "Ombrelis en cours ..." << "Ombrelis";
-    QTest::newRow("Ombrelis descending") << ombrelis << true << "Ombrelis en cours ..." << "Ombrelis";
+    QTest::newRow("Ombrelis ascending") << ombrelis << false << "Ombrelis en cours ..."
+                                        << "Ombrelis";
+    QTest::newRow("Ombrelis descending") << ombrelis << true << "Ombrelis en cours ..."
+                                         << "Ombrelis";
     QTest::newRow("QuickSort ascending") << quickSort << false << "Tri QuickSort Recursif en cours ..."
                                          << "QuickSort Recursif";
     QTest::newRow("QuickSort descending") << quickSort << true << "Tri QuickSort Recursif en cours ..."
@@ -421,7 +445,8 @@ class uOmbrelisTest : public QObject {
     for (const QString& line : unsorted) reference.Add(AnsiString(line.toStdString()));
     PrefixQuickSort(reference, 0, 1);
     QStringList expected;
-    for (int32_t i = 0; i < reference.Count(); ++i) expected << QString::fromStdString(std::string(reference.Get(i).View()));
+    for (int32_t i = 0; i < reference.Count(); ++i)
+      expected << QString::fromStdString(std::string(reference.Get(i).View()));
     QCOMPARE(sorted, expected);
     QVERIFY(sorted != unsorted);
   }
@@ -433,7 +458,8 @@ class uOmbrelisTest : public QObject {
     QTest::mouseClick(Form1->bCreerListeTextePuisTrieQuickSort, Qt::LeftButton);
     QCOMPARE(answerer.Seen().size(), size_t{1});
     QCOMPARE(answerer.Seen().front().text, kConfirmation);
-    QVERIFY2(StatusText().startsWith("0 x 250 caractères = 0 triés par QuickSort Recursif en "), qPrintable(StatusText()));
+    QVERIFY2(StatusText().startsWith("0 x 250 caractères = 0 triés par QuickSort Recursif en "),
+             qPrintable(StatusText()));
     QCOMPARE(QGuiApplication::clipboard()->text(), StatusText());
     QVERIFY(ShownLines().isEmpty());
   }
@@ -469,13 +495,27 @@ class uOmbrelisTest : public QObject {
     QTest::addColumn<QString>("linePrefix");
     QTest::addColumn<int>("strings");
     QTest::addColumn<int>("stringLength");
-    QTest::newRow("no string") << "0" << "250" << "0 x 250 caractères = 0 triés par Ombrelis en " << 0 << 250;
-    QTest::newRow("product wraps") << "65536" << "-65536" << "65536 x -65536 caractères = 0 triés par " << 65536 << 0;
-    QTest::newRow("negative length") << "200" << "-5" << "200 x -5 caractères = -1000 triés par " << 200 << 0;
-    QTest::newRow("negative count") << "-3" << "250" << "-3 x 250 caractères = -750 triés par " << 0 << 250;
-    QTest::newRow("no integer") << "abc" << "" << "1 x 1 caractères = 1 triés par " << 1 << 1;
-    QTest::newRow("spaces and hex") << " 12" << "$FF" << "12 x 255 caractères = 3060 triés par " << 12 << 255;
-    QTest::newRow("trailing space") << "12 " << "0x10" << "1 x 16 caractères = 16 triés par " << 1 << 16;
+    QTest::newRow("no string") << "0"
+                               << "250"
+                               << "0 x 250 caractères = 0 triés par Ombrelis en " << 0 << 250;
+    QTest::newRow("product wraps") << "65536"
+                                   << "-65536"
+                                   << "65536 x -65536 caractères = 0 triés par " << 65536 << 0;
+    QTest::newRow("negative length") << "200"
+                                     << "-5"
+                                     << "200 x -5 caractères = -1000 triés par " << 200 << 0;
+    QTest::newRow("negative count") << "-3"
+                                    << "250"
+                                    << "-3 x 250 caractères = -750 triés par " << 0 << 250;
+    QTest::newRow("no integer") << "abc"
+                                << ""
+                                << "1 x 1 caractères = 1 triés par " << 1 << 1;
+    QTest::newRow("spaces and hex") << " 12"
+                                    << "$FF"
+                                    << "12 x 255 caractères = 3060 triés par " << 12 << 255;
+    QTest::newRow("trailing space") << "12 "
+                                    << "0x10"
+                                    << "1 x 16 caractères = 16 triés par " << 1 << 16;
   }
   void parametersAsRead() {
     QFETCH(QString, count);
