@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <iterator>
 
 #include "BucketStringSort.h"
 #include "Desktop.h"
