@@ -25,6 +25,14 @@ constexpr const char* kLocale = "fr_FR.UTF-8";
 constexpr int32_t kLength = 250;
 constexpr uint64_t kSeed = 20261222;
 
+// Every figure here is for the French collation, whatever the machine's own locale.
+const struct FrenchCollation {
+  FrenchCollation() {
+    SetCollationLocale(kLocale);
+    benchmark::AddCustomContext("collation", kLocale);
+  }
+} kFrenchCollation;
+
 const TStringList& Input(int32_t count) {
   static std::vector<std::pair<int32_t, std::unique_ptr<TStringList>>> lists;
   for (const auto& [size, list] : lists) {
@@ -267,13 +275,3 @@ BENCHMARK(BM_CopyCost)->Args({1'000'000, 250})->Args({1'000'000, 3})->Iterations
 BENCHMARK(BM_ListSort<PrefixQuickSort>)->Name("BM_PrefixQuickSort")->Apply(WindowSize);
 BENCHMARK(BM_ListSort<BucketStringSort>)->Name("BM_BucketStringSort")->Apply(WindowSize);
 BENCHMARK(BM_StdSortCollated)->Apply(WindowSize);
-
-int main(int argc, char** argv) {
-  SetCollationLocale(kLocale);
-  benchmark::AddCustomContext("collation", kLocale);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
