@@ -225,12 +225,15 @@ void BM_CopyCost(benchmark::State& state) {
   };
   double copying = 0;
   double inPlace = 0;
+  bool copyingFirst = true;
   for (auto _ : state) {
-    const double copyingOnce = timeSort(PrefixQuickSort);
-    const double inPlaceOnce = timeSort(InPlaceQuickSort);
-    copying += copyingOnce;
-    inPlace += inPlaceOnce;
-    state.SetIterationTime(copyingOnce + inPlaceOnce);
+    // Whichever runs second finds the strings in the cache, so the order alternates.
+    const double first = timeSort(copyingFirst ? PrefixQuickSort : InPlaceQuickSort);
+    const double second = timeSort(copyingFirst ? InPlaceQuickSort : PrefixQuickSort);
+    copying += copyingFirst ? first : second;
+    inPlace += copyingFirst ? second : first;
+    copyingFirst = !copyingFirst;
+    state.SetIterationTime(first + second);
   }
   const auto runs = static_cast<double>(state.iterations());
   state.counters["copying_ms"] = 1000 * copying / runs;
@@ -269,8 +272,8 @@ BENCHMARK(BM_IcuStrcollUtf16Preconverted)->Arg(64)->Arg(4096);
 BENCHMARK(BM_IcuStrcollUtf16FromStack)->Arg(64)->Arg(4096);
 BENCHMARK(BM_IcuStrcollIterUtf8)->Arg(64)->Arg(4096);
 
-BENCHMARK(BM_CopyCost)->Args({100'000, 250})->Args({100'000, 3})->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyCost)->Args({1'000'000, 250})->Args({1'000'000, 3})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyCost)->Args({1'000, 250})->Args({10'000, 250})->Args({100'000, 250})->Args({100'000, 3})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyCost)->Args({1'000'000, 250})->Args({1'000'000, 3})->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ListSort<PrefixQuickSort>)->Name("BM_PrefixQuickSort")->Apply(WindowSize);
 BENCHMARK(BM_ListSort<BucketStringSort>)->Name("BM_BucketStringSort")->Apply(WindowSize);

@@ -47,7 +47,22 @@ class Utf8Text {
   explicit Utf8Text(std::string_view windows1252) : buffer_(3 * windows1252.size()) {
     char* const start = buffer_.Data();
     char* out = start;
-    for (char c : windows1252) out += PutUtf8(Windows1252CodePoint(c), out);
+    const char* in = windows1252.data();
+    const char* const end = in + windows1252.size();
+    // Runs of ASCII pass eight bytes at a time; only the other bytes are decoded one by one.
+    while (in != end) {
+      uint64_t word;
+      if (end - in >= static_cast<ptrdiff_t>(sizeof word)) {
+        std::memcpy(&word, in, sizeof word);
+        if ((word & text_blocks::kHighBits) == 0) {
+          std::memcpy(out, &word, sizeof word);
+          in += sizeof word;
+          out += sizeof word;
+          continue;
+        }
+      }
+      out += PutUtf8(Windows1252CodePoint(*in++), out);
+    }
     size_ = static_cast<size_t>(out - start);
   }
   std::string_view View() noexcept { return {buffer_.Data(), size_}; }
@@ -63,8 +78,11 @@ class Collation {
 
   int32_t Compare(std::string_view s1, std::string_view s2) const {
     if (!collator_) return CompareBytes(s1, s2);
+    const TextPair pair = ExamineTexts(s1, s2);
+    // The collator itself would read identical texts to their ends, byte after byte.
+    if (pair.identical) return 0;
     // Letters and other ASCII are already UTF-8; only other bytes need decoding.
-    if (AreBothAscii(s1, s2)) return Collate(s1, s2);
+    if (pair.ascii) return Collate(s1, s2);
     return CollateDecoded(s1, s2);
   }
 

@@ -1,19 +1,28 @@
 #pragma once
 // Byte work on the short texts that every comparison of a sort handles: copying a text, and
-// telling whether two texts are pure ASCII. A text shorter than a block is done inline as a head
-// and a tail that overlap, with no call and no loop; a longer one in blocks of 32 bytes, with AVX2
-// where the processor has it. Both operations walk a text in the same pieces, so a text checked
-// right after being copied is read back in exactly the pieces just written.
+// looking at two texts before they are collated, for bytes that need decoding and for being
+// identical. A text shorter than a block is done inline as a head and a tail that overlap, with no
+// call and no loop; a longer one in blocks of 32 bytes, with AVX2 where the processor has it. Both
+// operations walk a text in the same pieces, so a text looked at right after being copied is read
+// back in exactly the pieces just written.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
+
+// What can be told of two texts at a glance, before collating them.
+struct TextPair {
+  bool identical;  // the same bytes
+  bool ascii;      // no byte of 0x80 or above in either
+};
 
 namespace text_blocks {
 
 constexpr size_t kBlockBytes = 32;
 using HalfBlock = unsigned char __attribute__((vector_size(kBlockBytes / 2)));
+using HalfBlockLanes = uint64_t __attribute__((vector_size(kBlockBytes / 2)));
 
 // Calls visit(word, offset) for each piece of a text of fewer than kBlockBytes bytes; word is a
 // value of the piece's type, whose size is the piece's.
@@ -37,48 +46,66 @@ inline void VisitShortPieces(size_t n, Visit visit) {
 
 // The bits set in any byte of a piece, folded into 64 bits.
 template <typename Word>
-inline uint64_t FoldedBits(const Word& word) {
-  uint64_t parts[(sizeof word + 7) / 8] = {};
-  std::memcpy(parts, &word, sizeof word);
-  uint64_t bits = 0;
-  for (uint64_t part : parts) bits |= part;
-  return bits;
+inline uint64_t FoldedBits(Word word) {
+  if constexpr (std::is_integral_v<Word>) {
+    return word;
+  } else {
+    const auto lanes = reinterpret_cast<HalfBlockLanes>(word);
+    return lanes[0] | lanes[1];
+  }
 }
 
-inline uint64_t ShortTextBits(std::string_view s) {
-  uint64_t bits = 0;
-  VisitShortPieces(s.size(), [&](auto word, size_t at) {
-    std::memcpy(&word, s.data() + at, sizeof word);
-    bits |= FoldedBits(word);
-  });
-  return bits;
+template <typename Word>
+inline Word LoadPiece(const char* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
 }
 
 constexpr uint64_t kHighBits = 0x8080808080808080u;
 
+inline uint64_t ShortTextBits(std::string_view s) {
+  uint64_t bits = 0;
+  VisitShortPieces(s.size(), [&](auto word, size_t at) {
+    bits |= FoldedBits(LoadPiece<decltype(word)>(s.data() + at));
+  });
+  return bits;
+}
+
+inline TextPair ExamineShortTextsOfOneLength(std::string_view s1, std::string_view s2) {
+  uint64_t bits = 0;
+  uint64_t differences = 0;
+  VisitShortPieces(s1.size(), [&](auto word, size_t at) {
+    const auto word1 = LoadPiece<decltype(word)>(s1.data() + at);
+    const auto word2 = LoadPiece<decltype(word)>(s2.data() + at);
+    bits |= FoldedBits(word1 | word2);
+    differences |= FoldedBits(word1 ^ word2);
+  });
+  return {differences == 0, (bits & kHighBits) == 0};
+}
+
 void CopyLongText(char* to, const char* from, size_t n);
-// Whether no byte of first, nor of second unless it is empty, is 0x80 or above; each of them
-// holds at least a block.
-bool AreLongTextsAscii(std::string_view first, std::string_view second);
+bool IsLongTextAscii(std::string_view s);
+TextPair ExamineLongTextsOfOneLength(std::string_view s1, std::string_view s2);
+
+inline bool IsTextAscii(std::string_view s) {
+  return s.size() >= kBlockBytes ? IsLongTextAscii(s) : (ShortTextBits(s) & kHighBits) == 0;
+}
 
 }  // namespace text_blocks
 
 // Copies n bytes between buffers that do not overlap.
 inline void CopyText(char* to, const char* from, size_t n) {
-  if (n >= text_blocks::kBlockBytes) return text_blocks::CopyLongText(to, from, n);
-  text_blocks::VisitShortPieces(n, [&](auto word, size_t at) {
-    std::memcpy(&word, from + at, sizeof word);
+  using namespace text_blocks;
+  if (n >= kBlockBytes) return CopyLongText(to, from, n);
+  VisitShortPieces(n, [&](auto word, size_t at) {
+    word = LoadPiece<decltype(word)>(from + at);
     std::memcpy(to + at, &word, sizeof word);
   });
 }
 
-// Whether no byte of either text is 0x80 or above.
-inline bool AreBothAscii(std::string_view s1, std::string_view s2) {
+inline TextPair ExamineTexts(std::string_view s1, std::string_view s2) {
   using namespace text_blocks;
-  const bool long1 = s1.size() >= kBlockBytes;
-  const bool long2 = s2.size() >= kBlockBytes;
-  if (long1 && long2) return AreLongTextsAscii(s1, s2);
-  const uint64_t shortBits = (long1 ? 0 : ShortTextBits(s1)) | (long2 ? 0 : ShortTextBits(s2));
-  if ((shortBits & kHighBits) != 0) return false;
-  return !(long1 || long2) || AreLongTextsAscii(long1 ? s1 : s2, {});
+  if (s1.size() != s2.size()) return {false, IsTextAscii(s1) && IsTextAscii(s2)};
+  return s1.size() >= kBlockBytes ? ExamineLongTextsOfOneLength(s1, s2) : ExamineShortTextsOfOneLength(s1, s2);
 }
