@@ -272,7 +272,10 @@ BENCHMARK(BM_IcuStrcollUtf16Preconverted)->Arg(64)->Arg(4096);
 BENCHMARK(BM_IcuStrcollUtf16FromStack)->Arg(64)->Arg(4096);
 BENCHMARK(BM_IcuStrcollIterUtf8)->Arg(64)->Arg(4096);
 
-BENCHMARK(BM_CopyCost)->Args({1'000, 250})->Args({10'000, 250})->Args({100'000, 250})->Args({100'000, 3})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+// From the window's default list (200) to its largest (1,000,000), at the full and a short depth.
+BENCHMARK(BM_CopyCost)->Args({200, 250})->Args({200, 3})->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyCost)->Args({10'000, 250})->Args({10'000, 3})->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyCost)->Args({100'000, 250})->Args({100'000, 3})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyCost)->Args({1'000'000, 250})->Args({1'000'000, 3})->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ListSort<PrefixQuickSort>)->Name("BM_PrefixQuickSort")->Apply(WindowSize);
