@@ -259,18 +259,26 @@ void BM_StdSortCollated(benchmark::State& state) {
   }
 }
 
+// With --benchmark_repetitions, the fastest run as well: on a shared machine it is the one least
+// disturbed by others.
+void Rings(benchmark::internal::Benchmark* b) {
+  b->Arg(64)->Arg(4096)->ComputeStatistics("min", [](const std::vector<double>& runs) {
+    return *std::min_element(runs.begin(), runs.end());
+  });
+}
+
 void WindowSize(benchmark::internal::Benchmark* b) {
   b->Args({1'000'000, 250})->Args({1'000'000, 3})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }
 
 }  // namespace
 
-BENCHMARK(BM_AnsiCompareStr)->Arg(64)->Arg(4096);
-BENCHMARK(BM_AnsiCompareStrAccented)->Arg(64)->Arg(4096);
-BENCHMARK(BM_IcuStrcollUtf8)->Arg(64)->Arg(4096);
-BENCHMARK(BM_IcuStrcollUtf16Preconverted)->Arg(64)->Arg(4096);
-BENCHMARK(BM_IcuStrcollUtf16FromStack)->Arg(64)->Arg(4096);
-BENCHMARK(BM_IcuStrcollIterUtf8)->Arg(64)->Arg(4096);
+BENCHMARK(BM_AnsiCompareStr)->Apply(Rings);
+BENCHMARK(BM_AnsiCompareStrAccented)->Apply(Rings);
+BENCHMARK(BM_IcuStrcollUtf8)->Apply(Rings);
+BENCHMARK(BM_IcuStrcollUtf16Preconverted)->Apply(Rings);
+BENCHMARK(BM_IcuStrcollUtf16FromStack)->Apply(Rings);
+BENCHMARK(BM_IcuStrcollIterUtf8)->Apply(Rings);
 
 // From the window's default list (200) to its largest (1,000,000), at the full and a short depth.
 BENCHMARK(BM_CopyCost)->Args({200, 250})->Args({200, 3})->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);

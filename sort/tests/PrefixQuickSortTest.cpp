@@ -210,6 +210,16 @@ TEST_F(PrefixQuickSortInFrench, DepthBeyondTheLongestStringIsTheWholeString) {
   }
 }
 
+// Prefixes longer than any stack buffer: a shared run of 400 letters, then one that differs.
+TEST_F(PrefixQuickSortInFrench, LongPrefixesAreComparedWhole) {
+  const std::string shared(400, 'm');
+  const Strings input{shared + "d", shared + "b", shared + "\xE9", shared + "a", shared + "c"};
+  EXPECT_EQ(Sorted(input, 401, 1), (Strings{shared + "a", shared + "b", shared + "c", shared + "d", shared + "\xE9"}));
+  EXPECT_EQ(Sorted(input, 1000, 0), (Strings{shared + "\xE9", shared + "d", shared + "c", shared + "b", shared + "a"}));
+  // Up to the shared run every prefix ties, which gives the exchanges' own order.
+  EXPECT_EQ(Sorted(input, 400, 1), Sorted(input, 0, 1));
+}
+
 TEST(PrefixQuickSortTest, TheCLocaleGivesByteOrder) {
   SetCollationLocale("C");
   std::mt19937 rng(21);
