@@ -1,0 +1,10 @@
+#pragma once
+// Recursive sorts can nest as deeply as their input makes them. They run on a thread of their own
+// whose stack is sized for the worst case of the input at hand, so that no input overflows it.
+
+#include <cstdint>
+#include <functional>
+
+// Runs work on a new thread with a stack of at least stackBytes and waits for it to end. An exception
+// thrown by work is raised again here; a stack that cannot be had raises EOutOfMemory.
+void RunWithStack(uint64_t stackBytes, const std::function<void()>& work);

@@ -1,0 +1,44 @@
+#include "Trial.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "CommandLine.h"
+#include "OrderCheck.h"
+#include "RandomStrings.h"
+
+std::vector<TrialResult> RunTrial(const TrialSettings& settings, std::span<const SortAlgorithm* const> algorithms,
+                                  uint64_t seed) {
+  const auto input = NewRandomStringList(settings.count, settings.length, seed);
+  std::vector<TrialResult> results;
+  for (const SortAlgorithm* algorithm : algorithms) {
+    TStringList list;
+    list.SetCapacity(input->Count());
+    list.AddStrings(*input);
+    const uint64_t stackBytes = StackBytesFor(*algorithm, list.Count(), std::max(settings.length, 0), settings.depth);
+    const bool ownPeak = PeakMemory::Restart();
+    TrialResult result{TimeSort(*algorithm, list, settings.depth, settings.direction, stackBytes), 0, ownPeak,
+                       std::nullopt};
+    result.peakBytes = PeakMemory::Bytes();
+    if (settings.check) result.fault = FindSortFault(*input, list, *algorithm, settings.depth, settings.direction);
+    results.push_back(std::move(result));
+  }
+  return results;
+}
+
+uint64_t SeedFromClock() {
+  return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+std::vector<const SortAlgorithm*> AlgorithmsNamed(std::string_view option, std::string_view names) {
+  std::vector<const SortAlgorithm*> algorithms;
+  for (const std::string& name : SplitNames(option, names)) {
+    const SortAlgorithm* algorithm = FindAlgorithm(name);
+    if (!algorithm) throw UsageError("algorithme inconnu « " + name + " » (choix : " + AlgorithmNames() + ")");
+    if (std::find(algorithms.begin(), algorithms.end(), algorithm) != algorithms.end()) {
+      throw UsageError("algorithme nommé deux fois « " + name + " »");
+    }
+    algorithms.push_back(algorithm);
+  }
+  return algorithms;
+}

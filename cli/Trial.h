@@ -1,0 +1,37 @@
+#pragma once
+// One trial of a measurement: a new random list of the window's kind, sorted by each algorithm in
+// turn, each time from the same unsorted list, timing only the sorts.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Algorithms.h"
+#include "Measurement.h"
+
+struct TrialSettings {
+  int32_t count;
+  int32_t length;
+  int32_t depth;
+  uint8_t direction;
+  bool check;  // verify every output
+};
+
+struct TrialResult {
+  SortTiming timing;
+  uint64_t peakBytes;                // the process's peak resident memory
+  bool peakOfSort;                   // peakBytes counts from the sort's start, not the process's
+  std::optional<std::string> fault;  // with check: what is wrong with the output
+};
+
+// The list of a trial is made from seed, so that the same seed gives the same list.
+std::vector<TrialResult> RunTrial(const TrialSettings& settings, std::span<const SortAlgorithm* const> algorithms,
+                                  uint64_t seed);
+
+// A seed taken from the clock, for measurements that are not asked to be repeatable.
+uint64_t SeedFromClock();
+
+// The algorithms of a --algorithm value, or the option's error.
+std::vector<const SortAlgorithm*> AlgorithmsNamed(std::string_view option, std::string_view names);
