@@ -12,16 +12,20 @@ namespace {
 // Room beyond the recursion itself: the thread's start, the allocator and the library calls below.
 constexpr uint64_t kBaseStackBytes = 8 << 20;
 
+// The frame sizes below are twice those measured in an optimised build. The address sanitizer
+// surrounds every local with guard zones, which makes frames about four times larger; an
+// unoptimised build keeps every temporary on the stack.
 #if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer surrounds every local with guard zones, which makes frames several times larger.
 constexpr uint64_t kFrameGrowth = 8;
+#elif !defined(__OPTIMIZE__)
+constexpr uint64_t kFrameGrowth = 4;
 #else
 constexpr uint64_t kFrameGrowth = 1;
 #endif
 
 std::vector<SortAlgorithm>& Registry() {
   static std::vector<SortAlgorithm> algorithms = {
-      {"ombrelis", "Ombrelis", BucketStringSort, SortOrder::CharacterKeys, true, Nesting::PerCharacter, 256},
+      {"ombrelis", "Ombrelis", BucketStringSort, SortOrder::CharacterKeys, true, Nesting::PerCharacter, 512},
       {"std-sort", "std::sort", StdSortByPrefix, SortOrder::PrefixBytes, false, Nesting::Shallow, 0},
       {"std-stable-sort", "std::stable_sort", StdStableSortByPrefix, SortOrder::PrefixBytes, true, Nesting::Shallow, 0},
       {"multikey-quicksort", "Multikey QuickSort", MultikeyQuickSort, SortOrder::PrefixBytes, false, Nesting::Shallow,

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "CommandLine.h"
+#include "MemoryGuard.h"
 #include "OrderCheck.h"
 #include "RandomStrings.h"
 
@@ -24,6 +25,12 @@ std::vector<TrialResult> RunTrial(const TrialSettings& settings, std::span<const
     results.push_back(std::move(result));
   }
   return results;
+}
+
+void EnsureRoomForTrials(int32_t count, int32_t length) {
+  // The list, the copy each sort works on, and the sort's own lists of the same strings.
+  constexpr uint64_t kSortBytesPerString = 3 * sizeof(AnsiString);
+  EnsureMemoryAvailable(StringListFootprintBytes(count, length) + static_cast<uint64_t>(std::max(count, 0)) * kSortBytesPerString);
 }
 
 uint64_t SeedFromClock() {

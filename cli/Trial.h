@@ -30,6 +30,9 @@ struct TrialResult {
 std::vector<TrialResult> RunTrial(const TrialSettings& settings, std::span<const SortAlgorithm* const> algorithms,
                                   uint64_t seed);
 
+// Raises EOutOfMemory before any trial when a list of count strings and its sorting cannot fit.
+void EnsureRoomForTrials(int32_t count, int32_t length);
+
 // A seed taken from the clock, for measurements that are not asked to be repeatable.
 uint64_t SeedFromClock();
 
