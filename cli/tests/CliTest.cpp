@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +97,17 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream stream(text);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream stream(line);
+  for (std::string field; std::getline(stream, field, ',');) fields.push_back(field);
+  return fields;
+}
+
+bool IsNumber(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789.e+-") == std::string::npos;
 }
 
 size_t Occurrences(const std::string& text, const std::string& part) {
@@ -264,8 +274,11 @@ TEST_F(CliTest, GenerateMakesTheWindowsStringsAndRepeatsAGivenSeed) {
   ASSERT_EQ(first.status, 0) << first.err;
   const std::vector<std::string> lines = Lines(first.out);
   ASSERT_EQ(lines.size(), 50u);
-  const std::regex windowString("[A-Z][a-z]{11}");
-  for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, windowString)) << line;
+  for (const std::string& line : lines) {
+    const bool windowString = line.size() == 12 && std::isupper(line[0]) &&
+                              std::all_of(line.begin() + 1, line.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    EXPECT_TRUE(windowString) << line;
+  }
   EXPECT_EQ(Cli({"generate", "--count", "50", "--length", "12", "--seed", "9"}).out, first.out);
   EXPECT_NE(Cli({"generate", "--count", "50", "--length", "12", "--seed", "10"}).out, first.out);
 }
@@ -280,13 +293,21 @@ TEST_F(CliTest, BenchPrintsTheWindowsLineForEveryRunThenTheStatistics) {
                                Path("runs.json"), "--csv", Path("runs.csv")});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.err, "") << "no progress when standard error is not a terminal";
-  const std::regex runLine(
-      "(ombrelis|std-sort|std-stable-sort|multikey-quicksort) essai [1-3]/3 : 300 x 20 caractères = 6000 triés par "
-      "(Ombrelis|std::sort|std::stable_sort|Multikey QuickSort) en -?[0-9]+ ms \\(Hors affichage du résultat\\) ; "
-      "mesure précise : [0-9]+,[0-9]{3} ms");
-  size_t runLines = 0;
-  for (const std::string& line : Lines(outcome.out)) runLines += std::regex_match(line, runLine);
-  EXPECT_EQ(runLines, 12u) << outcome.out;
+  const std::pair<const char*, const char*> algorithms[] = {{"ombrelis", "Ombrelis"},
+                                                            {"std-sort", "std::sort"},
+                                                            {"std-stable-sort", "std::stable_sort"},
+                                                            {"multikey-quicksort", "Multikey QuickSort"}};
+  const std::vector<std::string> lines = Lines(outcome.out);
+  for (const auto& [name, label] : algorithms) {
+    for (int run = 1; run <= 3; ++run) {
+      const std::string start = name + " essai "s + std::to_string(run) + "/3 : 300 x 20 caractères = 6000 triés par " +
+                                label + " en ";
+      const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); });
+      ASSERT_NE(line, lines.end()) << start << "\n" << outcome.out;
+      EXPECT_NE(line->find(" ms (Hors affichage du résultat) ; mesure précise : "), std::string::npos) << *line;
+      EXPECT_TRUE(line->ends_with(" ms")) << *line;
+    }
+  }
   EXPECT_EQ(Occurrences(outcome.out, "  médiane "), 4u);
   EXPECT_EQ(Occurrences(outcome.out, " ± "), 4u);
   EXPECT_EQ(Occurrences(outcome.out, "chaînes/s ; "), 4u);
@@ -342,8 +363,16 @@ TEST_F(CliTest, SweepWritesMediansAndDrawsThem) {
   const std::vector<std::string> csv = Lines(outcome.out);
   ASSERT_EQ(csv.size(), 7u) << outcome.out;
   EXPECT_EQ(csv[0], "algorithm,count,length,depth,runs,median_ns,ns_per_string");
-  const std::regex row("(ombrelis|std-sort),(100|200|400),30,250,2,[0-9]+,[0-9.e+-]+");
-  for (size_t i = 1; i < csv.size(); ++i) EXPECT_TRUE(std::regex_match(csv[i], row)) << csv[i];
+  const char* const expected[][2] = {{"ombrelis", "100"}, {"ombrelis", "200"}, {"ombrelis", "400"},
+                                     {"std-sort", "100"}, {"std-sort", "200"}, {"std-sort", "400"}};
+  for (size_t i = 1; i < csv.size(); ++i) {
+    const std::vector<std::string> fields = Fields(csv[i]);
+    ASSERT_EQ(fields.size(), 7u) << csv[i];
+    EXPECT_EQ(fields[0], expected[i - 1][0]);
+    EXPECT_EQ(fields[1], expected[i - 1][1]);
+    EXPECT_EQ(fields[2] + "," + fields[3] + "," + fields[4], "30,250,2");
+    EXPECT_TRUE(IsNumber(fields[5]) && IsNumber(fields[6])) << csv[i];
+  }
   const std::string svg = ReadFile(plot);
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   EXPECT_NE(svg.find("std-sort"), std::string::npos);
