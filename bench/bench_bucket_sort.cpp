@@ -74,5 +74,3 @@ void Depths(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_BucketStringSort)->Apply(Depths);
 BENCHMARK(BM_StdSort<false>)->Name("BM_StdSort")->Apply(Depths);
 BENCHMARK(BM_StdSort<true>)->Name("BM_StdStableSort")->Apply(Depths);
-
-BENCHMARK_MAIN();

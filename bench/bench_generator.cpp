@@ -18,5 +18,3 @@ static void BM_NewRandomStringList(benchmark::State& state) {
                                                   benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_NewRandomStringList)->Args({1'000'000, 250})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-BENCHMARK_MAIN();

@@ -14,7 +14,9 @@ class AnsiString {
   AnsiString(AnsiString&& other) noexcept : rep_(other.rep_) { other.rep_ = nullptr; }
   AnsiString& operator=(const AnsiString& other) noexcept;
   AnsiString& operator=(AnsiString&& other) noexcept;
-  ~AnsiString() { Release(); }
+  ~AnsiString() {
+    if (rep_) Release();
+  }
 
   int32_t Length() const noexcept { return rep_ ? rep_->length : 0; }
   bool IsEmpty() const noexcept { return rep_ == nullptr; }
@@ -22,6 +24,8 @@ class AnsiString {
   std::string_view View() const noexcept { return {Data(), static_cast<size_t>(Length())}; }
   // The unsigned code at a 0-based index; the caller keeps the index within the string.
   uint8_t Code(int32_t index) const noexcept { return static_cast<uint8_t>(Chars(rep_)[index]); }
+  // Starts loading the string's first characters into the cache ahead of a read.
+  void Prefetch() const noexcept { __builtin_prefetch(rep_); }
   // Writable characters; a string shared with others is copied first so that they keep theirs.
   char* UniqueData();
 

@@ -3,6 +3,7 @@
 // 2^16 take 16-bit slices of one 64-bit output, four draws per output, and reduce them with Lemire's
 // multiply-and-reject method, so every value of the range is exactly equally likely.
 
+#include <cstddef>
 #include <cstdint>
 
 class TRandomGenerator {
@@ -33,6 +34,24 @@ class TRandomGenerator {
       }
     }
     return product >> 16;
+  }
+
+  // Fills out[0..n) with base + a uniform draw from 0 to range - 1 each (1 <= range <= 65536), in
+  // order: the draws of n calls of BelowSmall, taken four to a 64-bit output without the per-draw
+  // bookkeeping. A rejected slice is simply replaced by the next one, as Lemire's method wants.
+  void FillBelowSmall(char* out, size_t n, uint32_t range, char base) noexcept {
+    const uint32_t threshold = (0x10000u - range) % range;
+    size_t i = 0;
+    // Four slices can fill at most four places, so the unconditional stores below stay in bounds.
+    while (n - i >= 4) {
+      uint64_t bits = Next64();
+      for (int k = 0; k < 4; ++k, bits >>= 16) {
+        const uint32_t product = static_cast<uint32_t>(bits & 0xFFFFu) * range;
+        out[i] = static_cast<char>(base + static_cast<char>(product >> 16));
+        i += (product & 0xFFFFu) >= threshold;
+      }
+    }
+    while (i < n) out[i++] = static_cast<char>(base + static_cast<char>(BelowSmall(range)));
   }
 
   // A uniform integer from 0 to range - 1, for 1 <= range <= 2^32 - 1.

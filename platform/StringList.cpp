@@ -4,14 +4,7 @@
 
 #include "Exceptions.h"
 
-void TStringList::CheckIndex(int32_t index) const {
-  if (index < 0 || index >= Count()) throw EStringListError(index);
-}
-
-const AnsiString& TStringList::Get(int32_t index) const {
-  CheckIndex(index);
-  return strings_[static_cast<size_t>(index)];
-}
+void TStringList::RaiseIndexError(int32_t index) { throw EStringListError(index); }
 
 void TStringList::Put(int32_t index, AnsiString s) {
   CheckIndex(index);
@@ -25,6 +18,20 @@ void TStringList::AddStrings(const TStringList& other) {
   // so that many small appends to one output list cost linear time.
   if (strings_.capacity() < needed) strings_.reserve(std::max(needed, 2 * strings_.capacity()));
   for (size_t i = 0; i < count; ++i) strings_.push_back(other.strings_[i]);
+}
+
+void TStringList::AddStrings(TStringList&& other) {
+  if (&other == this) {
+    AddStrings(static_cast<const TStringList&>(other));
+    return;
+  }
+  if (strings_.empty() && strings_.get_allocator() == other.strings_.get_allocator()) {
+    strings_.swap(other.strings_);
+  } else {
+    strings_.insert(strings_.end(), std::make_move_iterator(other.strings_.begin()),
+                    std::make_move_iterator(other.strings_.end()));
+  }
+  other.strings_.clear();
 }
 
 void TStringList::SetCapacity(int32_t capacity) {

@@ -3,15 +3,23 @@
 // the end and duplicates are allowed. Reading, appending and replacing share the strings' characters.
 
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 #include "AnsiString.h"
 
 class TStringList {
  public:
+  TStringList() = default;
+  // A list whose entries live in the given memory, for short-lived lists made by the thousand.
+  explicit TStringList(std::pmr::memory_resource* memory) : strings_(memory) {}
+
   int32_t Count() const noexcept { return static_cast<int32_t>(strings_.size()); }
   // The string at an index from 0 to Count - 1; any other index raises EStringListError.
-  const AnsiString& Get(int32_t index) const;
+  const AnsiString& Get(int32_t index) const {
+    CheckIndex(index);
+    return strings_[static_cast<size_t>(index)];
+  }
   // Replaces the string at an index, with the same range rule as Get.
   void Put(int32_t index, AnsiString s);
   // Appends after the last string and returns its index.
@@ -22,12 +30,24 @@ class TStringList {
   // Appends every string of another list, in its order; its count is taken once, before the first
   // append, so a list can be appended to itself.
   void AddStrings(const TStringList& other);
+  // The same for a list about to be discarded: its strings are handed over, not shared, and it is
+  // left empty.
+  void AddStrings(TStringList&& other);
+  // Get for a list about to be cleared or released: hands the string over instead of sharing it and
+  // leaves an empty string in its place, which spares the shared counter a round trip through memory.
+  AnsiString Take(int32_t index) {
+    CheckIndex(index);
+    return std::move(strings_[static_cast<size_t>(index)]);
+  }
   void Clear() noexcept { strings_.clear(); }
   // Reserves room for that many entries; meant for a new, empty list about to be filled.
   void SetCapacity(int32_t capacity);
 
  private:
-  void CheckIndex(int32_t index) const;
+  void CheckIndex(int32_t index) const {
+    if (index < 0 || index >= Count()) [[unlikely]] RaiseIndexError(index);
+  }
+  [[noreturn]] static void RaiseIndexError(int32_t index);
 
-  std::vector<AnsiString> strings_;
+  std::pmr::vector<AnsiString> strings_;
 };

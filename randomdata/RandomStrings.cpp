@@ -7,9 +7,13 @@
 void MakeRandomString(AnsiString& s, int32_t length) {
   SetLength(s, length);
   if (length <= 0) return;
-  // No other pointer reaches these characters, which lets the generator's state stay in registers.
-  char* __restrict chars = s.UniqueData();
-  for (int32_t i = 0; i < length; ++i) chars[i] = static_cast<char>(97 + Random(26));
+  char* chars = s.UniqueData();
+  // One draw of Random(26) per position, as code 97 + r; the process-wide generator is worked on
+  // through a local copy, since stores to the characters could otherwise alias its state and force
+  // it through memory at every draw.
+  TRandomGenerator generator = RandomGenerator;
+  generator.FillBelowSmall(chars, static_cast<size_t>(length), 26, 97);
+  RandomGenerator = generator;
   chars[0] = UpCase(chars[0]);
 }
 

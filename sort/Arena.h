@@ -1,14 +1,16 @@
 #pragma once
 // A bump allocator for short-lived arrays whose lifetimes nest: a scope takes a mark and gives back
 // everything allocated after it when it ends. Chunks are kept until the arena goes, so deeper levels
-// reuse the memory that earlier ones gave back.
+// reuse the memory that earlier ones gave back. As a memory resource it lets containers live there;
+// their deallocations do nothing and the memory returns when the enclosing scope ends.
 
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
-class Arena {
+class Arena : public std::pmr::memory_resource {
  public:
   class Scope {
    public:
@@ -28,7 +30,13 @@ class Arena {
 
   template <typename T>
   T* Allocate(size_t count) {
-    return static_cast<T*>(AllocateBytes(count * sizeof(T)));
+    const size_t bytes = (count * sizeof(T) + kAlignment - 1) / kAlignment * kAlignment;
+    if (current_ < chunks_.size() && chunks_[current_].size - used_ >= bytes) [[likely]] {
+      void* result = chunks_[current_].bytes.get() + used_;
+      used_ += bytes;
+      return static_cast<T*>(result);
+    }
+    return static_cast<T*>(AllocateInNextChunk(bytes));
   }
 
   template <typename T>
@@ -46,7 +54,10 @@ class Arena {
   static constexpr size_t kAlignment = alignof(std::max_align_t);
   static constexpr size_t kFirstChunkBytes = 64 * 1024;
 
-  void* AllocateBytes(size_t bytes);
+  void* AllocateInNextChunk(size_t bytes);
+  void* do_allocate(size_t bytes, size_t /*alignment*/) override { return Allocate<std::byte>(bytes); }
+  void do_deallocate(void*, size_t, size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return static_cast<const std::pmr::memory_resource*>(this) == &other; }
 
   std::vector<Chunk> chunks_;
   size_t current_ = 0;  // index of the chunk being filled

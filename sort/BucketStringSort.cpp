@@ -9,6 +9,8 @@
 namespace {
 
 constexpr int kBucketCount = 256;
+constexpr int32_t kPrefetchDistance = 32;
+constexpr int32_t kFirstIndexCapacity = 4;  // element 0, which stays unused, and three indices
 
 // The indices of one level's strings that share a key, in increasing order, in elements 1 to the
 // key's count; element 0 is never used. Each append adds one element; the storage behind grows
@@ -34,15 +36,18 @@ class BucketSort {
 
  private:
   void Distribute() {
-    for (int32_t i = 0; i < list_.Count(); ++i) {
+    const int32_t n = list_.Count();
+    for (int32_t i = 0; i < n; ++i) {
+      if (i + kPrefetchDistance < n) list_.Get(i + kPrefetchDistance).Prefetch();
       const AnsiString& s = list_.Get(i);
-      buckets_[s.Length() > 0 ? s.Code(0) : 0].Add(s);
+      const uint8_t key = s.Length() > 0 ? s.Code(0) : 0;
+      buckets_[key].Add(list_.Take(i));
     }
   }
 
-  void VisitBucket(const TStringList& bucket) {
+  void VisitBucket(TStringList& bucket) {
     if (bucket.Count() == 0) return;
-    if (AllEqual(bucket) || depth_ == 1) list_.AddStrings(bucket);
+    if (AllEqual(bucket) || depth_ == 1) list_.AddStrings(std::move(bucket));
     else Refine(bucket, 2);
   }
 
@@ -58,11 +63,13 @@ class BucketSort {
     return s.Code(position - 1);
   }
 
-  void Refine(const TStringList& level, int32_t position) {
+  void Refine(TStringList& level, int32_t position) {
     const int32_t n = level.Count();
     uint8_t lowest = 255;
     uint8_t highest = 0;
     for (int32_t i = 0; i < n; ++i) {
+      // The strings lie far apart in memory; asking for the later ones early overlaps the waits.
+      if (i + kPrefetchDistance < n) level.Get(i + kPrefetchDistance).Prefetch();
       const uint8_t key = KeyAt(level.Get(i), position);
       keys_[static_cast<size_t>(i)] = key;
       lowest = std::min(lowest, key);
@@ -71,7 +78,8 @@ class BucketSort {
     Arena::Scope scope(arena_);
     const int span = highest - lowest + 1;
     auto* counts = arena_.AllocateZeroed<int32_t>(static_cast<size_t>(span));
-    auto* indexLists = arena_.AllocateZeroed<IndexList>(static_cast<size_t>(span));
+    // An index list is set up when its first index arrives, so only the counts start at zero.
+    auto* indexLists = arena_.Allocate<IndexList>(static_cast<size_t>(span));
     for (int32_t i = 0; i < n; ++i) {
       const int d = keys_[static_cast<size_t>(i)] - lowest;
       Append(indexLists[d], ++counts[d], i);
@@ -83,31 +91,36 @@ class BucketSort {
   }
 
   void Append(IndexList& indices, int32_t count, int32_t index) {
-    if (count + 1 > indices.capacity) {
-      const int32_t capacity = std::max(8, 2 * indices.capacity);
-      auto* grown = arena_.Allocate<int32_t>(static_cast<size_t>(capacity));
-      if (indices.capacity > 0) std::copy_n(indices.elements, count, grown);
-      indices = {grown, capacity};
+    if (count == 1) {
+      indices = {arena_.Allocate<int32_t>(kFirstIndexCapacity), kFirstIndexCapacity};
+    } else if (count == indices.capacity) {
+      auto* grown = arena_.Allocate<int32_t>(2 * static_cast<size_t>(indices.capacity));
+      std::copy_n(indices.elements, count, grown);
+      indices = {grown, 2 * indices.capacity};
     }
     indices.elements[count] = index;
   }
 
-  void VisitGroup(const TStringList& level, const IndexList& indices, int32_t count, int32_t position) {
+  void VisitGroup(TStringList& level, const IndexList& indices, int32_t count, int32_t position) {
     if (count == 0) return;
     if (count == 1) {
-      list_.Add(level.Get(indices.elements[1]));
+      list_.Add(level.Take(indices.elements[1]));
       return;
     }
-    TStringList group;
+    Arena::Scope groupScope(arena_);
+    TStringList group(&arena_);
     group.SetCapacity(count);
-    int32_t longest = 0;
+    // Of the group's greatest length only one thing matters: whether it passes this position. Once
+    // one string does, the others' lengths are not read, which spares a trip to each string's memory.
+    const bool deeperKeysCount = position < depth_;
+    bool reachesPastPosition = false;
     for (int32_t k = 1; k <= count; ++k) {
-      const AnsiString& s = level.Get(indices.elements[k]);
-      longest = std::max(longest, s.Length());
-      group.Add(s);
+      AnsiString s = level.Take(indices.elements[k]);
+      if (deeperKeysCount && !reachesPastPosition) reachesPastPosition = s.Length() > position;
+      group.Add(std::move(s));
     }
-    if (position < depth_ && position < longest) Refine(group, position + 1);
-    else list_.AddStrings(group);
+    if (deeperKeysCount && reachesPastPosition) Refine(group, position + 1);
+    else list_.AddStrings(std::move(group));
   }
 
   TStringList& list_;

@@ -1,0 +1,139 @@
+#include "AnsiCompare.h"
+
+#include <unicode/ucol.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "Exceptions.h"
+#include "ScratchBuffer.h"
+
+namespace {
+
+int32_t CompareBytes(std::string_view s1, std::string_view s2) {
+  const int order = s1.compare(s2);  // unsigned bytes, then the shorter first
+  return (order > 0) - (order < 0);
+}
+
+bool IsByteOrderLocale(std::string_view name) {
+  const std::string_view language = name.substr(0, name.find_first_of(".@"));
+  return language.empty() || language == "C" || language == "POSIX";
+}
+
+bool IsAscii(std::string_view s) {
+  uint64_t seen = 0;
+  size_t i = 0;
+  for (; i + sizeof seen <= s.size(); i += sizeof seen) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, sizeof word);
+    seen |= word;
+  }
+  for (; i < s.size(); ++i) seen |= static_cast<unsigned char>(s[i]);
+  return (seen & 0x8080808080808080u) == 0;
+}
+
+// Windows-1252 at 0x80..0x9F; the five unassigned codes keep their own value, as Windows maps them.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char32_t Windows1252CodePoint(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return (code >= 0x80 && code < 0xA0) ? kWindows1252High[code - 0x80] : code;
+}
+
+// Writes a code point below U+10000 as UTF-8 and returns the number of bytes written.
+size_t PutUtf8(char32_t cp, char* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (cp >> 12));
+  out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 3;
+}
+
+// A Windows-1252 text decoded into UTF-8, for the collator; a character takes at most 3 bytes.
+class Utf8Text {
+ public:
+  explicit Utf8Text(std::string_view windows1252) : buffer_(3 * windows1252.size()) {
+    for (char c : windows1252) size_ += PutUtf8(Windows1252CodePoint(c), buffer_.Data() + size_);
+  }
+  std::string_view View() noexcept { return {buffer_.Data(), size_}; }
+
+ private:
+  ScratchBuffer<768> buffer_;
+  size_t size_ = 0;
+};
+
+class Collation {
+ public:
+  explicit Collation(std::string_view localeName) : collator_(Open(localeName)) {}
+
+  int32_t Compare(std::string_view s1, std::string_view s2) const {
+    if (!collator_) return CompareBytes(s1, s2);
+    // Letters and other ASCII are already UTF-8; only other bytes need decoding.
+    if (IsAscii(s1) && IsAscii(s2)) return Collate(s1, s2);
+    Utf8Text u1(s1);
+    Utf8Text u2(s2);
+    return Collate(u1.View(), u2.View());
+  }
+
+ private:
+  struct Closer {
+    void operator()(UCollator* collator) const noexcept { ucol_close(collator); }
+  };
+  using Collator = std::unique_ptr<UCollator, Closer>;
+
+  // No collator (byte order) for the C and POSIX locales and when the locale cannot be opened.
+  static Collator Open(std::string_view localeName) {
+    if (IsByteOrderLocale(localeName)) return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    Collator collator(ucol_open(std::string(localeName).c_str(), &status));
+    if (U_SUCCESS(status)) ucol_setAttribute(collator.get(), UCOL_STRENGTH, UCOL_TERTIARY, &status);
+    if (U_FAILURE(status)) return nullptr;
+    return collator;
+  }
+
+  int32_t Collate(std::string_view utf8a, std::string_view utf8b) const {
+    constexpr size_t kMaxLength = std::numeric_limits<int32_t>::max();
+    if (utf8a.size() > kMaxLength || utf8b.size() > kMaxLength) return CompareBytes(utf8a, utf8b);
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult order =
+        ucol_strcollUTF8(collator_.get(), utf8a.data(), static_cast<int32_t>(utf8a.size()), utf8b.data(),
+                         static_cast<int32_t>(utf8b.size()), &status);
+    if (status == U_MEMORY_ALLOCATION_ERROR) throw EOutOfMemory();
+    if (U_FAILURE(status)) return CompareBytes(utf8a, utf8b);
+    return order;
+  }
+
+  Collator collator_;
+};
+
+Collation& ProcessCollation() {
+  static Collation collation(UserCollationLocale());
+  return collation;
+}
+
+}  // namespace
+
+int32_t AnsiCompareStr(std::string_view s1, std::string_view s2) { return ProcessCollation().Compare(s1, s2); }
+
+std::string UserCollationLocale() {
+  for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) return value;
+  }
+  return {};
+}
+
+void SetCollationLocale(std::string_view localeName) { ProcessCollation() = Collation(localeName); }
