@@ -5,12 +5,13 @@
 
 #include "BucketStringSort.h"
 #include "PeerSorts.h"
+#include "PrefixQuickSort.h"
 #include "SysUtils.h"
 
 namespace {
 
 // Room beyond the recursion itself: the thread's start, the allocator and the library calls below.
-constexpr uint64_t kBaseStackBytes = 8 << 20;
+uint64_t stackMargin = 8 << 20;
 
 // The frame sizes below are twice those measured in an optimised build. The address sanitizer
 // surrounds every local with guard zones, which makes frames about four times larger; an
@@ -26,6 +27,7 @@ constexpr uint64_t kFrameGrowth = 1;
 std::vector<SortAlgorithm>& Registry() {
   static std::vector<SortAlgorithm> algorithms = {
       {"ombrelis", "Ombrelis", BucketStringSort, SortOrder::CharacterKeys, true, Nesting::PerCharacter, 512},
+      {"quicksort", "QuickSort Recursif", PrefixQuickSort, SortOrder::Collation, false, Nesting::PerString, 256},
       {"std-sort", "std::sort", StdSortByPrefix, SortOrder::PrefixBytes, false, Nesting::Shallow, 0},
       {"std-stable-sort", "std::stable_sort", StdStableSortByPrefix, SortOrder::PrefixBytes, true, Nesting::Shallow, 0},
       {"multikey-quicksort", "Multikey QuickSort", MultikeyQuickSort, SortOrder::PrefixBytes, false, Nesting::Shallow,
@@ -58,6 +60,8 @@ std::string ResultLine(const SortAlgorithm& algorithm, int32_t count, int32_t le
   return Format(format, {count, length, product, milliseconds});
 }
 
+void SetStackMargin(uint64_t bytes) { stackMargin = bytes; }
+
 uint64_t StackBytesFor(const SortAlgorithm& algorithm, int32_t count, int32_t longest, int32_t depth) {
   uint64_t levels = 0;
   switch (algorithm.nesting) {
@@ -65,5 +69,5 @@ uint64_t StackBytesFor(const SortAlgorithm& algorithm, int32_t count, int32_t lo
     case Nesting::PerCharacter: levels = static_cast<uint64_t>(std::min(std::max(depth, 1), std::max(longest, 1))); break;
     case Nesting::PerString: levels = static_cast<uint64_t>(std::max(count, 0)); break;
   }
-  return kBaseStackBytes + levels * algorithm.bytesPerLevel * kFrameGrowth;
+  return stackMargin + levels * algorithm.bytesPerLevel * kFrameGrowth;
 }

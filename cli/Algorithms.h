@@ -12,6 +12,7 @@
 enum class SortOrder {
   CharacterKeys,  // unsigned codes of the first depth positions, a missing character counting as code 0
   PrefixBytes,    // unsigned bytes of the first depth characters, a prefix that ends first coming first
+  Collation,      // the locale's collation of the first depth characters (none when depth is below 1)
 };
 
 // How deep a sort's recursion can go, which sizes the stack it runs on.
@@ -41,6 +42,10 @@ void RegisterAlgorithm(SortAlgorithm algorithm);
 
 // The window's result line for one timed sort, with its elapsed milliseconds.
 std::string ResultLine(const SortAlgorithm& algorithm, int32_t count, int32_t length, int32_t milliseconds);
+
+// Sets the room every sort's stack has beyond what its recursion needs. The testing build lowers it
+// to show that the recursion's own share is enough.
+void SetStackMargin(uint64_t bytes);
 
 // The stack that sorting count strings, the longest of them longest characters, to depth needs.
 uint64_t StackBytesFor(const SortAlgorithm& algorithm, int32_t count, int32_t longest, int32_t depth);

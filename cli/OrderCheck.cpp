@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "AnsiCompare.h"
 #include "PeerSorts.h"
 
 namespace {
@@ -27,10 +28,15 @@ int CompareCharacterKeys(const AnsiString& a, const AnsiString& b, int32_t depth
   return aLonger ? 1 : -1;
 }
 
+std::string_view Prefix(const AnsiString& s, int32_t depth) {
+  return s.View().substr(0, static_cast<size_t>(std::max(depth, 0)));
+}
+
 int CompareByRule(const SortAlgorithm& algorithm, const AnsiString& a, const AnsiString& b, int32_t depth) {
   switch (algorithm.order) {
     case SortOrder::CharacterKeys: return CompareCharacterKeys(a, b, depth);
     case SortOrder::PrefixBytes: return ComparePrefixBytes(a, b, depth);
+    case SortOrder::Collation: return AnsiCompareStr(Prefix(a, depth), Prefix(b, depth));
   }
   return 0;
 }

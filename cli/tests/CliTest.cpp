@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -154,6 +155,66 @@ TEST_F(CliTest, SortsItsInputByTheWindowsRules) {
   }
 }
 
+TEST_F(CliTest, QuickSortOrdersByTheLocaleFromTheEnvironment) {
+  struct LocaleCase {
+    std::vector<std::string> environment;
+    std::vector<std::string> arguments;
+    std::string expected;
+  };
+  const std::string input = "b\nB\na\nA\n\xE9t\xE9\nete\n";  // "été" in Windows-1252
+  const LocaleCase cases[] = {
+      {{"LC_ALL=C"}, {}, "A\nB\na\nb\nete\n\xE9t\xE9\n"},
+      {{"LC_ALL=fr_FR.UTF-8"}, {}, "a\nA\nb\nB\nete\n\xE9t\xE9\n"},
+      {{"LC_ALL=", "LC_COLLATE=fr_FR.UTF-8"}, {"--descending"}, "\xE9t\xE9\nete\nB\nb\nA\na\n"},
+      {{"LC_ALL=", "LC_COLLATE=", "LANG=C"}, {"--descending"}, "\xE9t\xE9\nete\nb\na\nB\nA\n"},
+  };
+  for (const LocaleCase& c : cases) {
+    std::vector<std::string> arguments = {"sort", "--algorithm", "quicksort"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome outcome = Cli(arguments, input, c.environment);
+    EXPECT_EQ(outcome.status, 0) << c.environment.back() << outcome.err;
+    EXPECT_EQ(outcome.out, c.expected) << c.environment.back();
+  }
+}
+
+// Ranks that make every middle pivot of the prefix QuickSort the largest string of its range, so that
+// each partition splits off one string and the recursion goes one level deeper per string.
+std::string AgainstTheMiddlePivot(int n) {
+  std::vector<int> slot(static_cast<size_t>(n)), rank(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) slot[static_cast<size_t>(i)] = i;
+  for (int last = n - 1; last >= 0; --last) {
+    // The partition of 0..last exchanges the middle item, the largest, with the last one.
+    const auto middle = static_cast<size_t>(last / 2);
+    rank[static_cast<size_t>(slot[middle])] = last;
+    std::swap(slot[middle], slot[static_cast<size_t>(last)]);
+  }
+  std::string text;
+  char line[16];
+  for (const int r : rank) {
+    std::snprintf(line, sizeof line, "%07d\n", r);
+    text += line;
+  }
+  return text;
+}
+
+TEST_F(CliTest, QuickSortSurvivesItsWorstCaseRecursion) {
+  // 4,000 nested calls need more stack than the testing build's margin (256 KiB; frames take at least
+  // 128 bytes, several times more under the address sanitizer); the sort still ends, because the
+  // stack is sized from the count. Overflowing a whole 8 MiB takes some 65,000 levels, and this
+  // recursion costs a comparison per string per level: billions of comparisons, too slow for a test.
+  constexpr int kCount = 4000;
+  const std::string input = AgainstTheMiddlePivot(kCount);
+  std::string sorted;
+  char line[16];
+  for (int r = 0; r < kCount; ++r) {
+    std::snprintf(line, sizeof line, "%07d\n", r);
+    sorted += line;
+  }
+  const Outcome outcome = Run(OMBRELIS_CLI_TESTING, {"sort", "--algorithm", "quicksort"}, input, {"LC_ALL=C"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(outcome.out == sorted);
+}
+
 TEST_F(CliTest, SortReadsEveryFileInOrderWithStandardInputForDash) {
   WriteFile(Path("one"), "d\nb");  // its last string has no line feed
   WriteFile(Path("two"), "a\n");
@@ -216,7 +277,7 @@ TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
       {{"sort", "--depth", "+-3"}, 2, "valeur invalide pour « --depth »"},
       {{"sort", "--depth", " 3"}, 2, "valeur invalide pour « --depth »"},
       {{"sort", "--descending=yes"}, 2, "l'option « --descending » ne prend pas de valeur"},
-      {{"sort", "--algorithm", "std-sort"}, 2, "algorithme inconnu « std-sort »"},
+      {{"sort", "--algorithm", "std-sort"}, 2, "algorithme inconnu « std-sort » (ombrelis ou quicksort)"},
       {{"bench", "--algorithm", "ombrelis,,std-sort"}, 2, "liste invalide pour « --algorithm »"},
       {{"bench", "--algorithm", "ombrelis,ombrelis"}, 2, "algorithme nommé deux fois"},
       {{"bench", "--algorithm", "bogo"}, 2, "algorithme inconnu « bogo »"},
@@ -286,6 +347,7 @@ TEST_F(CliTest, GenerateMakesTheWindowsStringsAndRepeatsAGivenSeed) {
 // ---------------------------------------------------------------------------------------- bench
 
 const char* const kByteOrderAlgorithms = "ombrelis,std-sort,std-stable-sort,multikey-quicksort";
+const char* const kEveryAlgorithm = "ombrelis,quicksort,std-sort,std-stable-sort,multikey-quicksort";
 
 TEST_F(CliTest, BenchPrintsTheWindowsLineForEveryRunThenTheStatistics) {
   const Outcome outcome = Cli({"bench", "--algorithm", kByteOrderAlgorithms, "--count", "300", "--length", "20",
@@ -329,10 +391,13 @@ TEST_F(CliTest, BenchPrintsTheWindowsLineForEveryRunThenTheStatistics) {
 }
 
 TEST_F(CliTest, BenchCheckPassesForEveryAlgorithmBothWays) {
-  for (const char* direction : {"--depth=3", "--descending"}) {
-    const Outcome outcome = Cli({"bench", "--algorithm", kByteOrderAlgorithms, "--count", "2000", "--length", "6",
-                                 direction, "--runs", "2", "--check"});
-    EXPECT_EQ(outcome.status, 0) << direction << outcome.err;
+  for (const char* locale : {"LC_ALL=C", "LC_ALL=fr_FR.UTF-8"}) {
+    for (const char* direction : {"--depth=3", "--descending"}) {
+      const Outcome outcome = Cli({"bench", "--algorithm", kEveryAlgorithm, "--count", "2000", "--length", "6",
+                                   direction, "--runs", "2", "--check"},
+                                  "", {locale});
+      EXPECT_EQ(outcome.status, 0) << locale << direction << outcome.err;
+    }
   }
 }
 
@@ -345,12 +410,12 @@ TEST_F(CliTest, BenchCheckCatchesAWrongResult) {
   for (const ErrorCase& c : cases) {
     std::vector<std::string> arguments = {"bench", "--check", "--count", "100"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const Outcome outcome = Run(OMBRELIS_CLI_FAULTY, arguments);
+    const Outcome outcome = Run(OMBRELIS_CLI_TESTING, arguments);
     EXPECT_EQ(outcome.status, c.status) << c.message << outcome.err;
     EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
   }
   // Without --check the same faults go unnoticed.
-  EXPECT_EQ(Run(OMBRELIS_CLI_FAULTY, {"bench", "--algorithm", "faulty-order", "--count", "100"}).status, 0);
+  EXPECT_EQ(Run(OMBRELIS_CLI_TESTING, {"bench", "--algorithm", "faulty-order", "--count", "100"}).status, 0);
 }
 
 // ---------------------------------------------------------------------------------------- sweep

@@ -1,5 +1,6 @@
-// Sorts that are wrong on purpose, built into a copy of the tool used only by the tests, so that they
-// can show that the bench's verification catches each kind of fault.
+// What a copy of the tool built only for the tests adds: sorts that are wrong on purpose, to show that
+// the bench's verification catches each kind of fault, and a stack margin small enough that a deep
+// recursion would overflow it unless the stack is sized for the input.
 #include <algorithm>
 #include <vector>
 
@@ -35,7 +36,10 @@ void SortReversingTies(TStringList& list, int32_t depth, uint8_t direction) {
   for (int32_t i = 0; i < list.Count(); ++i) list.Put(i, strings[static_cast<size_t>(i)]);
 }
 
+constexpr uint64_t kSmallStackMargin = 256 << 10;
+
 const bool kRegistered = [] {
+  SetStackMargin(kSmallStackMargin);
   RegisterAlgorithm({"faulty-order", "Faux ordre", SortThenSwapFirstTwo, SortOrder::CharacterKeys, true,
                      Nesting::PerCharacter, 512});
   RegisterAlgorithm({"faulty-loss", "Fausse permutation", SortThenDuplicateFirst, SortOrder::CharacterKeys, true,
