@@ -26,6 +26,8 @@ constexpr uint64_t kBytesPerReader = 16 << 20;
 constexpr unsigned kMostReaders = 8;
 // Below the 64 MiB that glibc gives one arena's heap at most, so that a new heap takes the padding.
 constexpr int kArenaPadBytes = 48 << 20;
+// How much memory the guard is asked for at once.
+constexpr uint64_t kGuardStepBytes = 64 << 20;
 // Room the sort itself will want for each string: its entry in the list and in the buckets.
 constexpr uint64_t kSortBytesPerString = 32;
 
@@ -116,11 +118,18 @@ class StringCutter {
     strings_.emplace_back(text);
   }
 
-  // The memory guard, once per chunk: the strings about to be made, and what sorting them will need.
+  // The memory guard: before strings are made, room for them and for what sorting them will need.
+  // The system is asked for a good amount at a time, since asking costs a few file reads.
   void EnsureRoomFor(const char* p, const char* end) {
     const auto size = static_cast<uint64_t>(end - p);
     const uint64_t strings = static_cast<uint64_t>(std::count(p, end, terminator_)) + 1;
-    EnsureMemoryAvailable(size + strings * (AnsiString::FootprintBytes(1) + kSortBytesPerString));
+    const uint64_t needed = size + strings * (AnsiString::FootprintBytes(1) + kSortBytesPerString);
+    if (needed > roomLeft_) {
+      const uint64_t asked = std::max(needed, kGuardStepBytes);
+      EnsureMemoryAvailable(asked);
+      roomLeft_ = asked;
+    }
+    roomLeft_ -= needed;
   }
 
   const std::string& file_;
@@ -131,6 +140,7 @@ class StringCutter {
   std::string pending_;
   std::vector<AnsiString> strings_;
   int32_t longest_ = 0;
+  uint64_t roomLeft_ = 0;  // what the last check of the memory guard still covers
 };
 
 // Reads from the current position of fd to its end.
