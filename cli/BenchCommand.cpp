@@ -200,6 +200,7 @@ int RunBenchCommand(std::span<char* const> arguments) {
     std::cout << Help();
     return 0;
   }
+  KeepAllocatorMemoryBetweenTrials();
   EnsureRoomForTrials(s.trial.count, s.trial.length);
   std::optional<OutputFile> json, csv;
   if (s.jsonFile) json.emplace(*s.jsonFile);

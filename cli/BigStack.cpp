@@ -1,6 +1,7 @@
 #include "BigStack.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <exception>
@@ -32,17 +33,33 @@ size_t RoundedStackSize(uint64_t stackBytes) {
   return static_cast<size_t>(rounded);
 }
 
+// Starts the thread; on the given processor when there is one.
+bool StartThread(pthread_t& thread, size_t stackSize, const cpu_set_t* processor, Job& job) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  bool ready = pthread_attr_setstacksize(&attributes, stackSize) == 0;
+  if (ready && processor) ready = pthread_attr_setaffinity_np(&attributes, sizeof *processor, processor) == 0;
+  const bool started = ready && pthread_create(&thread, &attributes, RunJob, &job) == 0;
+  pthread_attr_destroy(&attributes);
+  return started;
+}
+
 }  // namespace
 
 void RunWithStack(uint64_t stackBytes, const std::function<void()>& work) {
   Job job{work, nullptr};
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
+  const size_t stackSize = RoundedStackSize(stackBytes);
+  // The work runs on the processor the caller runs on, which has just made its data: the caller only
+  // waits meanwhile, and timings do not depend on where the system would place a new thread. Where
+  // that processor cannot be asked for, the system chooses.
+  cpu_set_t here;
+  CPU_ZERO(&here);
+  const int processor = sched_getcpu();
+  if (processor >= 0) CPU_SET(processor, &here);
   pthread_t thread;
-  const bool started = pthread_attr_setstacksize(&attributes, RoundedStackSize(stackBytes)) == 0 &&
-                       pthread_create(&thread, &attributes, RunJob, &job) == 0;
-  pthread_attr_destroy(&attributes);
-  if (!started) throw EOutOfMemory();
+  if (!(processor >= 0 && StartThread(thread, stackSize, &here, job)) && !StartThread(thread, stackSize, nullptr, job)) {
+    throw EOutOfMemory();
+  }
   pthread_join(thread, nullptr);
   if (job.failure) std::rethrow_exception(job.failure);
 }

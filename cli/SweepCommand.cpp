@@ -142,6 +142,7 @@ int RunSweepCommand(std::span<char* const> arguments) {
     std::cout << Help();
     return 0;
   }
+  KeepAllocatorMemoryBetweenTrials();
   EnsureRoomForTrials(Counts(s).back(), s.length);
   std::optional<OutputFile> csv;
   if (s.csvFile) csv.emplace(*s.csvFile);

@@ -1,12 +1,22 @@
 #include "Trial.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "CommandLine.h"
 #include "MemoryGuard.h"
 #include "OrderCheck.h"
 #include "RandomStrings.h"
+
+namespace {
+
+// The largest block glibc lets its arenas serve instead of mapping it on its own.
+constexpr int kLargestArenaBlock = 32 << 20;
+
+}  // namespace
 
 std::vector<TrialResult> RunTrial(const TrialSettings& settings, std::span<const SortAlgorithm* const> algorithms,
                                   uint64_t seed) {
@@ -25,6 +35,11 @@ std::vector<TrialResult> RunTrial(const TrialSettings& settings, std::span<const
     results.push_back(std::move(result));
   }
   return results;
+}
+
+void KeepAllocatorMemoryBetweenTrials() {
+  mallopt(M_MMAP_THRESHOLD, kLargestArenaBlock);
+  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
 }
 
 void EnsureRoomForTrials(int32_t count, int32_t length) {

@@ -30,6 +30,11 @@ struct TrialResult {
 std::vector<TrialResult> RunTrial(const TrialSettings& settings, std::span<const SortAlgorithm* const> algorithms,
                                   uint64_t seed);
 
+// Each sort runs on a thread of its own, whose arena glibc would otherwise hand back to the system
+// after each sort and fill again with fresh pages at the next: a cost of the measurement, not of
+// the sort. Keeping freed memory makes every trial find the allocator as a long-running program has it.
+void KeepAllocatorMemoryBetweenTrials();
+
 // Raises EOutOfMemory before any trial when a list of count strings and its sorting cannot fit.
 void EnsureRoomForTrials(int32_t count, int32_t length);
 
