@@ -46,15 +46,12 @@ bool StartThread(pthread_t& thread, size_t stackSize, const cpu_set_t* processor
 
 }  // namespace
 
-void RunWithStack(uint64_t stackBytes, const std::function<void()>& work) {
+void RunWithStack(uint64_t stackBytes, const std::function<void()>& work, Placement placement) {
   Job job{work, nullptr};
   const size_t stackSize = RoundedStackSize(stackBytes);
-  // The work runs on the processor the caller runs on, which has just made its data: the caller only
-  // waits meanwhile, and timings do not depend on where the system would place a new thread. Where
-  // that processor cannot be asked for, the system chooses.
   cpu_set_t here;
   CPU_ZERO(&here);
-  const int processor = sched_getcpu();
+  const int processor = placement == Placement::CallersProcessor ? sched_getcpu() : -1;
   if (processor >= 0) CPU_SET(processor, &here);
   pthread_t thread;
   if (!(processor >= 0 && StartThread(thread, stackSize, &here, job)) && !StartThread(thread, stackSize, nullptr, job)) {

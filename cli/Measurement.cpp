@@ -20,7 +20,7 @@ SortTiming TimeSort(const SortAlgorithm& algorithm, TStringList& list, int32_t d
     const uint32_t endTick = GetTickCount();
     timing.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
     timing.milliseconds = static_cast<int32_t>(endTick - startTick);
-  });
+  }, Placement::CallersProcessor);
   return timing;
 }
 

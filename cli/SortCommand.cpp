@@ -73,7 +73,7 @@ int RunSortCommand(std::span<char* const> arguments) {
   ReadStrings(files, settings.terminator, input);
   const SortAlgorithm& algorithm = *settings.algorithm;
   RunWithStack(StackBytesFor(algorithm, input.list.Count(), input.longest, settings.depth),
-               [&] { algorithm.sort(input.list, settings.depth, settings.direction); });
+               [&] { algorithm.sort(input.list, settings.depth, settings.direction); }, Placement::AnyProcessor);
   WriteStrings(input.list, settings.terminator, STDOUT_FILENO);
   return 0;
 }
