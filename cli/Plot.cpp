@@ -43,7 +43,8 @@ std::string Script(const PlotSpec& spec, const std::vector<Curve>& curves) {
          << "set title " << GnuplotQuoted(spec.title) << " noenhanced\n"
          << "set xlabel " << GnuplotQuoted(spec.xLabel) << " noenhanced\n"
          << "set ylabel " << GnuplotQuoted(spec.yLabel) << " noenhanced\n"
-         << "set logscale xy\nset grid xtics ytics mxtics mytics\nset key top left box opaque\n"
+         << "set logscale xy\nset autoscale xfix\nset offsets graph 0.02, graph 0.02, 0, 0\n"
+         << "set grid xtics ytics mxtics mytics\nset key top left box opaque\n"
          << "set format x '%.0s%c'\n";
   for (size_t k = 0; k < curves.size(); ++k) {
     script << "$curve" << k << " << EOD\n";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Algorithms.h"
+#include "AnsiCompare.h"
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Plot.h"
@@ -98,6 +99,9 @@ std::vector<int32_t> Counts(const SweepSettings& s) {
 std::vector<std::vector<Median>> Measure(const SweepSettings& s, uint64_t seed) {
   std::vector<std::vector<Median>> medians(s.algorithms.size());
   Progress progress;
+  // One trial that is not counted, so that the first count does not pay for the process's first steps.
+  progress.Show("échauffement ...");
+  RunTrial({s.from, s.length, s.depth, 1, false}, s.algorithms, seed);
   for (const int32_t count : Counts(s)) {
     std::vector<std::vector<double>> times(s.algorithms.size());
     for (int32_t k = 0; k < s.runs; ++k) {
@@ -121,10 +125,17 @@ void WriteCsv(std::ostream& out, const SweepSettings& s, const std::vector<std::
   }
 }
 
+// The collation behind an algorithm that uses one, so that the plot says which.
+std::string CurveTitle(const SortAlgorithm& algorithm) {
+  if (algorithm.order != SortOrder::Collation) return algorithm.name;
+  const std::string locale = UserCollationLocale();
+  return algorithm.name + " (collation " + (locale.empty() ? "C" : locale) + ")";
+}
+
 void Plot(const SweepSettings& s, const std::vector<std::vector<Median>>& medians) {
   std::vector<Curve> curves;
   for (size_t a = 0; a < medians.size(); ++a) {
-    Curve curve{s.algorithms[a]->name, {}};
+    Curve curve{CurveTitle(*s.algorithms[a]), {}};
     for (const Median& m : medians[a]) curve.points.emplace_back(m.count, m.nanoseconds / m.count);
     curves.push_back(std::move(curve));
   }
