@@ -9,6 +9,7 @@
 
 #include "Exceptions.h"
 #include "ScratchBuffer.h"
+#include "Windows1252.h"
 
 namespace {
 
@@ -32,17 +33,6 @@ bool IsAscii(std::string_view s) {
   }
   for (; i < s.size(); ++i) seen |= static_cast<unsigned char>(s[i]);
   return (seen & 0x8080808080808080u) == 0;
-}
-
-// Windows-1252 at 0x80..0x9F; the five unassigned codes keep their own value, as Windows maps them.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t Windows1252CodePoint(char c) {
-  const auto code = static_cast<unsigned char>(c);
-  return (code >= 0x80 && code < 0xA0) ? kWindows1252High[code - 0x80] : code;
 }
 
 // Writes a code point below U+10000 as UTF-8 and returns the number of bytes written.

@@ -1,0 +1,126 @@
+// Measures the benchmark window in a release build, on Qt's offscreen platform or a real display:
+//   bench_window listing [count] [runs]   time to list count strings in the list box until painted
+//   bench_window command [count] [length] one whole Ombrelis command with the listing ticked, then
+//                                         its peak memory
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "HugePageHeap.h"
+#include "RandomStrings.h"
+#include "uOmbrelis.h"
+
+namespace {
+
+// Counts the list box's paints that show all of its lines.
+class PaintWatcher : public QObject {
+ public:
+  explicit PaintWatcher(TListBox& listBox) : listBox_(listBox) { listBox.viewport()->installEventFilter(this); }
+  int FullPaints() const { return fullPaints_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && listBox_.model()->rowCount() == listBox_.Items().Count()) ++fullPaints_;
+    return false;
+  }
+
+ private:
+  TListBox& listBox_;
+  int fullPaints_ = 0;
+};
+
+// Lets the event loop run until the list box has painted all of its lines.
+void WaitUntilPainted(const PaintWatcher& watcher) {
+  const int before = watcher.FullPaints();
+  while (watcher.FullPaints() == before) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void ShowMainForm(TForm1& form) {
+  Form1 = &form;
+  form.show();
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+int MeasureListing(int32_t count, int runs) {
+  TForm1 form;
+  ShowMainForm(form);
+  PaintWatcher watcher(*form.ListBox1);
+  const auto list = NewRandomStringList(count, 250, 1);
+  TListBoxStrings& lines = form.ListBox1->Items();
+  std::vector<double> milliseconds;
+  for (int run = 0; run < runs; ++run) {
+    lines.Clear();
+    WaitUntilPainted(watcher);
+    QElapsedTimer timer;
+    timer.start();
+    for (int32_t i = 0; i < list->Count(); ++i) lines.Add(list->Get(i));
+    WaitUntilPainted(watcher);
+    milliseconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  }
+  std::sort(milliseconds.begin(), milliseconds.end());
+  std::printf("listing %d strings until painted: min %.1f ms, median %.1f ms, max %.1f ms (%d runs)\n", count,
+              milliseconds.front(), milliseconds[milliseconds.size() / 2], milliseconds.back(), runs);
+  return 0;
+}
+
+std::string PeakMemoryLine() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return line;
+  }
+  return "VmHWM: unknown";
+}
+
+void AnswerConfirmationBoxes() {
+  auto* poll = new QTimer(QCoreApplication::instance());
+  QObject::connect(poll, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+  });
+  poll->start(5);
+}
+
+int MeasureCommand(const QString& count, const QString& length) {
+  TForm1 form;
+  ShowMainForm(form);
+  std::printf("before the command: %s\n", PeakMemoryLine().c_str());
+  PaintWatcher watcher(*form.ListBox1);
+  form.edNBChaines->setText(count);
+  form.edLenChaines->setText(length);
+  form.ckBoxAfficherTableaux->setChecked(true);
+  AnswerConfirmationBoxes();
+  QElapsedTimer timer;
+  timer.start();
+  form.bnCreerListePuisTrierOmbrelis->click();
+  WaitUntilPainted(watcher);
+  std::printf("%s\n", form.StatusBar1->SimpleText().c_str());
+  std::printf("whole command, listing painted: %lld ms; %d lines listed\n", static_cast<long long>(timer.elapsed()),
+              form.ListBox1->model()->rowCount());
+  std::printf("after the command: %s\n", PeakMemoryLine().c_str());
+  return form.ListBox1->model()->rowCount() == form.edNBChaines->text().toInt() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // Measured as the window program runs.
+  RestartWithHugePageHeap(argv);
+  QApplication application(argc, argv);
+  const QStringList arguments = QCoreApplication::arguments();
+  const QString mode = arguments.value(1);
+  if (mode == "listing") return MeasureListing(arguments.value(2, "1000000").toInt(), arguments.value(3, "5").toInt());
+  if (mode == "command") return MeasureCommand(arguments.value(2, "1000000"), arguments.value(3, "250"));
+  std::fprintf(stderr, "usage: bench_window listing [count] [runs] | command [count] [length]\n");
+  return 2;
+}

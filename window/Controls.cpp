@@ -1,0 +1,106 @@
+#include "Controls.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QMetaObject>
+#include <limits>
+#include <new>
+
+#include "Exceptions.h"
+#include "Windows1252.h"
+
+namespace {
+
+QFont ListBoxFont() {
+  // "Courier New" where the machine has it, otherwise a fixed-pitch font of the same size.
+  QFont font;
+  font.setFamilies({"Courier New", "Liberation Mono", "DejaVu Sans Mono"});
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  font.setPixelSize(13);
+  return font;
+}
+
+}  // namespace
+
+QString FromWindows1252(std::string_view text) {
+  QString result(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+  QChar* out = result.data();
+  // Every code point of the code page lies below U+10000, so each character is one UTF-16 unit.
+  for (char c : text) *out++ = QChar(static_cast<char16_t>(Windows1252CodePoint(c)));
+  return result;
+}
+
+void TListBoxStrings::Add(const AnsiString& line) {
+  if (lines_.Count() == std::numeric_limits<int32_t>::max()) throw EOutOfResources();
+  try {
+    lines_.Add(line);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfResources();
+  }
+  if (!showPending_) {
+    showPending_ = true;
+    QMetaObject::invokeMethod(this, &TListBoxStrings::ShowAddedLines, Qt::QueuedConnection);
+  }
+}
+
+void TListBoxStrings::Clear() {
+  beginResetModel();
+  // Gives the entries' storage back too: a cleared list box should hold no memory while a long
+  // sort runs.
+  lines_ = TStringList();
+  shownCount_ = 0;
+  endResetModel();
+}
+
+void TListBoxStrings::ShowAddedLines() {
+  showPending_ = false;
+  if (lines_.Count() == shownCount_) return;
+  beginInsertRows(QModelIndex(), shownCount_, lines_.Count() - 1);
+  shownCount_ = lines_.Count();
+  endInsertRows();
+}
+
+int TListBoxStrings::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownCount_; }
+
+QVariant TListBoxStrings::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= shownCount_) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return FromWindows1252(lines_.Get(index.row()).View());
+    case Qt::SizeHintRole:
+      // Every line has the same height; the width follows the view, as lines are clipped there.
+      return QSize(1, TListBox::kItemHeight);
+    default:
+      return {};
+  }
+}
+
+TListBox::TListBox(QWidget* parent) : QListView(parent) {
+  setModel(&items_);
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setTextElideMode(Qt::ElideNone);
+  setFont(ListBoxFont());
+}
+
+TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), text_(new QLabel(this)) {
+  text_->setTextFormat(Qt::PlainText);
+  text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // A permanent field is never hidden by a temporary message, and it leaves such a message no room.
+  addPermanentWidget(text_, 1);
+  setSizeGripEnabled(true);
+}
+
+std::string TStatusBar::SimpleText() const { return text_->text().toStdString(); }
+
+void TStatusBar::SetSimpleText(std::string_view text) {
+  text_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+TSpeedButton::TSpeedButton(const QString& caption, QWidget* parent) : QPushButton(parent) {
+  // A doubled ampersand shows as one and makes no mnemonic.
+  setText(QString(caption).replace('&', "&&"));
+  setFocusPolicy(Qt::NoFocus);
+  setAutoDefault(false);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The controls the window is made of, where Qt's own widgets do not behave as the window needs:
+// a list box whose lines are shared strings, a status bar whose text nothing else can clear, and
+// command buttons that are used with the mouse alone.
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QPushButton>
+#include <QStatusBar>
+#include <string>
+#include <string_view>
+
+#include "StringList.h"
+
+class QLabel;
+
+// The 8-bit texts are in the Windows-1252 code page.
+QString FromWindows1252(std::string_view text);
+
+// The lines of a list box. Each line is a shared string: adding one copies no characters. Lines are
+// added one at a time, but the view hears of them once per turn of the event loop, so that a long
+// listing costs one layout instead of one per line.
+class TListBoxStrings : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  int32_t Count() const noexcept { return lines_.Count(); }
+  const AnsiString& Get(int32_t index) const { return lines_.Get(index); }
+  // Appends one line after the last; raises EOutOfResources when the list box cannot hold it.
+  void Add(const AnsiString& line);
+  void Clear();
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  void ShowAddedLines();
+
+  TStringList lines_;
+  int shownCount_ = 0;
+  bool showPending_ = false;
+};
+
+// A list box: unsorted lines of one fixed height in a fixed-pitch font, one selected at a time.
+class TListBox : public QListView {
+  Q_OBJECT
+
+ public:
+  static constexpr int kItemHeight = 16;
+
+  explicit TListBox(QWidget* parent);
+  TListBoxStrings& Items() noexcept { return items_; }
+
+ private:
+  TListBoxStrings items_;
+};
+
+// A status bar with one text field over its whole width. Its text (UTF-8) is set by the program
+// alone: status tips and temporary messages cannot replace it.
+class TStatusBar : public QStatusBar {
+  Q_OBJECT
+
+ public:
+  explicit TStatusBar(QWidget* parent);
+  std::string SimpleText() const;
+  void SetSimpleText(std::string_view text);
+
+ private:
+  QLabel* text_;
+};
+
+// A command button that never takes the keyboard focus and has no keyboard shortcut.
+class TSpeedButton : public QPushButton {
+  Q_OBJECT
+
+ public:
+  TSpeedButton(const QString& caption, QWidget* parent);
+};

@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""Runs the real window on a virtual X display as a user would: clicks the Ombrelis button, presses
+Enter in the confirmation box, reads the result line from the real clipboard while the window still
+runs, then closes the window and expects the program to end with exit code 0.
+
+Usage: ombrelis_e2e.py PROGRAM. Exits with 77 (skipped) when Xvfb, xdotool or xclip is missing."""
+
+import os
+import re
+import select
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import time
+
+SKIPPED = 77
+EXPECTED_LINE = re.compile(
+    r"^200 x 250 caractères = 50000 triés par Ombrelis en [0-9]+ ms \(Hors affichage du résultat\)$")
+# The first button's centre, in the window's client area.
+BUTTON_CENTRE = (12 + 126, 160 + 10)
+TIMEOUT = 10.0
+
+
+def wait_for(what, probe, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = probe()
+        if result:
+            return result
+        time.sleep(0.05)
+    raise TimeoutError(f"gave up waiting for {what}")
+
+
+def start_display():
+    """A new Xvfb on a display number it picks itself; returns the process and the display name."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    ready, _, _ = select.select([read_end], [], [], TIMEOUT)
+    number = os.read(read_end, 16).decode().strip() if ready else ""
+    os.close(read_end)
+    if not number:
+        xvfb.kill()
+        raise TimeoutError("Xvfb did not start")
+    return xvfb, ":" + number
+
+
+def run(display, *command):
+    result = subprocess.run(command, env=dict(os.environ, DISPLAY=display), capture_output=True,
+                            text=True, timeout=TIMEOUT)
+    return result.stdout.strip() if result.returncode == 0 else ""
+
+
+def find_window(display, title_pattern):
+    found = run(display, "xdotool", "search", "--onlyvisible", "--name", title_pattern)
+    return found.split()[0] if found else ""
+
+
+def window_origin(display, window):
+    fields = dict(line.split("=", 1) for line in run(display, "xdotool", "getwindowgeometry", "--shell",
+                                                      window).splitlines())
+    return int(fields["X"]), int(fields["Y"])
+
+
+def ask_to_close(display, window):
+    """Sends the window the WM_DELETE_WINDOW message that a window manager's close button sends."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as x11:
+        x11.connect(f"/tmp/.X11-unix/X{display.lstrip(':')}")
+        x11.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
+        header = receive(x11, 8)
+        if header[0] != 1:
+            raise RuntimeError("X server refused the connection")
+        receive(x11, struct.unpack_from("<H", header, 6)[0] * 4)
+        protocols = intern_atom(x11, b"WM_PROTOCOLS")
+        delete_window = intern_atom(x11, b"WM_DELETE_WINDOW")
+        event = struct.pack("<BBHII5I", 33, 32, 0, int(window), protocols, delete_window, 0, 0, 0, 0)
+        x11.sendall(struct.pack("<BBHII", 25, 0, 11, int(window), 0) + event)
+        intern_atom(x11, b"WM_PROTOCOLS")  # a round trip, so that the message has been delivered
+
+
+def intern_atom(x11, name):
+    padding = b"\0" * (-len(name) % 4)
+    x11.sendall(struct.pack("<BBHH2x", 16, 0, 2 + (len(name) + len(padding)) // 4, len(name)) + name + padding)
+    reply = receive(x11, 32)
+    if reply[0] != 1:
+        raise RuntimeError(f"X server error {reply[1]} on InternAtom")
+    return struct.unpack_from("<I", reply, 8)[0]
+
+
+def receive(x11, size):
+    data = b""
+    while len(data) < size:
+        chunk = x11.recv(size - len(data))
+        if not chunk:
+            raise RuntimeError("X server closed the connection")
+        data += chunk
+    return data
+
+
+def run_command_and_read_clipboard(display, program):
+    window = wait_for("the main window", lambda: find_window(display, "^Tri de cha"))
+    left, top = window_origin(display, window)
+    run(display, "xdotool", "mousemove", "--sync", str(left + BUTTON_CENTRE[0]), str(top + BUTTON_CENTRE[1]),
+        "click", "1")
+    box = wait_for("the confirmation box", lambda: find_window(display, "^Ombrelis$"))
+    run(display, "xdotool", "windowfocus", "--sync", box)
+    run(display, "xdotool", "key", "Return")
+    def clipboard():
+        return run(display, "xclip", "-o", "-selection", "clipboard")
+
+    try:
+        line = wait_for("the result line on the clipboard", lambda: EXPECTED_LINE.match(clipboard()))
+    except TimeoutError:
+        raise AssertionError(f"the clipboard holds {clipboard()!r}, not the result line") from None
+    if program.poll() is not None:
+        raise RuntimeError("the window ended before its clipboard was read")
+    ask_to_close(display, window)
+    return line.group(0)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "xclip")):
+        print("Xvfb, xdotool or xclip is missing: skipped")
+        return SKIPPED
+    started = time.monotonic()
+    xvfb, display = start_display()
+    try:
+        program = subprocess.Popen([sys.argv[1]], env=dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb"))
+        try:
+            line = run_command_and_read_clipboard(display, program)
+            exit_code = program.wait(timeout=TIMEOUT)
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    print(f"clipboard: {line}")
+    print(f"exit code {exit_code}, {time.monotonic() - started:.1f} s")
+    return 0 if exit_code == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
