@@ -96,7 +96,7 @@ BenchSettings ReadSettings(std::span<char* const> arguments) {
 
 std::string DirectionText(uint8_t direction) { return direction == 1 ? "croissant" : "décroissant"; }
 
-void PrintHeader(const BenchSettings& s, uint64_t seed) {
+void PrintHeader(const BenchSettings& s, int64_t seed) {
   std::cout << s.runs << " essai" << (s.runs > 1 ? "s" : "") << " (+ " << s.warmup << " d'échauffement) de "
             << s.trial.count << " chaînes de " << s.trial.length << " caractères, profondeur " << s.trial.depth
             << ", ordre " << DirectionText(s.trial.direction) << ", graine " << seed << "\n";
@@ -151,7 +151,7 @@ void PrintComparison(const std::vector<AlgorithmRecord>& records) {
   }
 }
 
-void WriteJson(std::ostream& out, const BenchSettings& s, uint64_t seed, const std::vector<AlgorithmRecord>& records) {
+void WriteJson(std::ostream& out, const BenchSettings& s, int64_t seed, const std::vector<AlgorithmRecord>& records) {
   const MachineDescription machine = DescribeMachine();
   const TrialSettings& t = s.trial;
   out << std::fixed << std::setprecision(1);
@@ -168,7 +168,7 @@ void WriteJson(std::ostream& out, const BenchSettings& s, uint64_t seed, const s
     out << (k ? "," : "") << "\n    {\"name\": " << JsonString(r.algorithm->name) << ", \"runs\": [";
     for (size_t i = 0; i < r.timings.size(); ++i) {
       out << (i ? ", " : "") << "{\"run\": " << i + 1 << ", \"nanoseconds\": " << r.timings[i].nanoseconds
-          << ", \"milliseconds\": " << r.timings[i].milliseconds << ", \"seed\": " << seed + s.warmup + i << "}";
+          << ", \"milliseconds\": " << r.timings[i].milliseconds << ", \"seed\": " << seed + s.warmup + static_cast<int64_t>(i) << "}";
     }
     out << "],\n     \"mean_ns\": " << summary.mean << ", \"stddev_ns\": " << summary.standardDeviation
         << ", \"median_ns\": " << summary.median << ", \"min_ns\": " << summary.minimum
@@ -177,7 +177,7 @@ void WriteJson(std::ostream& out, const BenchSettings& s, uint64_t seed, const s
   out << "\n  ]\n}\n";
 }
 
-void WriteCsv(std::ostream& out, const BenchSettings& s, uint64_t seed, const std::vector<AlgorithmRecord>& records) {
+void WriteCsv(std::ostream& out, const BenchSettings& s, int64_t seed, const std::vector<AlgorithmRecord>& records) {
   const MachineDescription machine = DescribeMachine();
   const TrialSettings& t = s.trial;
   out << "algorithm,run,count,length,depth,direction,seed,nanoseconds,milliseconds,peak_memory_bytes,cpu,cores,"
@@ -185,7 +185,7 @@ void WriteCsv(std::ostream& out, const BenchSettings& s, uint64_t seed, const st
   for (const AlgorithmRecord& r : records) {
     for (size_t i = 0; i < r.timings.size(); ++i) {
       out << CsvField(r.algorithm->name) << "," << i + 1 << "," << t.count << "," << t.length << "," << t.depth << ","
-          << int{t.direction} << "," << seed + s.warmup + i << "," << r.timings[i].nanoseconds << ","
+          << int{t.direction} << "," << seed + s.warmup + static_cast<int64_t>(i) << "," << r.timings[i].nanoseconds << ","
           << r.timings[i].milliseconds << "," << r.peakBytes << "," << CsvField(machine.cpu) << "," << machine.cores
           << "," << CsvField(machine.compiler) << "," << CsvField(machine.buildType) << "\n";
     }
@@ -205,7 +205,7 @@ int RunBenchCommand(std::span<char* const> arguments) {
   std::optional<OutputFile> json, csv;
   if (s.jsonFile) json.emplace(*s.jsonFile);
   if (s.csvFile) csv.emplace(*s.csvFile);
-  const uint64_t seed = s.seed ? static_cast<uint64_t>(*s.seed) : SeedFromClock();
+  const int64_t seed = s.seed ? *s.seed : SeedFromClock();
   std::vector<AlgorithmRecord> records;
   for (const SortAlgorithm* algorithm : s.algorithms) records.push_back({algorithm, {}});
   PrintHeader(s, seed);
@@ -214,7 +214,7 @@ int RunBenchCommand(std::span<char* const> arguments) {
     const bool counted = k >= s.warmup;
     progress.Show(counted ? "essai " + std::to_string(k - s.warmup + 1) + "/" + std::to_string(s.runs) + " ..."
                           : "échauffement " + std::to_string(k + 1) + "/" + std::to_string(s.warmup) + " ...");
-    const std::vector<TrialResult> results = RunTrial(s.trial, s.algorithms, seed + static_cast<uint64_t>(k));
+    const std::vector<TrialResult> results = RunTrial(s.trial, s.algorithms, seed + k);
     progress.Clear();
     for (size_t a = 0; a < results.size(); ++a) {
       if (results[a].fault) {

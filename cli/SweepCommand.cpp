@@ -96,7 +96,7 @@ std::vector<int32_t> Counts(const SweepSettings& s) {
 }
 
 // Medians of each algorithm at each count, in the order of s.algorithms.
-std::vector<std::vector<Median>> Measure(const SweepSettings& s, uint64_t seed) {
+std::vector<std::vector<Median>> Measure(const SweepSettings& s, int64_t seed) {
   std::vector<std::vector<Median>> medians(s.algorithms.size());
   Progress progress;
   // One trial that is not counted, so that the first count does not pay for the process's first steps.
@@ -107,7 +107,7 @@ std::vector<std::vector<Median>> Measure(const SweepSettings& s, uint64_t seed) 
     for (int32_t k = 0; k < s.runs; ++k) {
       progress.Show(std::to_string(count) + " chaînes, essai " + std::to_string(k + 1) + "/" + std::to_string(s.runs) + " ...");
       const TrialSettings trial{count, s.length, s.depth, 1, false};
-      const auto results = RunTrial(trial, s.algorithms, seed + static_cast<uint64_t>(k));
+      const auto results = RunTrial(trial, s.algorithms, seed + k);
       for (size_t a = 0; a < results.size(); ++a) times[a].push_back(static_cast<double>(results[a].timing.nanoseconds));
     }
     for (size_t a = 0; a < times.size(); ++a) medians[a].push_back({count, Summarize(times[a]).median});
@@ -115,11 +115,11 @@ std::vector<std::vector<Median>> Measure(const SweepSettings& s, uint64_t seed) 
   return medians;
 }
 
-void WriteCsv(std::ostream& out, const SweepSettings& s, const std::vector<std::vector<Median>>& medians) {
-  out << "algorithm,count,length,depth,runs,median_ns,ns_per_string\n";
+void WriteCsv(std::ostream& out, const SweepSettings& s, int64_t seed, const std::vector<std::vector<Median>>& medians) {
+  out << "algorithm,count,length,depth,runs,seed,median_ns,ns_per_string\n";
   for (size_t a = 0; a < medians.size(); ++a) {
     for (const Median& m : medians[a]) {
-      out << s.algorithms[a]->name << "," << m.count << "," << s.length << "," << s.depth << "," << s.runs << ","
+      out << s.algorithms[a]->name << "," << m.count << "," << s.length << "," << s.depth << "," << s.runs << "," << seed << ","
           << static_cast<int64_t>(m.nanoseconds) << "," << m.nanoseconds / m.count << "\n";
     }
   }
@@ -157,12 +157,13 @@ int RunSweepCommand(std::span<char* const> arguments) {
   EnsureRoomForTrials(Counts(s).back(), s.length);
   std::optional<OutputFile> csv;
   if (s.csvFile) csv.emplace(*s.csvFile);
-  const auto medians = Measure(s, s.seed ? static_cast<uint64_t>(*s.seed) : SeedFromClock());
+  const int64_t seed = s.seed ? *s.seed : SeedFromClock();
+  const auto medians = Measure(s, seed);
   if (csv) {
-    WriteCsv(csv->Stream(), s, medians);
+    WriteCsv(csv->Stream(), s, seed, medians);
     csv->Close();
   } else {
-    WriteCsv(std::cout, s, medians);
+    WriteCsv(std::cout, s, seed, medians);
     std::cout.flush();
   }
   if (s.plotFile) Plot(s, medians);

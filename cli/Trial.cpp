@@ -19,8 +19,8 @@ constexpr int kLargestArenaBlock = 32 << 20;
 }  // namespace
 
 std::vector<TrialResult> RunTrial(const TrialSettings& settings, std::span<const SortAlgorithm* const> algorithms,
-                                  uint64_t seed) {
-  const auto input = NewRandomStringList(settings.count, settings.length, seed);
+                                  int64_t seed) {
+  const auto input = NewRandomStringList(settings.count, settings.length, static_cast<uint64_t>(seed));
   std::vector<TrialResult> results;
   for (const SortAlgorithm* algorithm : algorithms) {
     TStringList list;
@@ -48,8 +48,9 @@ void EnsureRoomForTrials(int32_t count, int32_t length) {
   EnsureMemoryAvailable(StringListFootprintBytes(count, length) + static_cast<uint64_t>(std::max(count, 0)) * kSortBytesPerString);
 }
 
-uint64_t SeedFromClock() {
-  return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+int32_t SeedFromClock() {
+  const auto now = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  return static_cast<int32_t>(now % (uint64_t{1} << 31));
 }
 
 std::vector<const SortAlgorithm*> AlgorithmsNamed(std::string_view option, std::string_view names) {

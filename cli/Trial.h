@@ -28,7 +28,7 @@ struct TrialResult {
 
 // The list of a trial is made from seed, so that the same seed gives the same list.
 std::vector<TrialResult> RunTrial(const TrialSettings& settings, std::span<const SortAlgorithm* const> algorithms,
-                                  uint64_t seed);
+                                  int64_t seed);
 
 // Each sort runs on a thread of its own, whose arena glibc would otherwise hand back to the system
 // after each sort and fill again with fresh pages at the next: a cost of the measurement, not of
@@ -38,8 +38,9 @@ void KeepAllocatorMemoryBetweenTrials();
 // Raises EOutOfMemory before any trial when a list of count strings and its sorting cannot fit.
 void EnsureRoomForTrials(int32_t count, int32_t length);
 
-// A seed taken from the clock, for measurements that are not asked to be repeatable.
-uint64_t SeedFromClock();
+// A seed taken from the clock, for measurements that are not asked to be repeatable. It lies within
+// what --seed accepts, so that a run can be repeated with the seed it reports.
+int32_t SeedFromClock();
 
 // The algorithms of a --algorithm value, or the option's error.
 std::vector<const SortAlgorithm*> AlgorithmsNamed(std::string_view option, std::string_view names);

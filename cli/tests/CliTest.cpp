@@ -427,16 +427,16 @@ TEST_F(CliTest, SweepWritesMediansAndDrawsThem) {
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::vector<std::string> csv = Lines(outcome.out);
   ASSERT_EQ(csv.size(), 7u) << outcome.out;
-  EXPECT_EQ(csv[0], "algorithm,count,length,depth,runs,median_ns,ns_per_string");
+  EXPECT_EQ(csv[0], "algorithm,count,length,depth,runs,seed,median_ns,ns_per_string");
   const char* const expected[][2] = {{"ombrelis", "100"}, {"ombrelis", "200"}, {"ombrelis", "400"},
                                      {"std-sort", "100"}, {"std-sort", "200"}, {"std-sort", "400"}};
   for (size_t i = 1; i < csv.size(); ++i) {
     const std::vector<std::string> fields = Fields(csv[i]);
-    ASSERT_EQ(fields.size(), 7u) << csv[i];
+    ASSERT_EQ(fields.size(), 8u) << csv[i];
     EXPECT_EQ(fields[0], expected[i - 1][0]);
     EXPECT_EQ(fields[1], expected[i - 1][1]);
-    EXPECT_EQ(fields[2] + "," + fields[3] + "," + fields[4], "30,250,2");
-    EXPECT_TRUE(IsNumber(fields[5]) && IsNumber(fields[6])) << csv[i];
+    EXPECT_EQ(fields[2] + "," + fields[3] + "," + fields[4] + "," + fields[5], "30,250,2,1");
+    EXPECT_TRUE(IsNumber(fields[6]) && IsNumber(fields[7])) << csv[i];
   }
   const std::string svg = ReadFile(plot);
   EXPECT_NE(svg.find("<svg"), std::string::npos);
