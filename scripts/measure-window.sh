@@ -18,7 +18,7 @@ QT_QPA_PLATFORM=offscreen measure
 if command -v Xvfb >/dev/null; then
   echo "== X11 on Xvfb"
   display_number=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_number" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_number" 2>/dev/null &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null; wait; rm -f "$display_number"' EXIT
   for _ in $(seq 100); do [ -s "$display_number" ] && break; sleep 0.1; done

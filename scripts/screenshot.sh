@@ -7,7 +7,7 @@ program=${1:-build/release/bin/Ombrelis}
 picture=${2:-docs/window.png}
 
 display_number=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_number" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_number" 2>/dev/null &
 xvfb=$!
 ombrelis=
 trap 'kill $ombrelis $xvfb 2>/dev/null; wait; rm -f "$display_number"' EXIT

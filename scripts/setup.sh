@@ -8,7 +8,7 @@ packages=(
   libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-utils imagemagick python3
-  gnuplot-nox
+  gnuplot-nox time
   fonts-dejavu-core fonts-liberation
 )
 

@@ -1,0 +1,84 @@
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, std::string_view name) {
+  const auto found = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
+  return found == specs.end() ? nullptr : &*found;
+}
+
+const OptionSpec* FindLetter(const std::vector<OptionSpec>& specs, char letter) {
+  const auto found = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.letter == letter; });
+  return found == specs.end() ? nullptr : &*found;
+}
+
+std::string Quoted(std::string_view text) { return "« " + std::string(text) + " »"; }
+
+}  // namespace
+
+std::vector<std::string> ParseOptions(std::span<char* const> arguments, const std::vector<OptionSpec>& specs) {
+  std::vector<std::string> operands;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
+      operands.emplace_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument.starts_with("--")) {
+      const std::string_view body = argument.substr(2);
+      const size_t equals = body.find('=');
+      const std::string_view name = body.substr(0, equals);
+      const OptionSpec* spec = FindLong(specs, name);
+      if (!spec) throw UsageError("option inconnue " + Quoted(argument));
+      const std::string shown = "--" + std::string(name);
+      if (!spec->takesValue) {
+        if (equals != std::string_view::npos) throw UsageError("l'option " + Quoted(shown) + " ne prend pas de valeur");
+        spec->apply({});
+      } else if (equals != std::string_view::npos) {
+        spec->apply(body.substr(equals + 1));
+      } else {
+        if (i + 1 == arguments.size()) throw UsageError("l'option " + Quoted(shown) + " attend une valeur");
+        spec->apply(arguments[++i]);
+      }
+    } else {
+      // A group of one-letter flags, such as -z.
+      for (const char letter : argument.substr(1)) {
+        const OptionSpec* spec = FindLetter(specs, letter);
+        if (!spec || spec->takesValue) throw UsageError("option inconnue " + Quoted(std::string("-") + letter));
+        spec->apply({});
+      }
+    }
+  }
+  return operands;
+}
+
+int32_t ParseInt32(std::string_view option, std::string_view text) {
+  std::string_view digits = text;
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  const bool whole = !digits.empty() && error == std::errc() && end == digits.data() + digits.size();
+  // from_chars accepts a minus sign itself; a sign after "+" is not a number.
+  if (!whole || (digits.data() != text.data() && digits.starts_with('-'))) {
+    throw UsageError("valeur invalide pour " + Quoted("--" + std::string(option)) + " : " + Quoted(text) +
+                     " (entier attendu, de -2147483648 à 2147483647)");
+  }
+  return value;
+}
+
+std::vector<std::string> SplitNames(std::string_view option, std::string_view text) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string_view name = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    if (name.empty()) throw UsageError("liste invalide pour " + Quoted("--" + std::string(option)) + " : " + Quoted(text));
+    names.emplace_back(name);
+    if (comma == std::string_view::npos) return names;
+    start = comma + 1;
+  }
+}

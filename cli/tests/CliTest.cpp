@@ -1,0 +1,456 @@
+// The command-line tool tested as a user runs it: the real executable, its arguments, its standard
+// input, and what it writes and returns.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(::testing::TempDir()) / ("ombrelis-cli-"s + info->test_suite_name() + "-" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Path(const std::string& name) const { return dir_ / name; }
+
+  // Runs a program with arguments, input as standard input and extra environment entries.
+  Outcome Run(const std::string& program, const std::vector<std::string>& arguments, const std::string& input = "",
+              const std::vector<std::string>& environment = {}) const {
+    const fs::path in = Path("stdin"), out = Path("stdout"), err = Path("stderr");
+    WriteFile(in, input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = environment;
+    for (char** e = environ; *e; ++e) variables.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    Outcome outcome;
+    if (spawned != 0) return outcome;
+    int status = 0;
+    waitpid(child, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = ReadFile(out);
+    outcome.err = ReadFile(err);
+    return outcome;
+  }
+
+  Outcome Cli(const std::vector<std::string>& arguments, const std::string& input = "",
+              const std::vector<std::string>& environment = {}) const {
+    return Run(OMBRELIS_CLI, arguments, input, environment);
+  }
+
+  fs::path dir_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream stream(line);
+  for (std::string field; std::getline(stream, field, ',');) fields.push_back(field);
+  return fields;
+}
+
+bool IsNumber(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789.e+-") == std::string::npos;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// ---------------------------------------------------------------------------------------------- sort
+
+struct SortCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string input;
+  std::string expected;
+};
+
+TEST_F(CliTest, SortsItsInputByTheWindowsRules) {
+  const SortCase cases[] = {
+      {"ascending by byte codes", {}, "b\nZ\na\nA\n", "A\nZ\na\nb\n"},
+      {"a last string without a line feed counts", {}, "b\na", "a\nb\n"},
+      {"carriage returns and NULs belong to the string", {}, "b\r\na\0x\na\n"s, "a\na\0x\nb\r\n"s},
+      {"empty strings come first", {}, "b\n\n\na\n", "\n\na\nb\n"},
+      {"descending", {"--descending"}, "a\nc\nb\n", "c\nb\na\n"},
+      {"ties over the depth keep their input order", {"--depth", "1"}, "Ab\nAa\nB\n", "Ab\nAa\nB\n"},
+      {"ties keep their order descending too", {"--depth=1", "--descending"}, "Ab\nAa\nB\n", "B\nAb\nAa\n"},
+      {"depth 0 sorts like depth 1", {"--depth", "0"}, "Bz\nAb\nAa\n", "Ab\nAa\nBz\n"},
+      {"a negative depth sorts like depth 1", {"--depth", "-2147483648"}, "Bz\nAb\nAa\n", "Ab\nAa\nBz\n"},
+      {"a proper prefix comes first", {"--depth", "3"}, "Abc\nAb\n", "Ab\nAbc\n"},
+      {"and last when descending", {"--depth", "3", "--descending"}, "Ab\nAbc\n", "Abc\nAb\n"},
+      {"-z ends strings with NUL in and out", {"-z"}, "b\nx\0a\0"s, "a\0b\nx\0"s},
+      {"-z with a last string without NUL", {"--zero-terminated"}, "b\0a"s, "a\0b\0"s},
+      {"an empty input gives nothing", {}, "", ""},
+      {"the explicit window algorithm", {"--algorithm", "ombrelis"}, "b\na\n", "a\nb\n"},
+      {"options after operands", {"-", "--descending"}, "a\nb\n", "b\na\n"},
+  };
+  for (const SortCase& c : cases) {
+    std::vector<std::string> arguments = {"sort"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome outcome = Cli(arguments, c.input);
+    EXPECT_EQ(outcome.status, 0) << c.name << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, c.expected) << c.name;
+    EXPECT_EQ(outcome.err, "") << c.name;
+  }
+}
+
+TEST_F(CliTest, QuickSortOrdersByTheLocaleFromTheEnvironment) {
+  struct LocaleCase {
+    std::vector<std::string> environment;
+    std::vector<std::string> arguments;
+    std::string expected;
+  };
+  const std::string input = "b\nB\na\nA\n\xE9t\xE9\nete\n";  // "été" in Windows-1252
+  const LocaleCase cases[] = {
+      {{"LC_ALL=C"}, {}, "A\nB\na\nb\nete\n\xE9t\xE9\n"},
+      {{"LC_ALL=fr_FR.UTF-8"}, {}, "a\nA\nb\nB\nete\n\xE9t\xE9\n"},
+      {{"LC_ALL=", "LC_COLLATE=fr_FR.UTF-8"}, {"--descending"}, "\xE9t\xE9\nete\nB\nb\nA\na\n"},
+      {{"LC_ALL=", "LC_COLLATE=", "LANG=C"}, {"--descending"}, "\xE9t\xE9\nete\nb\na\nB\nA\n"},
+  };
+  for (const LocaleCase& c : cases) {
+    std::vector<std::string> arguments = {"sort", "--algorithm", "quicksort"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome outcome = Cli(arguments, input, c.environment);
+    EXPECT_EQ(outcome.status, 0) << c.environment.back() << outcome.err;
+    EXPECT_EQ(outcome.out, c.expected) << c.environment.back();
+  }
+}
+
+// Ranks that make every middle pivot of the prefix QuickSort the largest string of its range, so that
+// each partition splits off one string and the recursion goes one level deeper per string.
+std::string AgainstTheMiddlePivot(int n) {
+  std::vector<int> slot(static_cast<size_t>(n)), rank(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) slot[static_cast<size_t>(i)] = i;
+  for (int last = n - 1; last >= 0; --last) {
+    // The partition of 0..last exchanges the middle item, the largest, with the last one.
+    const auto middle = static_cast<size_t>(last / 2);
+    rank[static_cast<size_t>(slot[middle])] = last;
+    std::swap(slot[middle], slot[static_cast<size_t>(last)]);
+  }
+  std::string text;
+  char line[16];
+  for (const int r : rank) {
+    std::snprintf(line, sizeof line, "%07d\n", r);
+    text += line;
+  }
+  return text;
+}
+
+TEST_F(CliTest, QuickSortSurvivesItsWorstCaseRecursion) {
+  // 4,000 nested calls need more stack than the testing build's margin (256 KiB; frames take at least
+  // 128 bytes, several times more under the address sanitizer); the sort still ends, because the
+  // stack is sized from the count. Overflowing a whole 8 MiB takes some 65,000 levels, and this
+  // recursion costs a comparison per string per level: billions of comparisons, too slow for a test.
+  constexpr int kCount = 4000;
+  const std::string input = AgainstTheMiddlePivot(kCount);
+  std::string sorted;
+  char line[16];
+  for (int r = 0; r < kCount; ++r) {
+    std::snprintf(line, sizeof line, "%07d\n", r);
+    sorted += line;
+  }
+  const Outcome outcome = Run(OMBRELIS_CLI_TESTING, {"sort", "--algorithm", "quicksort"}, input, {"LC_ALL=C"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(outcome.out == sorted);
+}
+
+TEST_F(CliTest, SortReadsEveryFileInOrderWithStandardInputForDash) {
+  WriteFile(Path("one"), "d\nb");  // its last string has no line feed
+  WriteFile(Path("two"), "a\n");
+  const Outcome outcome = Cli({"sort", Path("one"), "-", Path("two")}, "c\ne\n");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "a\nb\nc\nd\ne\n");
+}
+
+// A file big enough to be read by several threads at once: strings of every length, cut wherever the
+// parts and the read chunks happen to end.
+TEST_F(CliTest, SortOfALargeFileEqualsTheSortOfItsLines) {
+  std::mt19937 random(7);
+  std::vector<std::string> lines;
+  std::string text;
+  while (text.size() < (34u << 20)) {
+    std::string line(random() % 400, 'a');
+    for (char& c : line) c = static_cast<char>('a' + random() % 3);
+    text += line + "\n";
+    lines.push_back(std::move(line));
+  }
+  text.pop_back();  // the last string ends without a line feed
+  WriteFile(Path("large"), text);
+  const Outcome outcome = Cli({"sort", "--depth", "400", Path("large")});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::sort(lines.begin(), lines.end());
+  std::string expected;
+  for (const std::string& line : lines) expected += line + "\n";
+  EXPECT_TRUE(outcome.out == expected) << "the output differs from the sorted lines";
+}
+
+TEST_F(CliTest, SortSurvivesARecursionDeeperThanAnOrdinaryStack) {
+  // Two strings that differ only at their last character make the bucket sort go one level deeper for
+  // each character: far more than 8 MB of stack.
+  const std::string common(100'000, 'a');
+  const Outcome outcome = Cli({"sort", "--depth", "200000"}, common + "b\n" + common + "a\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(outcome.out == common + "a\n" + common + "b\n");
+}
+
+// ---------------------------------------------------------------------------------------- errors
+
+struct ErrorCase {
+  std::vector<std::string> arguments;
+  int status;
+  std::string message;  // part of the one line on standard error
+};
+
+TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
+  WriteFile(Path("readable"), "a\n");
+  const ErrorCase cases[] = {
+      {{}, 2, "commande manquante"},
+      {{"shuffle"}, 2, "commande inconnue « shuffle »"},
+      {{"sort", "--bogus"}, 2, "option inconnue « --bogus »"},
+      {{"sort", "-q"}, 2, "option inconnue « -q »"},
+      {{"sort", "--depth"}, 2, "l'option « --depth » attend une valeur"},
+      {{"sort", "--depth", "12x"}, 2, "valeur invalide pour « --depth » : « 12x »"},
+      {{"sort", "--depth", ""}, 2, "valeur invalide pour « --depth »"},
+      {{"sort", "--depth", "2147483648"}, 2, "valeur invalide pour « --depth »"},
+      {{"sort", "--depth", "-2147483649"}, 2, "valeur invalide pour « --depth »"},
+      {{"sort", "--depth", "+-3"}, 2, "valeur invalide pour « --depth »"},
+      {{"sort", "--depth", " 3"}, 2, "valeur invalide pour « --depth »"},
+      {{"sort", "--descending=yes"}, 2, "l'option « --descending » ne prend pas de valeur"},
+      {{"sort", "--algorithm", "std-sort"}, 2, "algorithme inconnu « std-sort » (ombrelis ou quicksort)"},
+      {{"bench", "--algorithm", "ombrelis,,std-sort"}, 2, "liste invalide pour « --algorithm »"},
+      {{"bench", "--algorithm", "ombrelis,ombrelis"}, 2, "algorithme nommé deux fois"},
+      {{"bench", "--algorithm", "bogo"}, 2, "algorithme inconnu « bogo »"},
+      {{"bench", "--runs", "0"}, 2, "au moins un essai"},
+      {{"bench", "--count", "-1"}, 2, "ne peut pas être négatif"},
+      {{"bench", "--seed", "0x10"}, 2, "valeur invalide pour « --seed »"},
+      {{"bench", "extra"}, 2, "argument inattendu « extra »"},
+      {{"sweep", "--factor", "1"}, 2, "au moins 2"},
+      {{"sweep", "--from", "10", "--to", "5"}, 2, "--to doit être au moins égal à --from"},
+      {{"sweep", "--plot", "courbe.pdf"}, 2, "doit finir par .svg ou .png"},
+      {{"sweep", "--plot", "a\nb.svg"}, 2, "saut de ligne"},
+      {{"sort", Path("readable"), Path("missing")}, 1, "impossible de lire « " + Path("missing").string() + " »"},
+      {{"sort", Path("")}, 1, "c'est un dossier"},
+      {{"bench", "--count", "2000000000", "--length", "2000000000"}, 1, "Mémoire insuffisante"},
+      {{"bench", "--json", Path("no/such/dir/out.json")}, 1, "impossible d'écrire"},
+  };
+  for (const ErrorCase& c : cases) {
+    const Outcome outcome = Cli(c.arguments);
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    EXPECT_EQ(outcome.status, c.status) << shown << outcome.err;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << shown << outcome.err;
+    EXPECT_EQ(Occurrences(outcome.err, "\n"), 1u) << shown << outcome.err;
+    EXPECT_EQ(outcome.out, "") << shown;
+  }
+}
+
+TEST_F(CliTest, ExtremeDepthsAreAccepted) {
+  for (const char* depth : {"2147483647", "-2147483648", "+5"}) {
+    const Outcome outcome = Cli({"sort", "--depth", depth}, "b\na\n");
+    EXPECT_EQ(outcome.status, 0) << depth << outcome.err;
+    EXPECT_EQ(outcome.out, "a\nb\n") << depth;
+  }
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"sort", "--help"}, {"bench", "--help"}, {"sweep", "--help"},
+        {"generate", "--help"}}) {
+    const Outcome outcome = Cli(arguments);
+    EXPECT_EQ(outcome.status, 0) << arguments.front();
+    EXPECT_TRUE(outcome.out.starts_with("Usage : ombrelis-cli")) << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+  }
+  EXPECT_NE(Cli({"bench", "--help"}).out.find("multikey-quicksort"), std::string::npos);
+  const Outcome version = Cli({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "ombrelis-cli " OMBRELIS_VERSION "\n");
+}
+
+// ------------------------------------------------------------------------------------- generate
+
+TEST_F(CliTest, GenerateMakesTheWindowsStringsAndRepeatsAGivenSeed) {
+  const Outcome first = Cli({"generate", "--count", "50", "--length", "12", "--seed", "9"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::vector<std::string> lines = Lines(first.out);
+  ASSERT_EQ(lines.size(), 50u);
+  for (const std::string& line : lines) {
+    const bool windowString = line.size() == 12 && std::isupper(line[0]) &&
+                              std::all_of(line.begin() + 1, line.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    EXPECT_TRUE(windowString) << line;
+  }
+  EXPECT_EQ(Cli({"generate", "--count", "50", "--length", "12", "--seed", "9"}).out, first.out);
+  EXPECT_NE(Cli({"generate", "--count", "50", "--length", "12", "--seed", "10"}).out, first.out);
+}
+
+// ---------------------------------------------------------------------------------------- bench
+
+const char* const kByteOrderAlgorithms = "ombrelis,std-sort,std-stable-sort,multikey-quicksort";
+const char* const kEveryAlgorithm = "ombrelis,quicksort,std-sort,std-stable-sort,multikey-quicksort";
+
+TEST_F(CliTest, BenchPrintsTheWindowsLineForEveryRunThenTheStatistics) {
+  const Outcome outcome = Cli({"bench", "--algorithm", kByteOrderAlgorithms, "--count", "300", "--length", "20",
+                               "--depth", "5", "--runs", "3", "--warmup", "2", "--seed", "11", "--check", "--json",
+                               Path("runs.json"), "--csv", Path("runs.csv")});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "") << "no progress when standard error is not a terminal";
+  const std::pair<const char*, const char*> algorithms[] = {{"ombrelis", "Ombrelis"},
+                                                            {"std-sort", "std::sort"},
+                                                            {"std-stable-sort", "std::stable_sort"},
+                                                            {"multikey-quicksort", "Multikey QuickSort"}};
+  const std::vector<std::string> lines = Lines(outcome.out);
+  for (const auto& [name, label] : algorithms) {
+    for (int run = 1; run <= 3; ++run) {
+      const std::string start = name + " essai "s + std::to_string(run) + "/3 : 300 x 20 caractères = 6000 triés par " +
+                                label + " en ";
+      const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); });
+      ASSERT_NE(line, lines.end()) << start << "\n" << outcome.out;
+      EXPECT_NE(line->find(" ms (Hors affichage du résultat) ; mesure précise : "), std::string::npos) << *line;
+      EXPECT_TRUE(line->ends_with(" ms")) << *line;
+    }
+  }
+  EXPECT_EQ(Occurrences(outcome.out, "  médiane "), 4u);
+  EXPECT_EQ(Occurrences(outcome.out, " ± "), 4u);
+  EXPECT_EQ(Occurrences(outcome.out, "chaînes/s ; "), 4u);
+  EXPECT_EQ(Occurrences(outcome.out, "× plus rapide que"), 3u);
+  EXPECT_NE(outcome.out.find("Vérification : toutes les sorties"), std::string::npos);
+
+  const std::string json = ReadFile(Path("runs.json"));
+  EXPECT_EQ(Occurrences(json, "\"nanoseconds\": "), 12u);
+  for (const char* key : {"\"count\": 300", "\"length\": 20", "\"depth\": 5", "\"seed\": 11", "\"cpu\": ",
+                          "\"cores\": ", "\"compiler\": ", "\"build_type\": ", "\"median_ns\": "}) {
+    EXPECT_NE(json.find(key), std::string::npos) << key;
+  }
+  // The runs after two warm-ups sort the lists of seeds 13, 14 and 15.
+  EXPECT_EQ(Occurrences(json, "\"seed\": 13}"), 4u);
+  const std::vector<std::string> csv = Lines(ReadFile(Path("runs.csv")));
+  ASSERT_EQ(csv.size(), 13u);
+  EXPECT_TRUE(csv[0].starts_with("algorithm,run,count,length,depth,direction,seed,nanoseconds,"));
+  EXPECT_TRUE(csv[1].starts_with("ombrelis,1,300,20,5,1,13,"));
+}
+
+TEST_F(CliTest, BenchCheckPassesForEveryAlgorithmBothWays) {
+  for (const char* locale : {"LC_ALL=C", "LC_ALL=fr_FR.UTF-8"}) {
+    for (const char* direction : {"--depth=3", "--descending"}) {
+      const Outcome outcome = Cli({"bench", "--algorithm", kEveryAlgorithm, "--count", "2000", "--length", "6",
+                                   direction, "--runs", "2", "--check"},
+                                  "", {locale});
+      EXPECT_EQ(outcome.status, 0) << locale << direction << outcome.err;
+    }
+  }
+}
+
+TEST_F(CliTest, BenchCheckCatchesAWrongResult) {
+  const ErrorCase cases[] = {
+      {{"--algorithm", "ombrelis,faulty-order"}, 1, "vérification échouée pour faulty-order, échauffement 1 : chaînes 1 et 2 dans le désordre"},
+      {{"--algorithm", "faulty-loss", "--warmup", "0"}, 1, "vérification échouée pour faulty-loss, essai 1 : la sortie ne contient pas exactement les chaînes de l'entrée"},
+      {{"--algorithm", "faulty-stability", "--depth", "1"}, 1, "égales sur la profondeur mais pas dans leur ordre d'entrée"},
+  };
+  for (const ErrorCase& c : cases) {
+    std::vector<std::string> arguments = {"bench", "--check", "--count", "100"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome outcome = Run(OMBRELIS_CLI_TESTING, arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.message << outcome.err;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+  }
+  // Without --check the same faults go unnoticed.
+  EXPECT_EQ(Run(OMBRELIS_CLI_TESTING, {"bench", "--algorithm", "faulty-order", "--count", "100"}).status, 0);
+}
+
+// ---------------------------------------------------------------------------------------- sweep
+
+TEST_F(CliTest, SweepWritesMediansAndDrawsThem) {
+  const fs::path plot = Path("l'allure \"finale\".svg");  // quotes in the name reach gnuplot intact
+  const Outcome outcome = Cli({"sweep", "--algorithm", "ombrelis,std-sort", "--from", "100", "--to", "500", "--factor",
+                               "2", "--length", "30", "--runs", "2", "--seed", "1", "--plot", plot});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::vector<std::string> csv = Lines(outcome.out);
+  ASSERT_EQ(csv.size(), 7u) << outcome.out;
+  EXPECT_EQ(csv[0], "algorithm,count,length,depth,runs,seed,median_ns,ns_per_string");
+  const char* const expected[][2] = {{"ombrelis", "100"}, {"ombrelis", "200"}, {"ombrelis", "400"},
+                                     {"std-sort", "100"}, {"std-sort", "200"}, {"std-sort", "400"}};
+  for (size_t i = 1; i < csv.size(); ++i) {
+    const std::vector<std::string> fields = Fields(csv[i]);
+    ASSERT_EQ(fields.size(), 8u) << csv[i];
+    EXPECT_EQ(fields[0], expected[i - 1][0]);
+    EXPECT_EQ(fields[1], expected[i - 1][1]);
+    EXPECT_EQ(fields[2] + "," + fields[3] + "," + fields[4] + "," + fields[5], "30,250,2,1");
+    EXPECT_TRUE(IsNumber(fields[6]) && IsNumber(fields[7])) << csv[i];
+  }
+  const std::string svg = ReadFile(plot);
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(svg.find("std-sort"), std::string::npos);
+}
+
+TEST_F(CliTest, SweepWithoutGnuplotSaysHowToInstallItAndStillWritesTheCsv) {
+  const Outcome outcome = Cli({"sweep", "--from", "10", "--to", "20", "--runs", "1", "--csv", Path("m.csv"), "--plot",
+                               Path("m.png")},
+                              "", {"PATH=" + Path("empty").string()});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("sudo apt-get install gnuplot-nox"), std::string::npos) << outcome.err;
+  EXPECT_EQ(Lines(ReadFile(Path("m.csv"))).size(), 3u);
+  EXPECT_FALSE(fs::exists(Path("m.png")));
+}
+
+}  // namespace
