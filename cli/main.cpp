@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Exceptions.h"
+#include "HugePageHeap.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ int Dispatch(std::string_view name, std::span<char* const> arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RestartWithHugePageHeap(argv);
   const std::string program = "ombrelis-cli";
   if (argc < 2) {
     std::cerr << program << " : commande manquante (sort, bench, sweep ou generate ; voir « " << program
