@@ -14,6 +14,11 @@
 
 namespace {
 
+// Texts of one length mostly differ in their first byte: the full comparison is left to the others.
+bool AreIdentical(std::string_view s1, std::string_view s2) {
+  return s1.size() == s2.size() && (s1.empty() || s1.front() == s2.front()) && s1 == s2;
+}
+
 int32_t CompareBytes(std::string_view s1, std::string_view s2) {
   const int order = s1.compare(s2);  // unsigned bytes, then the shorter first
   return (order > 0) - (order < 0);
@@ -78,11 +83,10 @@ class Collation {
 
   int32_t Compare(std::string_view s1, std::string_view s2) const {
     if (!collator_) return CompareBytes(s1, s2);
-    const TextPair pair = ExamineTexts(s1, s2);
     // The collator itself would read identical texts to their ends, byte after byte.
-    if (pair.identical) return 0;
+    if (AreIdentical(s1, s2)) return 0;
     // Letters and other ASCII are already UTF-8; only other bytes need decoding.
-    if (pair.ascii) return Collate(s1, s2);
+    if (AreTextsAscii(s1, s2)) return Collate(s1, s2);
     return CollateDecoded(s1, s2);
   }
 

@@ -26,9 +26,14 @@ bool NoHighBit(const Block& bits) {
   return ((lanes[0] | lanes[1] | lanes[2] | lanes[3]) & kHighBits) == 0;
 }
 
-bool IsZero(const Block& block) {
-  const auto lanes = reinterpret_cast<BlockLanes>(block);
-  return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) == 0;
+// The bits set in any byte of a text of at least one block, gathered into bits; inlined, so that it
+// takes the instructions of the clone it is in.
+[[gnu::always_inline]] inline void GatherBits(std::string_view s, Block& bits) {
+  VisitBlocks(s.size(), [&](size_t at) {
+    Block block;
+    std::memcpy(&block, s.data() + at, sizeof block);
+    bits |= block;
+  });
 }
 
 }  // namespace
@@ -43,26 +48,15 @@ OMBRELIS_AVX2_CLONES void CopyLongText(char* to, const char* from, size_t n) {
 
 OMBRELIS_AVX2_CLONES bool IsLongTextAscii(std::string_view s) {
   Block bits{};
-  VisitBlocks(s.size(), [&](size_t at) {
-    Block block;
-    std::memcpy(&block, s.data() + at, sizeof block);
-    bits |= block;
-  });
+  GatherBits(s, bits);
   return NoHighBit(bits);
 }
 
-OMBRELIS_AVX2_CLONES TextPair ExamineLongTextsOfOneLength(std::string_view s1, std::string_view s2) {
+OMBRELIS_AVX2_CLONES bool AreLongTextsAscii(std::string_view s1, std::string_view s2) {
   Block bits{};
-  Block differences{};
-  VisitBlocks(s1.size(), [&](size_t at) {
-    Block block1;
-    Block block2;
-    std::memcpy(&block1, s1.data() + at, sizeof block1);
-    std::memcpy(&block2, s2.data() + at, sizeof block2);
-    bits |= block1 | block2;
-    differences |= block1 ^ block2;
-  });
-  return {IsZero(differences), NoHighBit(bits)};
+  GatherBits(s1, bits);
+  GatherBits(s2, bits);
+  return NoHighBit(bits);
 }
 
 }  // namespace text_blocks

@@ -1,8 +1,7 @@
 #pragma once
 // Byte work on the short texts that every comparison of a sort handles: copying a text, and
-// looking at two texts before they are collated, for bytes that need decoding and for being
-// identical. A text shorter than a block is done inline as a head and a tail that overlap, with no
-// call and no loop; a longer one in blocks of 32 bytes, with AVX2 where the processor has it. Both
+// looking through a text for bytes that need decoding before it is collated. A text shorter than
+// a block is done inline as a head and a tail that overlap, with no call and no loop; a longer one in blocks of 32 bytes, with AVX2 where the processor has it. Both
 // operations walk a text in the same pieces, so a text looked at right after being copied is read
 // back in exactly the pieces just written.
 
@@ -11,12 +10,6 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
-
-// What can be told of two texts at a glance, before collating them.
-struct TextPair {
-  bool identical;  // the same bytes
-  bool ascii;      // no byte of 0x80 or above in either
-};
 
 namespace text_blocks {
 
@@ -72,27 +65,24 @@ inline uint64_t ShortTextBits(std::string_view s) {
   return bits;
 }
 
-inline TextPair ExamineShortTextsOfOneLength(std::string_view s1, std::string_view s2) {
-  uint64_t bits = 0;
-  uint64_t differences = 0;
-  VisitShortPieces(s1.size(), [&](auto word, size_t at) {
-    const auto word1 = LoadPiece<decltype(word)>(s1.data() + at);
-    const auto word2 = LoadPiece<decltype(word)>(s2.data() + at);
-    bits |= FoldedBits(word1 | word2);
-    differences |= FoldedBits(word1 ^ word2);
-  });
-  return {differences == 0, (bits & kHighBits) == 0};
-}
-
 void CopyLongText(char* to, const char* from, size_t n);
 bool IsLongTextAscii(std::string_view s);
-TextPair ExamineLongTextsOfOneLength(std::string_view s1, std::string_view s2);
+bool AreLongTextsAscii(std::string_view s1, std::string_view s2);
 
+}  // namespace text_blocks
+
+// Whether no byte of the text is 0x80 or above.
 inline bool IsTextAscii(std::string_view s) {
+  using namespace text_blocks;
   return s.size() >= kBlockBytes ? IsLongTextAscii(s) : (ShortTextBits(s) & kHighBits) == 0;
 }
 
-}  // namespace text_blocks
+// Whether no byte of either text is 0x80 or above; two long texts take a single call.
+inline bool AreTextsAscii(std::string_view s1, std::string_view s2) {
+  using namespace text_blocks;
+  if (s1.size() >= kBlockBytes && s2.size() >= kBlockBytes) return AreLongTextsAscii(s1, s2);
+  return IsTextAscii(s1) && IsTextAscii(s2);
+}
 
 // Copies n bytes between buffers that do not overlap.
 inline void CopyText(char* to, const char* from, size_t n) {
@@ -102,10 +92,4 @@ inline void CopyText(char* to, const char* from, size_t n) {
     word = LoadPiece<decltype(word)>(from + at);
     std::memcpy(to + at, &word, sizeof word);
   });
-}
-
-inline TextPair ExamineTexts(std::string_view s1, std::string_view s2) {
-  using namespace text_blocks;
-  if (s1.size() != s2.size()) return {false, IsTextAscii(s1) && IsTextAscii(s2)};
-  return s1.size() >= kBlockBytes ? ExamineLongTextsOfOneLength(s1, s2) : ExamineShortTextsOfOneLength(s1, s2);
 }

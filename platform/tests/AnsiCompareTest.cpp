@@ -136,6 +136,27 @@ TEST_F(FrenchCollation, FollowsTheLanguagesOrder) {
   }
 }
 
+// Texts of every length up to a few blocks that differ in a single place, or in length only: the
+// change is found wherever it stands, and an accented letter is decoded wherever it stands.
+TEST_F(FrenchCollation, TellsTextsApartByAnyOneCharacter) {
+  for (size_t n = 1; n <= 131; ++n) {
+    std::string text(n, ' ');
+    for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + i % 26);
+    EXPECT_EQ(AnsiCompareStr(text, text + 'a'), -1) << n;
+    for (size_t at = 0; at < n; ++at) {
+      std::string upper = text;
+      upper[at] = static_cast<char>(text[at] - 'a' + 'A');
+      ASSERT_EQ(AnsiCompareStr(text, upper), -1) << n << " at " << at;
+      std::string accented = text;
+      std::string following = text;
+      accented[at] = '\xE9';
+      following[at] = 'f';
+      ASSERT_EQ(AnsiCompareStr(accented, following), -1) << n << " at " << at;  // é before f
+      ASSERT_EQ(AnsiCompareStr(following, accented), 1) << n << " at " << at;
+    }
+  }
+}
+
 TEST_F(FrenchCollation, TheLocaleCanBeChanged) {
   EXPECT_EQ(AnsiCompareStr("z", "\xE5"), 1);  // å next to a
   SetCollationLocale("sv_SE.UTF-8");

@@ -31,44 +31,40 @@ TEST(CopyTextTest, CopiesEveryLengthExactlyAndNothingBeyond) {
   }
 }
 
-TEST(ExamineTextsTest, FindsAHighByteAtAnyPlaceOfEitherText) {
+TEST(IsTextAsciiTest, FindsAHighByteAtAnyPlace) {
+  for (size_t n = 0; n <= kLongest; ++n) {
+    const std::string s = Letters(n);
+    EXPECT_TRUE(IsTextAscii(s)) << n;
+    for (size_t at = 0; at < n; ++at) {
+      for (char high : {'\x80', '\xE9', '\xFF'}) ASSERT_FALSE(IsTextAscii(Marked(s, at, high))) << n << " at " << at;
+    }
+  }
+}
+
+TEST(IsTextAsciiTest, LooksOnlyWithinTheText) {
+  const std::string mixed = std::string(40, '\xE9') + Letters(40) + std::string(40, '\xE9');
+  const std::string_view text(mixed);
+  for (size_t n : {0, 1, 7, 31, 32, 40}) EXPECT_TRUE(IsTextAscii(text.substr(40, n))) << n;
+  EXPECT_FALSE(IsTextAscii(text.substr(39, 41)));
+  EXPECT_FALSE(IsTextAscii(text.substr(40, 41)));
+  EXPECT_FALSE(IsTextAscii(text.substr(79, 2)));
+}
+
+TEST(AreTextsAsciiTest, FindsAHighByteAtAnyPlaceOfEitherText) {
   for (size_t n1 = 0; n1 <= kLongest; n1 += (n1 < 40 ? 1 : 13)) {
     for (size_t n2 : {size_t{0}, size_t{3}, size_t{31}, size_t{32}, size_t{77}, n1}) {
       const std::string s1 = Letters(n1);
       const std::string s2 = Letters(n2);
-      EXPECT_TRUE(ExamineTexts(s1, s2).ascii) << n1 << " " << n2;
+      EXPECT_TRUE(AreTextsAscii(s1, s2)) << n1 << " " << n2;
       for (size_t at = 0; at < n1; ++at) {
         for (char high : {'\x80', '\xE9', '\xFF'}) {
           const std::string marked = Marked(s1, at, high);
-          ASSERT_FALSE(ExamineTexts(marked, s2).ascii) << n1 << " " << n2 << " at " << at;
-          ASSERT_FALSE(ExamineTexts(s2, marked).ascii) << n2 << " " << n1 << " at " << at;
+          ASSERT_FALSE(AreTextsAscii(marked, s2)) << n1 << " " << n2 << " at " << at;
+          ASSERT_FALSE(AreTextsAscii(s2, marked)) << n2 << " " << n1 << " at " << at;
         }
       }
     }
   }
-}
-
-TEST(ExamineTextsTest, TellsIdenticalTextsByEveryByteAndTheLength) {
-  for (size_t n = 0; n <= kLongest; ++n) {
-    const std::string s = Letters(n);
-    EXPECT_TRUE(ExamineTexts(s, std::string(s)).identical) << n;
-    EXPECT_FALSE(ExamineTexts(s, s + 'a').identical) << n;
-    for (size_t at = 0; at < n; ++at) {
-      ASSERT_FALSE(ExamineTexts(s, Marked(s, at, 'A')).identical) << n << " at " << at;
-      ASSERT_FALSE(ExamineTexts(Marked(s, at, '\xE9'), s).identical) << n << " at " << at;
-    }
-  }
-}
-
-TEST(ExamineTextsTest, LooksOnlyWithinTheTexts) {
-  const std::string mixed = std::string(40, '\xE9') + Letters(40) + std::string(40, '\xE9');
-  const std::string_view text(mixed);
-  EXPECT_TRUE(ExamineTexts(text.substr(0, 0), text.substr(90, 0)).ascii);
-  EXPECT_TRUE(ExamineTexts(text.substr(40, 40), text.substr(45, 7)).ascii);
-  EXPECT_FALSE(ExamineTexts(text.substr(39, 41), text.substr(45, 7)).ascii);
-  EXPECT_FALSE(ExamineTexts(text.substr(40, 40), text.substr(45, 36)).ascii);
-  EXPECT_TRUE(ExamineTexts(text.substr(0, 40), text.substr(80, 40)).identical);
-  EXPECT_FALSE(ExamineTexts(text.substr(0, 41), text.substr(79, 41)).identical);
 }
 
 }  // namespace
