@@ -25,10 +25,15 @@ std::string LowerExtension(const std::string& file) {
   return extension;
 }
 
-// A gnuplot string in single quotes, in which nothing is special but the quote itself, doubled.
+// A gnuplot string in single quotes, in which nothing is special but the quote itself, doubled, and
+// a line end, which would end the command and let the rest of the text run as one: titles can carry
+// text from the environment (the locale's name), so line ends become spaces.
 std::string GnuplotQuoted(const std::string& text) {
   std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  for (const char c : text) {
+    if (c == '\'') quoted += "''";
+    else quoted += (c == '\n' || c == '\r') ? ' ' : c;
+  }
   return quoted + "'";
 }
 

@@ -1,25 +1,30 @@
 #pragma once
-// The process-wide pseudo-random generator: xoshiro256** reseeded through SplitMix64. Draws below
-// 2^16 take 16-bit slices of one 64-bit output, four draws per output, and reduce them with Lemire's
+// The process-wide pseudo-random generator: four xoshiro256** lanes advanced together with SSE2, the
+// first seeded through SplitMix64 and each next one 2^128 steps further along the same sequence, so
+// their outputs never overlap. One step of the lanes gives a block of four 64-bit outputs, read as
+// sixteen 16-bit slices in order. Draws below 2^16 take one slice each and reduce it with Lemire's
 // multiply-and-reject method, so every value of the range is exactly equally likely.
+
+#include <emmintrin.h>
 
 #include <cstddef>
 #include <cstdint>
 
 class TRandomGenerator {
  public:
+  static constexpr int kBlockSlices = 16;
+
+  TRandomGenerator() noexcept { Seed(0); }
   void Seed(uint64_t seed) noexcept;
 
+  // The next four slices as one 64-bit number, the first in the low bits.
   uint64_t Next64() noexcept {
-    const uint64_t result = Rotl(state_[1] * 5, 7) * 9;
-    const uint64_t t = state_[1] << 17;
-    state_[2] ^= state_[0];
-    state_[3] ^= state_[1];
-    state_[1] ^= state_[2];
-    state_[0] ^= state_[3];
-    state_[2] ^= t;
-    state_[3] = Rotl(state_[3], 45);
-    return result;
+    if (nextSlice_ > kBlockSlices - 4) Refill();
+    const uint64_t word = static_cast<uint64_t>(block_[nextSlice_]) | static_cast<uint64_t>(block_[nextSlice_ + 1]) << 16 |
+                          static_cast<uint64_t>(block_[nextSlice_ + 2]) << 32 |
+                          static_cast<uint64_t>(block_[nextSlice_ + 3]) << 48;
+    nextSlice_ += 4;
+    return word;
   }
 
   // A uniform integer from 0 to range - 1, for 1 <= range <= 65536.
@@ -36,44 +41,36 @@ class TRandomGenerator {
     return product >> 16;
   }
 
-  // Fills out[0..n) with base + a uniform draw from 0 to range - 1 each (1 <= range <= 65536), in
-  // order: the draws of n calls of BelowSmall, taken four to a 64-bit output without the per-draw
-  // bookkeeping. A rejected slice is simply replaced by the next one, as Lemire's method wants.
-  void FillBelowSmall(char* out, size_t n, uint32_t range, char base) noexcept {
-    const uint32_t threshold = (0x10000u - range) % range;
-    size_t i = 0;
-    // Four slices can fill at most four places, so the unconditional stores below stay in bounds.
-    while (n - i >= 4) {
-      uint64_t bits = Next64();
-      for (int k = 0; k < 4; ++k, bits >>= 16) {
-        const uint32_t product = static_cast<uint32_t>(bits & 0xFFFFu) * range;
-        out[i] = static_cast<char>(base + static_cast<char>(product >> 16));
-        i += (product & 0xFFFFu) >= threshold;
-      }
-    }
-    while (i < n) out[i++] = static_cast<char>(base + static_cast<char>(BelowSmall(range)));
-  }
+  // Fills out[0..n) with base + a uniform draw from 0 to range - 1 each (1 <= range <= 256): the
+  // draws of n calls of BelowSmall, sixteen at a time.
+  void FillBelowSmall(char* out, size_t n, uint32_t range, char base) noexcept;
+
+  // Reduces the sixteen slices of one block at once into out, as sixteen draws of BelowSmall would;
+  // false, with out left undefined, when the method rejects any of them.
+  static bool ReduceBlock(const uint16_t (&slices)[kBlockSlices], uint32_t range, char base, char* out) noexcept;
 
   // A uniform integer from 0 to range - 1, for 1 <= range <= 2^32 - 1.
   uint32_t BelowLarge(uint32_t range) noexcept;
 
  private:
-  static uint64_t Rotl(uint64_t x, int k) noexcept { return (x << k) | (x >> (64 - k)); }
+  // Word k of the lanes' states: lanes 0 and 1 in low, lanes 2 and 3 in high.
+  struct TLaneWord {
+    __m128i low;
+    __m128i high;
+  };
 
   uint32_t NextSlice() noexcept {
-    if (slicesLeft_ == 0) {
-      slices_ = Next64();
-      slicesLeft_ = 4;
-    }
-    const auto slice = static_cast<uint32_t>(slices_ & 0xFFFFu);
-    slices_ >>= 16;
-    --slicesLeft_;
-    return slice;
+    if (nextSlice_ == kBlockSlices) Refill();
+    return block_[nextSlice_++];
   }
+  // Advances the lanes one step and makes their outputs the current block.
+  void Refill() noexcept;
+  // Takes draws from what is left of the current block; the number of characters written.
+  size_t FillFromBlock(char* out, size_t n, uint32_t range, char base) noexcept;
 
-  uint64_t state_[4] = {1, 2, 3, 4};
-  uint64_t slices_ = 0;
-  int slicesLeft_ = 0;
+  TLaneWord state_[4];
+  uint16_t block_[kBlockSlices];
+  int nextSlice_ = kBlockSlices;
 };
 
 extern TRandomGenerator RandomGenerator;

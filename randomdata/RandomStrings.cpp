@@ -8,12 +8,8 @@ void MakeRandomString(AnsiString& s, int32_t length) {
   SetLength(s, length);
   if (length <= 0) return;
   char* chars = s.UniqueData();
-  // One draw of Random(26) per position, as code 97 + r; the process-wide generator is worked on
-  // through a local copy, since stores to the characters could otherwise alias its state and force
-  // it through memory at every draw.
-  TRandomGenerator generator = RandomGenerator;
-  generator.FillBelowSmall(chars, static_cast<size_t>(length), 26, 97);
-  RandomGenerator = generator;
+  // One draw of Random(26) per position, as code 97 + r.
+  RandomGenerator.FillBelowSmall(chars, static_cast<size_t>(length), 26, 97);
   chars[0] = UpCase(chars[0]);
 }
 

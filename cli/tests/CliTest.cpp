@@ -443,6 +443,16 @@ TEST_F(CliTest, SweepWritesMediansAndDrawsThem) {
   EXPECT_NE(svg.find("std-sort"), std::string::npos);
 }
 
+TEST_F(CliTest, SweepTitlesCannotSmuggleGnuplotCommands) {
+  const fs::path witness = Path("witness");
+  const Outcome outcome = Cli({"sweep", "--algorithm", "quicksort", "--from", "10", "--to", "20", "--runs", "1",
+                               "--plot", Path("t.svg")},
+                              "", {"LC_ALL=fr_FR.UTF-8\nsystem 'touch " + witness.string() + "'\n"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(ReadFile(Path("t.svg")).find("<svg"), std::string::npos);
+  EXPECT_FALSE(fs::exists(witness));
+}
+
 TEST_F(CliTest, SweepWithoutGnuplotSaysHowToInstallItAndStillWritesTheCsv) {
   const Outcome outcome = Cli({"sweep", "--from", "10", "--to", "20", "--runs", "1", "--csv", Path("m.csv"), "--plot",
                                Path("m.png")},

@@ -7,27 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "SortTestLists.h"
+
 namespace {
 
 using namespace std::string_literals;
-using Strings = std::vector<std::string>;
-
-TStringList ListOf(const Strings& texts) {
-  TStringList list;
-  for (const std::string& text : texts) list.Add(AnsiString(text));
-  return list;
-}
-
-Strings TextsOf(const TStringList& list) {
-  Strings texts;
-  for (int32_t i = 0; i < list.Count(); ++i) texts.emplace_back(list.Get(i).View());
-  return texts;
-}
 
 Strings Sorted(const Strings& input, int32_t depth, uint8_t direction) {
-  TStringList list = ListOf(input);
-  BucketStringSort(list, depth, direction);
-  return TextsOf(list);
+  return SortedBy(BucketStringSort, input, depth, direction);
 }
 
 struct SortCase {

@@ -10,27 +10,12 @@
 
 #include "AnsiCompare.h"
 #include "RandomStrings.h"
+#include "SortTestLists.h"
 
 namespace {
 
-using Strings = std::vector<std::string>;
-
-TStringList ListOf(const Strings& texts) {
-  TStringList list;
-  for (const std::string& text : texts) list.Add(AnsiString(text));
-  return list;
-}
-
-Strings TextsOf(const TStringList& list) {
-  Strings texts;
-  for (int32_t i = 0; i < list.Count(); ++i) texts.emplace_back(list.Get(i).View());
-  return texts;
-}
-
 Strings Sorted(const Strings& input, int32_t depth, uint8_t direction) {
-  TStringList list = ListOf(input);
-  PrefixQuickSort(list, depth, direction);
-  return TextsOf(list);
+  return SortedBy(PrefixQuickSort, input, depth, direction);
 }
 
 // The exact orders the exchanges give, ties included; they hold in any collation.

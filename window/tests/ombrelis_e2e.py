@@ -20,7 +20,8 @@ EXPECTED_LINE = re.compile(
     r"^200 x 250 caractères = 50000 triés par Ombrelis en [0-9]+ ms \(Hors affichage du résultat\)$")
 # The first button's centre, in the window's client area.
 BUTTON_CENTRE = (12 + 126, 160 + 10)
-TIMEOUT = 10.0
+# Generous, for a loaded machine and the sanitizer build; each wait polls and ends as soon as it can.
+TIMEOUT = 30.0
 
 
 def wait_for(what, probe, timeout=TIMEOUT):
@@ -34,19 +35,27 @@ def wait_for(what, probe, timeout=TIMEOUT):
 
 
 def start_display():
-    """A new Xvfb on a display number it picks itself; returns the process and the display name."""
+    """A new Xvfb on a display number it picks itself; returns the process, the display name and the
+    pipe the number came through. The pipe stays open as long as the server runs: Xvfb may write the
+    number and its line end separately, and a write to a closed pipe would end the server."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
-    ready, _, _ = select.select([read_end], [], [], TIMEOUT)
-    number = os.read(read_end, 16).decode().strip() if ready else ""
-    os.close(read_end)
-    if not number:
+    announced = b""
+    deadline = time.monotonic() + TIMEOUT
+    while not announced.endswith(b"\n") and time.monotonic() < deadline:
+        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+        chunk = os.read(read_end, 16) if ready else b""
+        if not chunk:
+            break
+        announced += chunk
+    if not announced.endswith(b"\n"):
         xvfb.kill()
+        os.close(read_end)
         raise TimeoutError("Xvfb did not start")
-    return xvfb, ":" + number
+    return xvfb, ":" + announced.decode().strip(), read_end
 
 
 def run(display, *command):
@@ -130,7 +139,7 @@ def main():
         print("Xvfb, xdotool or xclip is missing: skipped")
         return SKIPPED
     started = time.monotonic()
-    xvfb, display = start_display()
+    xvfb, display, announcement = start_display()
     try:
         program = subprocess.Popen([sys.argv[1]], env=dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb"))
         try:
@@ -143,6 +152,7 @@ def main():
     finally:
         xvfb.terminate()
         xvfb.wait()
+        os.close(announcement)
     print(f"clipboard: {line}")
     print(f"exit code {exit_code}, {time.monotonic() - started:.1f} s")
     return 0 if exit_code == 0 else 1
