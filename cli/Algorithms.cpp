@@ -56,8 +56,7 @@ void RegisterAlgorithm(SortAlgorithm algorithm) { Registry().push_back(std::move
 
 std::string ResultLine(const SortAlgorithm& algorithm, int32_t count, int32_t length, int32_t milliseconds) {
   const std::string format = "%d x %d caractères = %d triés par " + algorithm.label + " en %d ms (Hors affichage du résultat)";
-  const auto product = static_cast<int32_t>(static_cast<uint32_t>(count) * static_cast<uint32_t>(length));
-  return Format(format, {count, length, product, milliseconds});
+  return Format(format, {count, length, WrappingProduct(count, length), milliseconds});
 }
 
 void SetStackMargin(uint64_t bytes) { stackMargin = bytes; }

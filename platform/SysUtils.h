@@ -18,4 +18,9 @@ std::string Format(std::string_view format, std::initializer_list<int32_t> argum
 // a to z become A to Z; every other character is left as it is.
 inline char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
+// The product in 32-bit arithmetic, wrapping as the result lines report it.
+inline int32_t WrappingProduct(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
 inline std::string IntToStr(int64_t value) { return std::to_string(value); }

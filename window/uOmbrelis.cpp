@@ -121,10 +121,6 @@ int32_t ReadParameter(const QLineEdit* field) { return StrToIntDef(field->text()
 
 uint8_t ReadSortDirection() { return Form1->ckBoxDecroissant->isChecked() ? 0 : 1; }
 
-int32_t WrappingProduct(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
 void ListStrings(const TStringList& list) {
   TListBoxStrings& lines = Form1->ListBox1->Items();
   for (int32_t i = 0; i < list.Count(); ++i) lines.Add(list.Get(i));
