@@ -1,7 +1,9 @@
 // The benchmarks measure the programs' sorts as the programs run them, on a huge-page heap.
 #include <benchmark/benchmark.h>
 
-#include "HugePageHeap.h"
+#include "platform/HugePageHeap.h"
+
+using namespace ombrelis;
 
 int main(int argc, char** argv) {
   RestartWithHugePageHeap(argv);

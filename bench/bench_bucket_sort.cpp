@@ -6,8 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "BucketStringSort.h"
-#include "RandomStrings.h"
+#include "sort/BucketStringSort.h"
+#include "data/RandomStrings.h"
+
+using namespace ombrelis;
 
 namespace {
 

@@ -1,7 +1,9 @@
 // The cost of the window's test data: count random strings of a given length, per character.
 #include <benchmark/benchmark.h>
 
-#include "RandomStrings.h"
+#include "data/RandomStrings.h"
+
+using namespace ombrelis;
 
 static void BM_NewRandomStringList(benchmark::State& state) {
   const auto count = static_cast<int32_t>(state.range(0));

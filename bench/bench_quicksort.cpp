@@ -14,10 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "AnsiCompare.h"
-#include "BucketStringSort.h"
-#include "PrefixQuickSort.h"
-#include "RandomStrings.h"
+#include "platform/AnsiCompare.h"
+#include "sort/BucketStringSort.h"
+#include "sort/PrefixQuickSort.h"
+#include "data/RandomStrings.h"
+
+using namespace ombrelis;
 
 namespace {
 

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "HugePageHeap.h"
-#include "RandomStrings.h"
-#include "uOmbrelis.h"
+#include "platform/HugePageHeap.h"
+#include "data/RandomStrings.h"
+#include "window/uOmbrelis.h"
+
+using namespace ombrelis;
 
 namespace {
 

@@ -7,14 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "Algorithms.h"
-#include "CommandLine.h"
-#include "Commands.h"
-#include "Exceptions.h"
-#include "Progress.h"
-#include "Report.h"
-#include "Statistics.h"
-#include "Trial.h"
+#include "measure/Algorithms.h"
+#include "cli/CommandLine.h"
+#include "cli/AlgorithmOption.h"
+#include "cli/Commands.h"
+#include "platform/Exceptions.h"
+#include "cli/Progress.h"
+#include "measure/Report.h"
+#include "measure/Statistics.h"
+#include "measure/Trial.h"
+#include "platform/Version.h"
+
+namespace ombrelis {
 
 namespace {
 
@@ -155,7 +159,7 @@ void WriteJson(std::ostream& out, const BenchSettings& s, int64_t seed, const st
   const MachineDescription machine = DescribeMachine();
   const TrialSettings& t = s.trial;
   out << std::fixed << std::setprecision(1);
-  out << "{\n  \"command\": \"bench\",\n  \"version\": " << JsonString(OMBRELIS_VERSION) << ",\n"
+  out << "{\n  \"command\": \"bench\",\n  \"version\": " << JsonString(kVersion) << ",\n"
       << "  \"parameters\": {\"count\": " << t.count << ", \"length\": " << t.length << ", \"depth\": " << t.depth
       << ", \"direction\": " << int{t.direction} << ", \"runs\": " << s.runs << ", \"warmup\": " << s.warmup
       << ", \"seed\": " << seed << ", \"check\": " << (t.check ? "true" : "false") << "},\n"
@@ -243,3 +247,5 @@ int RunBenchCommand(std::span<char* const> arguments) {
   }
   return 0;
 }
+
+}  // namespace ombrelis

@@ -1,7 +1,9 @@
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <algorithm>
 #include <charconv>
+
+namespace ombrelis {
 
 namespace {
 
@@ -82,3 +84,5 @@ std::vector<std::string> SplitNames(std::string_view option, std::string_view te
     start = comma + 1;
   }
 }
+
+}  // namespace ombrelis

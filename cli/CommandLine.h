@@ -11,10 +11,9 @@
 #include <string_view>
 #include <vector>
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+#include "platform/Exceptions.h"
+
+namespace ombrelis {
 
 struct OptionSpec {
   std::string_view name;  // the long name, without its two dashes
@@ -31,3 +30,5 @@ int32_t ParseInt32(std::string_view option, std::string_view text);
 
 // A comma-separated list of names, none empty.
 std::vector<std::string> SplitNames(std::string_view option, std::string_view text);
+
+}  // namespace ombrelis

@@ -4,7 +4,11 @@
 
 #include <span>
 
+namespace ombrelis {
+
 int RunSortCommand(std::span<char* const> arguments);
 int RunBenchCommand(std::span<char* const> arguments);
 int RunSweepCommand(std::span<char* const> arguments);
 int RunGenerateCommand(std::span<char* const> arguments);
+
+}  // namespace ombrelis

@@ -4,10 +4,12 @@
 #include <iostream>
 #include <optional>
 
-#include "CommandLine.h"
-#include "Commands.h"
-#include "LineOutput.h"
-#include "RandomStrings.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "data/LineOutput.h"
+#include "data/RandomStrings.h"
+
+namespace ombrelis {
 
 namespace {
 
@@ -48,3 +50,5 @@ int RunGenerateCommand(std::span<char* const> arguments) {
   WriteStrings(*NewRandomStringList(count, length, seed), terminator, STDOUT_FILENO);
   return 0;
 }
+
+}  // namespace ombrelis

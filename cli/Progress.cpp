@@ -1,8 +1,10 @@
-#include "Progress.h"
+#include "cli/Progress.h"
 
 #include <unistd.h>
 
 #include <cstdio>
+
+namespace ombrelis {
 
 Progress::Progress() : enabled_(isatty(STDERR_FILENO) == 1) {}
 
@@ -22,3 +24,5 @@ void Progress::Clear() {
   std::fflush(stderr);
   shown_ = false;
 }
+
+}  // namespace ombrelis

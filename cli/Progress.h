@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace ombrelis {
+
 class Progress {
  public:
   Progress();
@@ -19,3 +21,5 @@ class Progress {
   bool enabled_;
   bool shown_ = false;
 };
+
+}  // namespace ombrelis

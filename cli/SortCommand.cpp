@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "Algorithms.h"
-#include "BigStack.h"
-#include "CommandLine.h"
-#include "Commands.h"
-#include "LineInput.h"
-#include "LineOutput.h"
+#include "measure/Algorithms.h"
+#include "measure/BigStack.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "data/LineInput.h"
+#include "data/LineOutput.h"
+
+namespace ombrelis {
 
 namespace {
 
@@ -77,3 +79,5 @@ int RunSortCommand(std::span<char* const> arguments) {
   WriteStrings(input.list, settings.terminator, STDOUT_FILENO);
   return 0;
 }
+
+}  // namespace ombrelis

@@ -4,15 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "Algorithms.h"
-#include "AnsiCompare.h"
-#include "CommandLine.h"
-#include "Commands.h"
-#include "Plot.h"
-#include "Progress.h"
-#include "Report.h"
-#include "Statistics.h"
-#include "Trial.h"
+#include "measure/Algorithms.h"
+#include "platform/AnsiCompare.h"
+#include "cli/CommandLine.h"
+#include "cli/AlgorithmOption.h"
+#include "cli/Commands.h"
+#include "measure/Plot.h"
+#include "cli/Progress.h"
+#include "measure/Report.h"
+#include "measure/Statistics.h"
+#include "measure/Trial.h"
+
+namespace ombrelis {
 
 namespace {
 
@@ -169,3 +172,5 @@ int RunSweepCommand(std::span<char* const> arguments) {
   if (s.plotFile) Plot(s, medians);
   return 0;
 }
+
+}  // namespace ombrelis

@@ -5,10 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "CommandLine.h"
-#include "Commands.h"
-#include "Exceptions.h"
-#include "HugePageHeap.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "platform/Exceptions.h"
+#include "platform/HugePageHeap.h"
+#include "platform/Version.h"
+
+using namespace ombrelis;
 
 namespace {
 
@@ -46,7 +49,7 @@ int Dispatch(std::string_view name, std::span<char* const> arguments) {
     return 0;
   }
   if (name == "--version") {
-    std::cout << "ombrelis-cli " << OMBRELIS_VERSION << '\n';
+    std::cout << "ombrelis-cli " << kVersion << '\n';
     return 0;
   }
   for (const Command& command : kCommands) {

@@ -1,4 +1,4 @@
-#include "AnsiCompare.h"
+#include "platform/AnsiCompare.h"
 
 #include <unicode/ucol.h>
 
@@ -7,10 +7,12 @@
 #include <limits>
 #include <memory>
 
-#include "Exceptions.h"
-#include "ScratchBuffer.h"
-#include "TextBlocks.h"
-#include "Windows1252.h"
+#include "platform/Exceptions.h"
+#include "platform/ScratchBuffer.h"
+#include "platform/TextBlocks.h"
+#include "platform/Windows1252.h"
+
+namespace ombrelis {
 
 namespace {
 
@@ -146,3 +148,5 @@ std::string UserCollationLocale() {
 }
 
 void SetCollationLocale(std::string_view localeName) { ProcessCollation() = Collation(localeName); }
+
+}  // namespace ombrelis

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace ombrelis {
+
 // -1 when s1 comes first, 0 when the two are equal in the collation, +1 when s2 comes first. The
 // collation is opened once per process, on first use, for UserCollationLocale(). The C and POSIX
 // locales, an unset environment and a collation that cannot be opened give byte order (unsigned
@@ -22,3 +24,5 @@ std::string UserCollationLocale();
 // environment's names ("C", "POSIX", "C.UTF-8" or "" for byte order). For tests that need a locale
 // that does not depend on the machine; not to be called while a comparison runs.
 void SetCollationLocale(std::string_view localeName);
+
+}  // namespace ombrelis

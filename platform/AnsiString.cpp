@@ -1,10 +1,12 @@
-#include "AnsiString.h"
+#include "platform/AnsiString.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
+
+namespace ombrelis {
 
 AnsiString::AnsiString(std::string_view text) {
   if (text.empty()) return;
@@ -74,3 +76,5 @@ void SetLength(AnsiString& s, int32_t length) {
   if (kept > 0) std::memcpy(AnsiString::Chars(resized.rep_), s.Data(), static_cast<size_t>(kept));
   s = std::move(resized);
 }
+
+}  // namespace ombrelis

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace ombrelis {
+
 class AnsiString {
  public:
   AnsiString() noexcept = default;
@@ -52,3 +54,5 @@ class AnsiString {
 
 // Gives the string a new length, keeping the characters that fit; 0 or less makes it empty.
 void SetLength(AnsiString& s, int32_t length);
+
+}  // namespace ombrelis

@@ -1,6 +1,10 @@
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
+
+namespace ombrelis {
 
 EStringListError::EStringListError(int index)
     : Exception(Format("Indice de liste hors limites (%d)", {index})) {}
+
+}  // namespace ombrelis

@@ -1,10 +1,12 @@
-#include "HugePageHeap.h"
+#include "platform/HugePageHeap.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+namespace ombrelis {
 
 namespace {
 
@@ -40,3 +42,5 @@ void RestartWithHugePageHeap(char** argv) {
   if (current) setenv("GLIBC_TUNABLES", current, 1);
   else unsetenv("GLIBC_TUNABLES");
 }
+
+}  // namespace ombrelis

@@ -1,4 +1,6 @@
 #pragma once
+
+namespace ombrelis {
 // The strings of a big list are spread over hundreds of megabytes. On 4 KiB pages nearly every
 // string read also misses the address-translation cache, and every page faults in on its own, which
 // slows both making the list and sorting it. glibc's malloc backs its heap with transparent huge
@@ -7,3 +9,5 @@
 // doing anything where the setting is already there, where the kernel has huge pages turned off, in
 // sanitizer builds (their allocator ignores it), or when the restart cannot be made.
 void RestartWithHugePageHeap(char** argv);
+
+}  // namespace ombrelis

@@ -1,4 +1,4 @@
-#include "MemoryGuard.h"
+#include "platform/MemoryGuard.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,8 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "AnsiString.h"
-#include "Exceptions.h"
+#include "platform/AnsiString.h"
+#include "platform/Exceptions.h"
+
+namespace ombrelis {
 
 namespace {
 
@@ -92,3 +94,5 @@ uint64_t StringListFootprintBytes(int64_t count, int32_t length) {
   const uint64_t entries = static_cast<uint64_t>(count) * sizeof(AnsiString);
   return static_cast<uint64_t>(count) * AnsiString::FootprintBytes(length) + entries;
 }
+
+}  // namespace ombrelis

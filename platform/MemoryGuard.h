@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace ombrelis {
+
 // The bytes this process can still obtain: the least of the machine's available memory, what its
 // address-space limit leaves, and what its control groups' memory limits leave.
 uint64_t AvailableMemoryBytes();
@@ -14,3 +16,5 @@ void EnsureMemoryAvailable(uint64_t bytes);
 
 // What a list of count strings of the given length needs: the strings and the list's entries.
 uint64_t StringListFootprintBytes(int64_t count, int32_t length);
+
+}  // namespace ombrelis

@@ -1,8 +1,10 @@
-#include "Random.h"
+#include "platform/Random.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+
+namespace ombrelis {
 
 TRandomGenerator RandomGenerator;
 
@@ -177,3 +179,5 @@ void Randomize() {
 }
 
 void RandSeed(uint64_t seed) { RandomGenerator.Seed(seed); }
+
+}  // namespace ombrelis

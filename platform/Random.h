@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace ombrelis {
+
 class TRandomGenerator {
  public:
   static constexpr int kBlockSlices = 16;
@@ -86,3 +88,5 @@ inline int32_t Random(int32_t range) {
   const auto r = static_cast<uint32_t>(range);
   return static_cast<int32_t>(r <= 0x10000u ? RandomGenerator.BelowSmall(r) : RandomGenerator.BelowLarge(r));
 }
+
+}  // namespace ombrelis

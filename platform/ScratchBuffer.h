@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
+
+namespace ombrelis {
 
 template <size_t kInlineBytes>
 class ScratchBuffer {
@@ -29,3 +31,5 @@ class ScratchBuffer {
   char* heap_;
   char inline_[kInlineBytes];
 };
+
+}  // namespace ombrelis

@@ -1,8 +1,10 @@
-#include "StringList.h"
+#include "platform/StringList.h"
 
 #include <algorithm>
 
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
+
+namespace ombrelis {
 
 void TStringList::RaiseIndexError(int32_t index) { throw EStringListError(index); }
 
@@ -37,3 +39,5 @@ void TStringList::AddStrings(TStringList&& other) {
 void TStringList::SetCapacity(int32_t capacity) {
   if (capacity > 0) strings_.reserve(static_cast<size_t>(capacity));
 }
+
+}  // namespace ombrelis

@@ -6,7 +6,9 @@
 #include <memory_resource>
 #include <vector>
 
-#include "AnsiString.h"
+#include "platform/AnsiString.h"
+
+namespace ombrelis {
 
 class TStringList {
  public:
@@ -51,3 +53,5 @@ class TStringList {
 
   std::pmr::vector<AnsiString> strings_;
 };
+
+}  // namespace ombrelis

@@ -1,6 +1,8 @@
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <optional>
+
+namespace ombrelis {
 
 namespace {
 
@@ -74,3 +76,5 @@ std::string Format(std::string_view format, std::initializer_list<int32_t> argum
   }
   return result;
 }
+
+}  // namespace ombrelis

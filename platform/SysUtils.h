@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace ombrelis {
+
 // The integer that a text denotes, or defaultValue when it is none. Accepted: leading spaces, then
 // either an optional sign and decimal digits within the signed 32-bit range, or a hexadecimal number
 // introduced by "$", "x", "X", "0x" or "0X" whose value fits in 32 bits (taken as a bit pattern);
@@ -24,3 +26,5 @@ inline int32_t WrappingProduct(int32_t a, int32_t b) {
 }
 
 inline std::string IntToStr(int64_t value) { return std::to_string(value); }
+
+}  // namespace ombrelis

@@ -1,4 +1,6 @@
-#include "TextBlocks.h"
+#include "platform/TextBlocks.h"
+
+namespace ombrelis {
 
 #if defined(__x86_64__)
 #define OMBRELIS_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
@@ -60,3 +62,5 @@ OMBRELIS_AVX2_CLONES bool AreLongTextsAscii(std::string_view s1, std::string_vie
 }
 
 }  // namespace text_blocks
+
+}  // namespace ombrelis

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <type_traits>
 
+namespace ombrelis {
+
 namespace text_blocks {
 
 constexpr size_t kBlockBytes = 32;
@@ -93,3 +95,5 @@ inline void CopyText(char* to, const char* from, size_t n) {
     std::memcpy(to + at, &word, sizeof word);
   });
 }
+
+}  // namespace ombrelis

@@ -1,6 +1,8 @@
-#include "Ticks.h"
+#include "platform/Ticks.h"
 
 #include <ctime>
+
+namespace ombrelis {
 
 uint32_t GetTickCount() {
   timespec now{};
@@ -8,3 +10,5 @@ uint32_t GetTickCount() {
   const uint64_t milliseconds = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(milliseconds);
 }
+
+}  // namespace ombrelis

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace ombrelis {
+
 inline char32_t Windows1252CodePoint(char c) {
   static constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
@@ -12,3 +14,5 @@ inline char32_t Windows1252CodePoint(char c) {
   const auto code = static_cast<unsigned char>(c);
   return (code >= 0x80 && code < 0xA0) ? kHigh[code - 0x80] : code;
 }
+
+}  // namespace ombrelis

@@ -1,6 +1,8 @@
-#include "Arena.h"
+#include "sort/Arena.h"
 
 #include <algorithm>
+
+namespace ombrelis {
 
 void* Arena::AllocateInNextChunk(size_t bytes) {
   for (++current_; current_ < chunks_.size(); ++current_) {
@@ -15,3 +17,5 @@ void* Arena::AllocateInNextChunk(size_t bytes) {
   used_ = bytes;
   return chunks_.back().bytes.get();
 }
+
+}  // namespace ombrelis

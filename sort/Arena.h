@@ -10,6 +10,8 @@
 #include <memory_resource>
 #include <vector>
 
+namespace ombrelis {
+
 class Arena : public std::pmr::memory_resource {
  public:
   class Scope {
@@ -63,3 +65,5 @@ class Arena : public std::pmr::memory_resource {
   size_t current_ = 0;  // index of the chunk being filled
   size_t used_ = 0;     // bytes used in that chunk
 };
+
+}  // namespace ombrelis

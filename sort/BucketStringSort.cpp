@@ -1,10 +1,12 @@
-#include "BucketStringSort.h"
+#include "sort/BucketStringSort.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "Arena.h"
+#include "sort/Arena.h"
+
+namespace ombrelis {
 
 namespace {
 
@@ -136,3 +138,5 @@ class BucketSort {
 void BucketStringSort(TStringList& list, int32_t depth, uint8_t direction) {
   BucketSort(list, depth, direction).Run();
 }
+
+}  // namespace ombrelis

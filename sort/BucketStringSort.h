@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
-#include "StringList.h"
+#include "platform/StringList.h"
+
+namespace ombrelis {
 
 void BucketStringSort(TStringList& list, int32_t depth, uint8_t direction);
+
+}  // namespace ombrelis

@@ -1,11 +1,13 @@
-#include "PrefixQuickSort.h"
+#include "sort/PrefixQuickSort.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "AnsiCompare.h"
-#include "ScratchBuffer.h"
-#include "TextBlocks.h"
+#include "platform/AnsiCompare.h"
+#include "platform/ScratchBuffer.h"
+#include "platform/TextBlocks.h"
+
+namespace ombrelis {
 
 namespace {
 
@@ -76,3 +78,5 @@ void PrefixQuickSort(TStringList& list, int32_t depth, uint8_t direction) {
   if (list.Count() == 0) return;
   RangeQuickSort(sort, 0, list.Count() - 1);
 }
+
+}  // namespace ombrelis

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
-#include "StringList.h"
+#include "platform/StringList.h"
+
+namespace ombrelis {
 
 void PrefixQuickSort(TStringList& list, int32_t depth, uint8_t direction);
+
+}  // namespace ombrelis

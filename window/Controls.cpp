@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "window/Controls.h"
 
 #include <QFont>
 #include <QLabel>
@@ -6,8 +6,10 @@
 #include <limits>
 #include <new>
 
-#include "Exceptions.h"
-#include "Windows1252.h"
+#include "platform/Exceptions.h"
+#include "platform/Windows1252.h"
+
+namespace ombrelis {
 
 namespace {
 
@@ -104,3 +106,5 @@ TSpeedButton::TSpeedButton(const QString& caption, QWidget* parent) : QPushButto
   setFocusPolicy(Qt::NoFocus);
   setAutoDefault(false);
 }
+
+}  // namespace ombrelis

@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "StringList.h"
+#include "platform/StringList.h"
 
 class QLabel;
+
+namespace ombrelis {
 
 // The 8-bit texts are in the Windows-1252 code page.
 QString FromWindows1252(std::string_view text);
@@ -78,3 +80,5 @@ class TSpeedButton : public QPushButton {
  public:
   TSpeedButton(const QString& caption, QWidget* parent);
 };
+
+}  // namespace ombrelis

@@ -1,4 +1,4 @@
-#include "Desktop.h"
+#include "window/Desktop.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -8,7 +8,9 @@
 #include <QScreen>
 #include <new>
 
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
+
+namespace ombrelis {
 
 namespace {
 
@@ -83,3 +85,5 @@ void SetScreenCursor(TCursor cursor) {
 std::string ClipboardText() { return QGuiApplication::clipboard()->text().toStdString(); }
 
 void SetClipboardText(std::string_view text) { QGuiApplication::clipboard()->setText(FromUtf8(text)); }
+
+}  // namespace ombrelis

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace ombrelis {
+
 // The title of a program file: its name without folder, cut at the first dot, with its first
 // letter as it is and the other letters in lower case.
 QString ApplicationTitleFromPath(const QString& programFile);
@@ -33,3 +35,5 @@ void SetScreenCursor(TCursor cursor);
 // The clipboard's plain text; setting it replaces the clipboard's whole contents.
 std::string ClipboardText();
 void SetClipboardText(std::string_view text);
+
+}  // namespace ombrelis

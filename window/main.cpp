@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <memory>
 
-#include "HugePageHeap.h"
-#include "uOmbrelis.h"
+#include "platform/HugePageHeap.h"
+#include "window/uOmbrelis.h"
+
+using namespace ombrelis;
 
 int main(int argc, char* argv[]) {
   RestartWithHugePageHeap(argv);

@@ -1,4 +1,4 @@
-#include "uOmbrelis.h"
+#include "window/uOmbrelis.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -9,12 +9,14 @@
 #include <QLineEdit>
 #include <iterator>
 
-#include "BucketStringSort.h"
-#include "Desktop.h"
-#include "PrefixQuickSort.h"
-#include "RandomStrings.h"
-#include "SysUtils.h"
-#include "Ticks.h"
+#include "sort/BucketStringSort.h"
+#include "window/Desktop.h"
+#include "sort/PrefixQuickSort.h"
+#include "data/RandomStrings.h"
+#include "platform/SysUtils.h"
+#include "platform/Ticks.h"
+
+namespace ombrelis {
 
 TForm1* Form1 = nullptr;
 std::unique_ptr<TStringList> ListUnderTest;
@@ -220,3 +222,5 @@ std::unique_ptr<TStringList> GenerateRandomStringList(int32_t count, int32_t len
   ToggleBusyCursor();
   return list;
 }
+
+}  // namespace ombrelis

@@ -7,14 +7,16 @@
 #include <memory>
 #include <string_view>
 
-#include "Controls.h"
-#include "StringList.h"
+#include "window/Controls.h"
+#include "platform/StringList.h"
 
 class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+
+namespace ombrelis {
 
 class TForm1 : public QWidget {
  public:
@@ -63,3 +65,5 @@ void ToggleBusyCursor();
 // A new list of count random strings of the given length, listed unsorted in ListBox1 when the
 // listing box is ticked; ListBox1 is cleared in any case.
 std::unique_ptr<TStringList> GenerateRandomStringList(int32_t count, int32_t length);
+
+}  // namespace ombrelis

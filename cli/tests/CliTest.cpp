@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/Version.h"
+
+using namespace ombrelis;
+
 extern char** environ;
 
 namespace {
@@ -325,7 +329,7 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_NE(Cli({"bench", "--help"}).out.find("multikey-quicksort"), std::string::npos);
   const Outcome version = Cli({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "ombrelis-cli " OMBRELIS_VERSION "\n");
+  EXPECT_EQ(version.out, std::string("ombrelis-cli ") + kVersion + "\n");
 }
 
 // ------------------------------------------------------------------------------------- generate

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "Algorithms.h"
-#include "BucketStringSort.h"
-#include "PeerSorts.h"
+#include "measure/Algorithms.h"
+#include "sort/BucketStringSort.h"
+#include "sort/PeerSorts.h"
+
+using namespace ombrelis;
 
 namespace {
 

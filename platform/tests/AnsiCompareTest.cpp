@@ -1,4 +1,4 @@
-#include "AnsiCompare.h"
+#include "platform/AnsiCompare.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using namespace ombrelis;
 
 namespace {
 

@@ -1,6 +1,8 @@
-#include "AnsiString.h"
+#include "platform/AnsiString.h"
 
 #include <gtest/gtest.h>
+
+using namespace ombrelis;
 
 namespace {
 

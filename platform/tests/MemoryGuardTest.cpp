@@ -1,10 +1,12 @@
-#include "MemoryGuard.h"
+#include "platform/MemoryGuard.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include "AnsiString.h"
-#include "Exceptions.h"
+#include "platform/AnsiString.h"
+#include "platform/Exceptions.h"
+
+using namespace ombrelis;
 
 namespace {
 

@@ -1,8 +1,10 @@
-#include "StringList.h"
+#include "platform/StringList.h"
 
 #include <gtest/gtest.h>
 
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
+
+using namespace ombrelis;
 
 namespace {
 

@@ -1,6 +1,8 @@
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
+
+using namespace ombrelis;
 
 namespace {
 

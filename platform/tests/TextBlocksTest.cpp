@@ -1,8 +1,10 @@
-#include "TextBlocks.h"
+#include "platform/TextBlocks.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+using namespace ombrelis;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "BucketStringSort.h"
+#include "sort/BucketStringSort.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "SortTestLists.h"
+#include "sort/tests/SortTestLists.h"
+
+using namespace ombrelis;
 
 namespace {
 

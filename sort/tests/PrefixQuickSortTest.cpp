@@ -1,4 +1,4 @@
-#include "PrefixQuickSort.h"
+#include "sort/PrefixQuickSort.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "AnsiCompare.h"
-#include "RandomStrings.h"
-#include "SortTestLists.h"
+#include "platform/AnsiCompare.h"
+#include "data/RandomStrings.h"
+#include "sort/tests/SortTestLists.h"
+
+using namespace ombrelis;
 
 namespace {
 

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "StringList.h"
+#include "platform/StringList.h"
+
+using namespace ombrelis;
 
 using Strings = std::vector<std::string>;
 

@@ -3,9 +3,11 @@
 #include <QLabel>
 #include <QTest>
 
-#include "Controls.h"
-#include "Desktop.h"
-#include "Exceptions.h"
+#include "window/Controls.h"
+#include "window/Desktop.h"
+#include "platform/Exceptions.h"
+
+using namespace ombrelis;
 
 class ControlsTest : public QObject {
   Q_OBJECT

@@ -17,12 +17,14 @@
 #include <optional>
 #include <vector>
 
-#include "AnsiCompare.h"
-#include "Desktop.h"
-#include "Exceptions.h"
-#include "PrefixQuickSort.h"
-#include "Ticks.h"
-#include "uOmbrelis.h"
+#include "platform/AnsiCompare.h"
+#include "window/Desktop.h"
+#include "platform/Exceptions.h"
+#include "sort/PrefixQuickSort.h"
+#include "platform/Ticks.h"
+#include "window/uOmbrelis.h"
+
+using namespace ombrelis;
 
 namespace {
 

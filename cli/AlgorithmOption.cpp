@@ -1,0 +1,23 @@
+#include "cli/AlgorithmOption.h"
+
+#include <algorithm>
+#include <string>
+
+#include "cli/CommandLine.h"
+
+namespace ombrelis {
+
+std::vector<const SortAlgorithm*> AlgorithmsNamed(std::string_view option, std::string_view names) {
+  std::vector<const SortAlgorithm*> algorithms;
+  for (const std::string& name : SplitNames(option, names)) {
+    const SortAlgorithm* algorithm = FindAlgorithm(name);
+    if (!algorithm) throw UsageError("algorithme inconnu « " + name + " » (choix : " + AlgorithmNames() + ")");
+    if (std::find(algorithms.begin(), algorithms.end(), algorithm) != algorithms.end()) {
+      throw UsageError("algorithme nommé deux fois « " + name + " »");
+    }
+    algorithms.push_back(algorithm);
+  }
+  return algorithms;
+}
+
+}  // namespace ombrelis

@@ -1,0 +1,29 @@
+#pragma once
+// The sort command's input: every file read whole, in order, each string ending at the terminator,
+// which is removed. A last string without a terminator counts; every other byte belongs to the string.
+// Large regular files are read by several threads at once, each making the strings of its own part.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Exceptions.h"
+#include "platform/StringList.h"
+
+namespace ombrelis {
+
+// A file that cannot be opened or read; the message names it.
+class InputError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+struct InputStrings {
+  TStringList list;
+  int32_t longest = 0;  // the greatest string length, which bounds how deep a sort by characters goes
+};
+
+// Appends the strings of every file ("-" is standard input) to input, file after file.
+void ReadStrings(const std::vector<std::string>& files, char terminator, InputStrings& input);
+
+}  // namespace ombrelis

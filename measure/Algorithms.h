@@ -1,0 +1,50 @@
+#pragma once
+// The sorts the tool can run, by the names its options use, with what the tool needs to know about
+// each: the window's result line, the order its output must follow, and how deep its recursion goes.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/StringList.h"
+#include "sort/OrderCheck.h"
+
+namespace ombrelis {
+
+// How deep a sort's recursion can go, which sizes the stack it runs on.
+enum class Nesting {
+  Shallow,       // a few levels per doubling of the count
+  PerCharacter,  // one level per character position, up to the depth or the longest string
+  PerString,     // one level per string in the worst case
+};
+
+struct SortAlgorithm {
+  std::string name;   // as given to --algorithm
+  std::string label;  // as the result line names it
+  void (*sort)(TStringList& list, int32_t depth, uint8_t direction);
+  SortOrder order;
+  bool stable;  // strings that tie keep their input order
+  Nesting nesting;
+  uint32_t bytesPerLevel;  // stack that one level of its recursion takes, at most
+};
+
+std::span<const SortAlgorithm> Algorithms();
+// The algorithm of that name, or nullptr.
+const SortAlgorithm* FindAlgorithm(std::string_view name);
+// "a, b, c": the names the options accept.
+std::string AlgorithmNames();
+// Adds an algorithm to those the tool knows; used by builds that carry routines of their own.
+void RegisterAlgorithm(SortAlgorithm algorithm);
+
+// The window's result line for one timed sort, with its elapsed milliseconds.
+std::string ResultLine(const SortAlgorithm& algorithm, int32_t count, int32_t length, int32_t milliseconds);
+
+// Sets the room every sort's stack has beyond what its recursion needs. The testing build lowers it
+// to show that the recursion's own share is enough.
+void SetStackMargin(uint64_t bytes);
+
+// The stack that sorting count strings, the longest of them longest characters, to depth needs.
+uint64_t StackBytesFor(const SortAlgorithm& algorithm, int32_t count, int32_t longest, int32_t depth);
+
+}  // namespace ombrelis

@@ -1,0 +1,29 @@
+#pragma once
+// Timing one sort the way the window does, alongside a precise clock, and the memory it needed.
+
+#include <cstdint>
+
+#include "measure/Algorithms.h"
+
+namespace ombrelis {
+
+struct SortTiming {
+  int64_t nanoseconds;   // monotonic clock, the sort alone
+  int32_t milliseconds;  // the window's reading: two tick counts, their difference modulo 2^32
+};
+
+// Sorts list on a thread whose stack fits the algorithm's worst case for this input, and times the
+// sort alone: neither the thread's start nor its end is counted.
+SortTiming TimeSort(const SortAlgorithm& algorithm, TStringList& list, int32_t depth, uint8_t direction,
+                    uint64_t stackBytes);
+
+// The process's peak resident memory. Where the system allows it, the peak can be brought back to
+// the current use, so that each sort's own peak can be read.
+class PeakMemory {
+ public:
+  // Starts a new peak from now on; false when the system keeps only the whole process's peak.
+  static bool Restart();
+  static uint64_t Bytes();
+};
+
+}  // namespace ombrelis

@@ -1,0 +1,103 @@
+#include "measure/Report.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "platform/Exceptions.h"
+#include "platform/SystemErrors.h"
+#include "platform/Version.h"
+
+namespace ombrelis {
+
+std::string FrenchNumber(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value));
+  std::string plain = text;
+  const size_t point = plain.find('.');
+  const std::string whole = plain.substr(0, point);
+  std::string grouped;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ' ';
+    grouped += whole[i];
+  }
+  if (point != std::string::npos) grouped += ',' + plain.substr(point + 1);
+  return (value < 0 && std::stod(plain) != 0 ? "-" : "") + grouped;
+}
+
+std::string FrenchMilliseconds(double nanoseconds) { return FrenchNumber(nanoseconds / 1e6, 3) + " ms"; }
+
+std::string FrenchMegabytes(double bytes) { return FrenchNumber(bytes / 1e6, 1) + " Mo"; }
+
+namespace {
+
+std::string CpuModel() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line)) {
+    if (line.starts_with("model name")) {
+      const size_t colon = line.find(':');
+      if (colon != std::string::npos) return line.substr(line.find_first_not_of(' ', colon + 1));
+    }
+  }
+  return "inconnu";
+}
+
+std::string Compiler() {
+#if defined(__clang__)
+  return "Clang " __clang_version__;
+#elif defined(__GNUC__)
+  return "GCC " __VERSION__;
+#else
+  return __VERSION__;
+#endif
+}
+
+}  // namespace
+
+MachineDescription DescribeMachine() {
+  return {CpuModel(), std::max(1u, std::thread::hardware_concurrency()), Compiler(), kBuildType};
+}
+
+std::string JsonString(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"': quoted += "\\\""; break;
+      case '\\': quoted += "\\\\"; break;
+      case '\n': quoted += "\\n"; break;
+      case '\t': quoted += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          quoted += escaped;
+        } else {
+          quoted += c;
+        }
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\n\r") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+OutputFile::OutputFile(const std::string& name) : name_(name), stream_(name) {
+  if (!stream_) throw Exception("impossible d'écrire « " + name + " » : " + SystemErrorText(errno));
+}
+
+void OutputFile::Close() {
+  stream_.close();
+  if (!stream_) throw Exception("impossible d'écrire « " + name_ + " »");
+}
+
+}  // namespace ombrelis

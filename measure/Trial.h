@@ -1,0 +1,47 @@
+#pragma once
+// One trial of a measurement: a new random list of the window's kind, sorted by each algorithm in
+// turn, each time from the same unsorted list, timing only the sorts.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "measure/Algorithms.h"
+#include "measure/Measurement.h"
+
+namespace ombrelis {
+
+struct TrialSettings {
+  int32_t count;
+  int32_t length;
+  int32_t depth;
+  uint8_t direction;
+  bool check;  // verify every output
+};
+
+struct TrialResult {
+  SortTiming timing;
+  uint64_t peakBytes;                // the process's peak resident memory
+  bool peakOfSort;                   // peakBytes counts from the sort's start, not the process's
+  std::optional<std::string> fault;  // with check: what is wrong with the output
+};
+
+// The list of a trial is made from seed, so that the same seed gives the same list.
+std::vector<TrialResult> RunTrial(const TrialSettings& settings, std::span<const SortAlgorithm* const> algorithms,
+                                  int64_t seed);
+
+// Each sort runs on a thread of its own, whose arena glibc would otherwise hand back to the system
+// after each sort and fill again with fresh pages at the next: a cost of the measurement, not of
+// the sort. Keeping freed memory makes every trial find the allocator as a long-running program has it.
+void KeepAllocatorMemoryBetweenTrials();
+
+// Raises EOutOfMemory before any trial when a list of count strings and its sorting cannot fit.
+void EnsureRoomForTrials(int32_t count, int32_t length);
+
+// A seed taken from the clock, for measurements that are not asked to be repeatable. It lies within
+// what --seed accepts, so that a run can be repeated with the seed it reports.
+int32_t SeedFromClock();
+
+}  // namespace ombrelis

@@ -1,0 +1,10 @@
+#pragma once
+// French wording of the system errors that reading and writing files can meet.
+
+#include <string>
+
+namespace ombrelis {
+
+std::string SystemErrorText(int error);
+
+}  // namespace ombrelis
