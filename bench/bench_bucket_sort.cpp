@@ -1,13 +1,13 @@
 // The bucket string sort against std::sort and std::stable_sort of the same strings by the same
 // prefix order, on the window's kind of list (1,000,000 x 250 by default), side by side in one run.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "sort/BucketStringSort.h"
+#include <benchmark/benchmark.h>
+
 #include "data/RandomStrings.h"
+#include "sort/BucketStringSort.h"
 
 using namespace ombrelis;
 
@@ -61,8 +61,10 @@ void BM_StdSort(benchmark::State& state) {
     state.PauseTiming();
     strings = InputVector();
     state.ResumeTiming();
-    if constexpr (kStable) std::stable_sort(strings.begin(), strings.end(), less);
-    else std::sort(strings.begin(), strings.end(), less);
+    if constexpr (kStable)
+      std::stable_sort(strings.begin(), strings.end(), less);
+    else
+      std::sort(strings.begin(), strings.end(), less);
     benchmark::DoNotOptimize(strings.data());
   }
 }

@@ -16,7 +16,12 @@ static void BM_NewRandomStringList(benchmark::State& state) {
     state.ResumeTiming();
   }
   // Seconds per character, printed with an SI prefix (n for nanoseconds).
-  state.counters["per_char"] = benchmark::Counter(static_cast<double>(count) * length,
-                                                  benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_char"] =
+      benchmark::Counter(static_cast<double>(count) * length,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_NewRandomStringList)->Args({1'000'000, 250})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_NewRandomStringList)
+    ->Args({1'000'000, 250})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);

@@ -3,9 +3,6 @@
 //   ICU's entry points directly;
 // - the QuickSort with its prefix copies next to the same QuickSort comparing the strings in place;
 // - the QuickSort at the window's size next to the bucket string sort and std::sort.
-#include <benchmark/benchmark.h>
-#include <unicode/ucol.h>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -14,10 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+#include <unicode/ucol.h>
+
+#include "data/RandomStrings.h"
 #include "platform/AnsiCompare.h"
 #include "sort/BucketStringSort.h"
 #include "sort/PrefixQuickSort.h"
-#include "data/RandomStrings.h"
 
 using namespace ombrelis;
 
@@ -120,9 +120,9 @@ void BM_IcuStrcollUtf16Preconverted(benchmark::State& state) {
   for (auto _ : state) {
     const std::u16string& a = utf16[i];
     const std::u16string& b = utf16[(i + 1) & mask];
-    benchmark::DoNotOptimize(ucol_strcoll(collator.get(), reinterpret_cast<const UChar*>(a.data()),
-                                          static_cast<int32_t>(a.size()), reinterpret_cast<const UChar*>(b.data()),
-                                          static_cast<int32_t>(b.size())));
+    benchmark::DoNotOptimize(
+        ucol_strcoll(collator.get(), reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+                     reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size())));
     i = (i + 1) & mask;
   }
 }
@@ -135,7 +135,8 @@ void BM_IcuStrcollUtf16FromStack(benchmark::State& state) {
     UChar wideB[kLength];
     std::copy(a.begin(), a.end(), wideA);
     std::copy(b.begin(), b.end(), wideB);
-    return ucol_strcoll(collator.get(), wideA, static_cast<int32_t>(a.size()), wideB, static_cast<int32_t>(b.size()));
+    return ucol_strcoll(collator.get(), wideA, static_cast<int32_t>(a.size()), wideB,
+                        static_cast<int32_t>(b.size()));
   });
 }
 
@@ -164,7 +165,8 @@ struct InPlaceSort {
     return list.Get(index).View().substr(0, static_cast<size_t>(std::max(depth, 0)));
   }
   int32_t Compare(int32_t a, int32_t b) const {
-    return direction == 1 ? AnsiCompareStr(PrefixOf(a), PrefixOf(b)) : AnsiCompareStr(PrefixOf(b), PrefixOf(a));
+    return direction == 1 ? AnsiCompareStr(PrefixOf(a), PrefixOf(b))
+                          : AnsiCompareStr(PrefixOf(b), PrefixOf(a));
   }
   void Exchange(int32_t a, int32_t b) const {
     AnsiString itemA = list.Get(a);
@@ -181,8 +183,10 @@ struct InPlaceSort {
       while (Compare(J, P) > 0) --J;
       if (I <= J) {
         Exchange(I, J);
-        if (P == I) P = J;
-        else if (P == J) P = I;
+        if (P == I)
+          P = J;
+        else if (P == J)
+          P = I;
         ++I;
         --J;
       }
@@ -264,13 +268,16 @@ void BM_StdSortCollated(benchmark::State& state) {
 // With --benchmark_repetitions, the fastest run as well: on a shared machine it is the one least
 // disturbed by others.
 void Rings(benchmark::internal::Benchmark* b) {
-  b->Arg(64)->Arg(4096)->ComputeStatistics("min", [](const std::vector<double>& runs) {
-    return *std::min_element(runs.begin(), runs.end());
-  });
+  b->Arg(64)->Arg(4096)->ComputeStatistics(
+      "min", [](const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); });
 }
 
 void WindowSize(benchmark::internal::Benchmark* b) {
-  b->Args({1'000'000, 250})->Args({1'000'000, 3})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+  b->Args({1'000'000, 250})
+      ->Args({1'000'000, 3})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(3);
 }
 
 }  // namespace
@@ -283,10 +290,30 @@ BENCHMARK(BM_IcuStrcollUtf16FromStack)->Apply(Rings);
 BENCHMARK(BM_IcuStrcollIterUtf8)->Apply(Rings);
 
 // From the window's default list (200) to its largest (1,000,000), at the full and a short depth.
-BENCHMARK(BM_CopyCost)->Args({200, 250})->Args({200, 3})->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyCost)->Args({10'000, 250})->Args({10'000, 3})->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyCost)->Args({100'000, 250})->Args({100'000, 3})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyCost)->Args({1'000'000, 250})->Args({1'000'000, 3})->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyCost)
+    ->Args({200, 250})
+    ->Args({200, 3})
+    ->Iterations(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyCost)
+    ->Args({10'000, 250})
+    ->Args({10'000, 3})
+    ->Iterations(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyCost)
+    ->Args({100'000, 250})
+    ->Args({100'000, 3})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyCost)
+    ->Args({1'000'000, 250})
+    ->Args({1'000'000, 3})
+    ->Iterations(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ListSort<PrefixQuickSort>)->Name("BM_PrefixQuickSort")->Apply(WindowSize);
 BENCHMARK(BM_ListSort<BucketStringSort>)->Name("BM_BucketStringSort")->Apply(WindowSize);

@@ -2,6 +2,12 @@
 //   bench_window listing [count] [runs]   time to list count strings in the list box until painted
 //   bench_window command [count] [length] one whole Ombrelis command with the listing ticked, then
 //                                         its peak memory
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
@@ -9,14 +15,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
-#include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <string>
-#include <vector>
 
-#include "platform/HugePageHeap.h"
 #include "data/RandomStrings.h"
+#include "platform/HugePageHeap.h"
 #include "window/uOmbrelis.h"
 
 using namespace ombrelis;
@@ -26,12 +27,15 @@ namespace {
 // Counts the list box's paints that show all of its lines.
 class PaintWatcher : public QObject {
  public:
-  explicit PaintWatcher(TListBox& listBox) : listBox_(listBox) { listBox.viewport()->installEventFilter(this); }
+  explicit PaintWatcher(TListBox& listBox) : listBox_(listBox) {
+    listBox.viewport()->installEventFilter(this);
+  }
   int FullPaints() const { return fullPaints_; }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && listBox_.model()->rowCount() == listBox_.Items().Count()) ++fullPaints_;
+    if (event->type() == QEvent::Paint && listBox_.model()->rowCount() == listBox_.Items().Count())
+      ++fullPaints_;
     return false;
   }
 
@@ -107,8 +111,8 @@ int MeasureCommand(const QString& count, const QString& length) {
   form.bnCreerListePuisTrierOmbrelis->click();
   WaitUntilPainted(watcher);
   std::printf("%s\n", form.StatusBar1->SimpleText().c_str());
-  std::printf("whole command, listing painted: %lld ms; %d lines listed\n", static_cast<long long>(timer.elapsed()),
-              form.ListBox1->model()->rowCount());
+  std::printf("whole command, listing painted: %lld ms; %d lines listed\n",
+              static_cast<long long>(timer.elapsed()), form.ListBox1->model()->rowCount());
   std::printf("after the command: %s\n", PeakMemoryLine().c_str());
   return form.ListBox1->model()->rowCount() == form.edNBChaines->text().toInt() ? 0 : 1;
 }
@@ -121,7 +125,8 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   const QStringList arguments = QCoreApplication::arguments();
   const QString mode = arguments.value(1);
-  if (mode == "listing") return MeasureListing(arguments.value(2, "1000000").toInt(), arguments.value(3, "5").toInt());
+  if (mode == "listing")
+    return MeasureListing(arguments.value(2, "1000000").toInt(), arguments.value(3, "5").toInt());
   if (mode == "command") return MeasureCommand(arguments.value(2, "1000000"), arguments.value(3, "250"));
   std::fprintf(stderr, "usage: bench_window listing [count] [runs] | command [count] [length]\n");
   return 2;

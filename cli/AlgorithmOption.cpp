@@ -11,7 +11,8 @@ std::vector<const SortAlgorithm*> AlgorithmsNamed(std::string_view option, std::
   std::vector<const SortAlgorithm*> algorithms;
   for (const std::string& name : SplitNames(option, names)) {
     const SortAlgorithm* algorithm = FindAlgorithm(name);
-    if (!algorithm) throw UsageError("algorithme inconnu « " + name + " » (choix : " + AlgorithmNames() + ")");
+    if (!algorithm)
+      throw UsageError("algorithme inconnu « " + name + " » (choix : " + AlgorithmNames() + ")");
     if (std::find(algorithms.begin(), algorithms.end(), algorithm) != algorithms.end()) {
       throw UsageError("algorithme nommé deux fois « " + name + " »");
     }

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "measure/Algorithms.h"
-#include "cli/CommandLine.h"
 #include "cli/AlgorithmOption.h"
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "platform/Exceptions.h"
 #include "cli/Progress.h"
+#include "measure/Algorithms.h"
 #include "measure/Report.h"
 #include "measure/Statistics.h"
 #include "measure/Trial.h"
+#include "platform/Exceptions.h"
 #include "platform/Version.h"
 
 namespace ombrelis {
@@ -29,7 +29,9 @@ chronométré. Pour chaque essai s'affiche la ligne de résultat de la fenêtre 
 comme dans la fenêtre), suivie de la mesure précise ; puis, pour chaque algorithme, moyenne ± écart
 type, médiane, minimum … maximum, débits et mémoire maximale.
 
-  --algorithm A[,B...]  algorithmes à mesurer (ombrelis par défaut) : )" "%ALGORITHMS%" R"(
+  --algorithm A[,B...]  algorithmes à mesurer (ombrelis par défaut) : )"
+                              "%ALGORITHMS%"
+                              R"(
   --count N             nombre de chaînes (200 par défaut)
   --length L            longueur de chaque chaîne (250 par défaut)
   --depth D             profondeur du tri (250 par défaut)
@@ -76,20 +78,21 @@ BenchSettings ReadSettings(std::span<char* const> arguments) {
   BenchSettings s;
   TrialSettings& t = s.trial;
   const std::vector<std::string> operands = ParseOptions(
-      arguments, {
-                     {"algorithm", 0, true, [&](std::string_view v) { s.algorithms = AlgorithmsNamed("algorithm", v); }},
-                     {"count", 0, true, [&](std::string_view v) { t.count = ParseInt32("count", v); }},
-                     {"length", 0, true, [&](std::string_view v) { t.length = ParseInt32("length", v); }},
-                     {"depth", 0, true, [&](std::string_view v) { t.depth = ParseInt32("depth", v); }},
-                     {"descending", 0, false, [&](std::string_view) { t.direction = 0; }},
-                     {"runs", 0, true, [&](std::string_view v) { s.runs = ParseInt32("runs", v); }},
-                     {"warmup", 0, true, [&](std::string_view v) { s.warmup = ParseInt32("warmup", v); }},
-                     {"seed", 0, true, [&](std::string_view v) { s.seed = ParseInt32("seed", v); }},
-                     {"check", 0, false, [&](std::string_view) { t.check = true; }},
-                     {"json", 0, true, [&](std::string_view v) { s.jsonFile = std::string(v); }},
-                     {"csv", 0, true, [&](std::string_view v) { s.csvFile = std::string(v); }},
-                     {"help", 0, false, [&](std::string_view) { s.help = true; }},
-                 });
+      arguments,
+      {
+          {"algorithm", 0, true, [&](std::string_view v) { s.algorithms = AlgorithmsNamed("algorithm", v); }},
+          {"count", 0, true, [&](std::string_view v) { t.count = ParseInt32("count", v); }},
+          {"length", 0, true, [&](std::string_view v) { t.length = ParseInt32("length", v); }},
+          {"depth", 0, true, [&](std::string_view v) { t.depth = ParseInt32("depth", v); }},
+          {"descending", 0, false, [&](std::string_view) { t.direction = 0; }},
+          {"runs", 0, true, [&](std::string_view v) { s.runs = ParseInt32("runs", v); }},
+          {"warmup", 0, true, [&](std::string_view v) { s.warmup = ParseInt32("warmup", v); }},
+          {"seed", 0, true, [&](std::string_view v) { s.seed = ParseInt32("seed", v); }},
+          {"check", 0, false, [&](std::string_view) { t.check = true; }},
+          {"json", 0, true, [&](std::string_view v) { s.jsonFile = std::string(v); }},
+          {"csv", 0, true, [&](std::string_view v) { s.csvFile = std::string(v); }},
+          {"help", 0, false, [&](std::string_view) { s.help = true; }},
+      });
   if (!operands.empty()) throw UsageError("argument inattendu « " + operands.front() + " »");
   if (s.algorithms.empty()) s.algorithms = {FindAlgorithm("ombrelis")};
   if (t.count < 0) throw UsageError("le nombre de chaînes ne peut pas être négatif");
@@ -102,8 +105,8 @@ std::string DirectionText(uint8_t direction) { return direction == 1 ? "croissan
 
 void PrintHeader(const BenchSettings& s, int64_t seed) {
   std::cout << s.runs << " essai" << (s.runs > 1 ? "s" : "") << " (+ " << s.warmup << " d'échauffement) de "
-            << s.trial.count << " chaînes de " << s.trial.length << " caractères, profondeur " << s.trial.depth
-            << ", ordre " << DirectionText(s.trial.direction) << ", graine " << seed << "\n";
+            << s.trial.count << " chaînes de " << s.trial.length << " caractères, profondeur "
+            << s.trial.depth << ", ordre " << DirectionText(s.trial.direction) << ", graine " << seed << "\n";
 }
 
 void PrintRun(const AlgorithmRecord& record, int32_t run, int32_t runs, const TrialSettings& t) {
@@ -124,13 +127,14 @@ void PrintSummary(const AlgorithmRecord& record, const TrialSettings& t) {
   const double seconds = summary.median / 1e9;
   const double strings = static_cast<double>(t.count);
   const double bytes = strings * std::max(t.length, 0);
-  std::cout << "\n" << record.algorithm->label << " (" << record.algorithm->name << "), " << record.timings.size()
+  std::cout << "\n"
+            << record.algorithm->label << " (" << record.algorithm->name << "), " << record.timings.size()
             << " essais :\n"
-            << "  moyenne     " << FrenchMilliseconds(summary.mean) << " ± " << FrenchMilliseconds(summary.standardDeviation)
-            << " (écart type)\n"
+            << "  moyenne     " << FrenchMilliseconds(summary.mean) << " ± "
+            << FrenchMilliseconds(summary.standardDeviation) << " (écart type)\n"
             << "  médiane     " << FrenchMilliseconds(summary.median) << "\n"
-            << "  min … max   " << FrenchMilliseconds(summary.minimum) << " … " << FrenchMilliseconds(summary.maximum)
-            << "\n";
+            << "  min … max   " << FrenchMilliseconds(summary.minimum) << " … "
+            << FrenchMilliseconds(summary.maximum) << "\n";
   if (seconds > 0) {
     std::cout << "  débit       " << FrenchNumber(strings / seconds, 0) << " chaînes/s ; "
               << FrenchNumber(bytes / seconds / 1e6, 1) << " Mo/s (médiane)\n";
@@ -151,18 +155,21 @@ void PrintComparison(const std::vector<AlgorithmRecord>& records) {
     const double ratio = firstFaster ? other / reference : reference / other;
     const std::string& faster = (firstFaster ? first : records[k]).algorithm->name;
     const std::string& slower = (firstFaster ? records[k] : first).algorithm->name;
-    std::cout << "  " << faster << " est " << FrenchNumber(ratio, 2) << " × plus rapide que " << slower << "\n";
+    std::cout << "  " << faster << " est " << FrenchNumber(ratio, 2) << " × plus rapide que " << slower
+              << "\n";
   }
 }
 
-void WriteJson(std::ostream& out, const BenchSettings& s, int64_t seed, const std::vector<AlgorithmRecord>& records) {
+void WriteJson(std::ostream& out, const BenchSettings& s, int64_t seed,
+               const std::vector<AlgorithmRecord>& records) {
   const MachineDescription machine = DescribeMachine();
   const TrialSettings& t = s.trial;
   out << std::fixed << std::setprecision(1);
   out << "{\n  \"command\": \"bench\",\n  \"version\": " << JsonString(kVersion) << ",\n"
-      << "  \"parameters\": {\"count\": " << t.count << ", \"length\": " << t.length << ", \"depth\": " << t.depth
-      << ", \"direction\": " << int{t.direction} << ", \"runs\": " << s.runs << ", \"warmup\": " << s.warmup
-      << ", \"seed\": " << seed << ", \"check\": " << (t.check ? "true" : "false") << "},\n"
+      << "  \"parameters\": {\"count\": " << t.count << ", \"length\": " << t.length
+      << ", \"depth\": " << t.depth << ", \"direction\": " << int{t.direction} << ", \"runs\": " << s.runs
+      << ", \"warmup\": " << s.warmup << ", \"seed\": " << seed
+      << ", \"check\": " << (t.check ? "true" : "false") << "},\n"
       << "  \"machine\": {\"cpu\": " << JsonString(machine.cpu) << ", \"cores\": " << machine.cores << "},\n"
       << "  \"compiler\": " << JsonString(machine.compiler) << ",\n"
       << "  \"build_type\": " << JsonString(machine.buildType) << ",\n  \"algorithms\": [";
@@ -172,7 +179,8 @@ void WriteJson(std::ostream& out, const BenchSettings& s, int64_t seed, const st
     out << (k ? "," : "") << "\n    {\"name\": " << JsonString(r.algorithm->name) << ", \"runs\": [";
     for (size_t i = 0; i < r.timings.size(); ++i) {
       out << (i ? ", " : "") << "{\"run\": " << i + 1 << ", \"nanoseconds\": " << r.timings[i].nanoseconds
-          << ", \"milliseconds\": " << r.timings[i].milliseconds << ", \"seed\": " << seed + s.warmup + static_cast<int64_t>(i) << "}";
+          << ", \"milliseconds\": " << r.timings[i].milliseconds
+          << ", \"seed\": " << seed + s.warmup + static_cast<int64_t>(i) << "}";
     }
     out << "],\n     \"mean_ns\": " << summary.mean << ", \"stddev_ns\": " << summary.standardDeviation
         << ", \"median_ns\": " << summary.median << ", \"min_ns\": " << summary.minimum
@@ -181,17 +189,20 @@ void WriteJson(std::ostream& out, const BenchSettings& s, int64_t seed, const st
   out << "\n  ]\n}\n";
 }
 
-void WriteCsv(std::ostream& out, const BenchSettings& s, int64_t seed, const std::vector<AlgorithmRecord>& records) {
+void WriteCsv(std::ostream& out, const BenchSettings& s, int64_t seed,
+              const std::vector<AlgorithmRecord>& records) {
   const MachineDescription machine = DescribeMachine();
   const TrialSettings& t = s.trial;
-  out << "algorithm,run,count,length,depth,direction,seed,nanoseconds,milliseconds,peak_memory_bytes,cpu,cores,"
+  out << "algorithm,run,count,length,depth,direction,seed,nanoseconds,milliseconds,peak_memory_bytes,cpu,"
+         "cores,"
          "compiler,build_type\n";
   for (const AlgorithmRecord& r : records) {
     for (size_t i = 0; i < r.timings.size(); ++i) {
-      out << CsvField(r.algorithm->name) << "," << i + 1 << "," << t.count << "," << t.length << "," << t.depth << ","
-          << int{t.direction} << "," << seed + s.warmup + static_cast<int64_t>(i) << "," << r.timings[i].nanoseconds << ","
-          << r.timings[i].milliseconds << "," << r.peakBytes << "," << CsvField(machine.cpu) << "," << machine.cores
-          << "," << CsvField(machine.compiler) << "," << CsvField(machine.buildType) << "\n";
+      out << CsvField(r.algorithm->name) << "," << i + 1 << "," << t.count << "," << t.length << ","
+          << t.depth << "," << int{t.direction} << "," << seed + s.warmup + static_cast<int64_t>(i) << ","
+          << r.timings[i].nanoseconds << "," << r.timings[i].milliseconds << "," << r.peakBytes << ","
+          << CsvField(machine.cpu) << "," << machine.cores << "," << CsvField(machine.compiler) << ","
+          << CsvField(machine.buildType) << "\n";
     }
   }
 }
@@ -216,13 +227,15 @@ int RunBenchCommand(std::span<char* const> arguments) {
   Progress progress;
   for (int32_t k = 0; k < s.warmup + s.runs; ++k) {
     const bool counted = k >= s.warmup;
-    progress.Show(counted ? "essai " + std::to_string(k - s.warmup + 1) + "/" + std::to_string(s.runs) + " ..."
-                          : "échauffement " + std::to_string(k + 1) + "/" + std::to_string(s.warmup) + " ...");
+    progress.Show(counted
+                      ? "essai " + std::to_string(k - s.warmup + 1) + "/" + std::to_string(s.runs) + " ..."
+                      : "échauffement " + std::to_string(k + 1) + "/" + std::to_string(s.warmup) + " ...");
     const std::vector<TrialResult> results = RunTrial(s.trial, s.algorithms, seed + k);
     progress.Clear();
     for (size_t a = 0; a < results.size(); ++a) {
       if (results[a].fault) {
-        throw Exception("vérification échouée pour " + s.algorithms[a]->name + (counted ? ", essai " : ", échauffement ") +
+        throw Exception("vérification échouée pour " + s.algorithms[a]->name +
+                        (counted ? ", essai " : ", échauffement ") +
                         std::to_string(counted ? k - s.warmup + 1 : k + 1) + " : " + *results[a].fault);
       }
       if (!counted) continue;
@@ -236,7 +249,9 @@ int RunBenchCommand(std::span<char* const> arguments) {
   }
   for (const AlgorithmRecord& record : records) PrintSummary(record, s.trial);
   PrintComparison(records);
-  if (s.trial.check) std::cout << "\nVérification : toutes les sorties sont dans l'ordre de leur algorithme et contiennent les chaînes de l'entrée.\n";
+  if (s.trial.check)
+    std::cout << "\nVérification : toutes les sorties sont dans l'ordre de leur algorithme et contiennent "
+                 "les chaînes de l'entrée.\n";
   if (json) {
     WriteJson(json->Stream(), s, seed, records);
     json->Close();

@@ -8,12 +8,14 @@ namespace ombrelis {
 namespace {
 
 const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, std::string_view name) {
-  const auto found = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
+  const auto found =
+      std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
   return found == specs.end() ? nullptr : &*found;
 }
 
 const OptionSpec* FindLetter(const std::vector<OptionSpec>& specs, char letter) {
-  const auto found = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.letter == letter; });
+  const auto found =
+      std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.letter == letter; });
   return found == specs.end() ? nullptr : &*found;
 }
 
@@ -21,7 +23,8 @@ std::string Quoted(std::string_view text) { return "« " + std::string(text) + "
 
 }  // namespace
 
-std::vector<std::string> ParseOptions(std::span<char* const> arguments, const std::vector<OptionSpec>& specs) {
+std::vector<std::string> ParseOptions(std::span<char* const> arguments,
+                                      const std::vector<OptionSpec>& specs) {
   std::vector<std::string> operands;
   bool optionsEnded = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
@@ -38,7 +41,8 @@ std::vector<std::string> ParseOptions(std::span<char* const> arguments, const st
       if (!spec) throw UsageError("option inconnue " + Quoted(argument));
       const std::string shown = "--" + std::string(name);
       if (!spec->takesValue) {
-        if (equals != std::string_view::npos) throw UsageError("l'option " + Quoted(shown) + " ne prend pas de valeur");
+        if (equals != std::string_view::npos)
+          throw UsageError("l'option " + Quoted(shown) + " ne prend pas de valeur");
         spec->apply({});
       } else if (equals != std::string_view::npos) {
         spec->apply(body.substr(equals + 1));
@@ -50,7 +54,8 @@ std::vector<std::string> ParseOptions(std::span<char* const> arguments, const st
       // A group of one-letter flags, such as -z.
       for (const char letter : argument.substr(1)) {
         const OptionSpec* spec = FindLetter(specs, letter);
-        if (!spec || spec->takesValue) throw UsageError("option inconnue " + Quoted(std::string("-") + letter));
+        if (!spec || spec->takesValue)
+          throw UsageError("option inconnue " + Quoted(std::string("-") + letter));
         spec->apply({});
       }
     }
@@ -78,7 +83,8 @@ std::vector<std::string> SplitNames(std::string_view option, std::string_view te
   for (;;) {
     const size_t comma = text.find(',', start);
     const std::string_view name = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
-    if (name.empty()) throw UsageError("liste invalide pour " + Quoted("--" + std::string(option)) + " : " + Quoted(text));
+    if (name.empty())
+      throw UsageError("liste invalide pour " + Quoted("--" + std::string(option)) + " : " + Quoted(text));
     names.emplace_back(name);
     if (comma == std::string_view::npos) return names;
     start = comma + 1;

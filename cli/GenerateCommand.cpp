@@ -34,13 +34,14 @@ int RunGenerateCommand(std::span<char* const> arguments) {
   char terminator = '\n';
   bool help = false;
   const std::vector<std::string> operands = ParseOptions(
-      arguments, {
-                     {"count", 0, true, [&](std::string_view v) { count = ParseInt32("count", v); }},
-                     {"length", 0, true, [&](std::string_view v) { length = ParseInt32("length", v); }},
-                     {"seed", 0, true, [&](std::string_view v) { seed = static_cast<uint64_t>(ParseInt32("seed", v)); }},
-                     {"zero-terminated", 'z', false, [&](std::string_view) { terminator = '\0'; }},
-                     {"help", 0, false, [&](std::string_view) { help = true; }},
-                 });
+      arguments,
+      {
+          {"count", 0, true, [&](std::string_view v) { count = ParseInt32("count", v); }},
+          {"length", 0, true, [&](std::string_view v) { length = ParseInt32("length", v); }},
+          {"seed", 0, true, [&](std::string_view v) { seed = static_cast<uint64_t>(ParseInt32("seed", v)); }},
+          {"zero-terminated", 'z', false, [&](std::string_view) { terminator = '\0'; }},
+          {"help", 0, false, [&](std::string_view) { help = true; }},
+      });
   if (help) {
     std::cout << kHelp;
     return 0;

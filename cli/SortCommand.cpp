@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "measure/Algorithms.h"
-#include "measure/BigStack.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "data/LineInput.h"
 #include "data/LineOutput.h"
+#include "measure/Algorithms.h"
+#include "measure/BigStack.h"
 
 namespace ombrelis {
 
@@ -57,13 +57,14 @@ const SortAlgorithm& WindowAlgorithm(std::string_view name) {
 int RunSortCommand(std::span<char* const> arguments) {
   SortSettings settings;
   std::vector<std::string> files = ParseOptions(
-      arguments, {
-                     {"algorithm", 0, true, [&](std::string_view v) { settings.algorithm = &WindowAlgorithm(v); }},
-                     {"depth", 0, true, [&](std::string_view v) { settings.depth = ParseInt32("depth", v); }},
-                     {"descending", 0, false, [&](std::string_view) { settings.direction = 0; }},
-                     {"zero-terminated", 'z', false, [&](std::string_view) { settings.terminator = '\0'; }},
-                     {"help", 0, false, [&](std::string_view) { settings.help = true; }},
-                 });
+      arguments,
+      {
+          {"algorithm", 0, true, [&](std::string_view v) { settings.algorithm = &WindowAlgorithm(v); }},
+          {"depth", 0, true, [&](std::string_view v) { settings.depth = ParseInt32("depth", v); }},
+          {"descending", 0, false, [&](std::string_view) { settings.direction = 0; }},
+          {"zero-terminated", 'z', false, [&](std::string_view) { settings.terminator = '\0'; }},
+          {"help", 0, false, [&](std::string_view) { settings.help = true; }},
+      });
   if (settings.help) {
     std::cout << kHelp;
     return 0;
@@ -74,8 +75,9 @@ int RunSortCommand(std::span<char* const> arguments) {
   InputStrings& input = *kept;
   ReadStrings(files, settings.terminator, input);
   const SortAlgorithm& algorithm = *settings.algorithm;
-  RunWithStack(StackBytesFor(algorithm, input.list.Count(), input.longest, settings.depth),
-               [&] { algorithm.sort(input.list, settings.depth, settings.direction); }, Placement::AnyProcessor);
+  RunWithStack(
+      StackBytesFor(algorithm, input.list.Count(), input.longest, settings.depth),
+      [&] { algorithm.sort(input.list, settings.depth, settings.direction); }, Placement::AnyProcessor);
   WriteStrings(input.list, settings.terminator, STDOUT_FILENO);
   return 0;
 }

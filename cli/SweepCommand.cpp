@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "measure/Algorithms.h"
-#include "platform/AnsiCompare.h"
-#include "cli/CommandLine.h"
 #include "cli/AlgorithmOption.h"
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "measure/Plot.h"
 #include "cli/Progress.h"
+#include "measure/Algorithms.h"
+#include "measure/Plot.h"
 #include "measure/Report.h"
 #include "measure/Statistics.h"
 #include "measure/Trial.h"
+#include "platform/AnsiCompare.h"
 
 namespace ombrelis {
 
@@ -24,7 +24,9 @@ Chronomètre chaque algorithme sur des listes aléatoires de N, N×F, N×F², �
 écrit pour chaque algorithme et chaque nombre de chaînes la médiane des essais, en CSV ; à chaque
 nombre, tous les algorithmes trient les mêmes listes.
 
-  --algorithm A[,B...]  algorithmes à mesurer (ombrelis par défaut) : )" "%ALGORITHMS%" R"(
+  --algorithm A[,B...]  algorithmes à mesurer (ombrelis par défaut) : )"
+                              "%ALGORITHMS%"
+                              R"(
   --from N              premier nombre de chaînes (1000 par défaut)
   --to M                plus grand nombre de chaînes (1000000 par défaut)
   --factor F            facteur entre deux nombres successifs, au moins 2 (2 par défaut)
@@ -69,19 +71,20 @@ std::string Help() {
 SweepSettings ReadSettings(std::span<char* const> arguments) {
   SweepSettings s;
   const std::vector<std::string> operands = ParseOptions(
-      arguments, {
-                     {"algorithm", 0, true, [&](std::string_view v) { s.algorithms = AlgorithmsNamed("algorithm", v); }},
-                     {"from", 0, true, [&](std::string_view v) { s.from = ParseInt32("from", v); }},
-                     {"to", 0, true, [&](std::string_view v) { s.to = ParseInt32("to", v); }},
-                     {"factor", 0, true, [&](std::string_view v) { s.factor = ParseInt32("factor", v); }},
-                     {"length", 0, true, [&](std::string_view v) { s.length = ParseInt32("length", v); }},
-                     {"depth", 0, true, [&](std::string_view v) { s.depth = ParseInt32("depth", v); }},
-                     {"runs", 0, true, [&](std::string_view v) { s.runs = ParseInt32("runs", v); }},
-                     {"seed", 0, true, [&](std::string_view v) { s.seed = ParseInt32("seed", v); }},
-                     {"csv", 0, true, [&](std::string_view v) { s.csvFile = std::string(v); }},
-                     {"plot", 0, true, [&](std::string_view v) { s.plotFile = std::string(v); }},
-                     {"help", 0, false, [&](std::string_view) { s.help = true; }},
-                 });
+      arguments,
+      {
+          {"algorithm", 0, true, [&](std::string_view v) { s.algorithms = AlgorithmsNamed("algorithm", v); }},
+          {"from", 0, true, [&](std::string_view v) { s.from = ParseInt32("from", v); }},
+          {"to", 0, true, [&](std::string_view v) { s.to = ParseInt32("to", v); }},
+          {"factor", 0, true, [&](std::string_view v) { s.factor = ParseInt32("factor", v); }},
+          {"length", 0, true, [&](std::string_view v) { s.length = ParseInt32("length", v); }},
+          {"depth", 0, true, [&](std::string_view v) { s.depth = ParseInt32("depth", v); }},
+          {"runs", 0, true, [&](std::string_view v) { s.runs = ParseInt32("runs", v); }},
+          {"seed", 0, true, [&](std::string_view v) { s.seed = ParseInt32("seed", v); }},
+          {"csv", 0, true, [&](std::string_view v) { s.csvFile = std::string(v); }},
+          {"plot", 0, true, [&](std::string_view v) { s.plotFile = std::string(v); }},
+          {"help", 0, false, [&](std::string_view) { s.help = true; }},
+      });
   if (!operands.empty()) throw UsageError("argument inattendu « " + operands.front() + " »");
   if (s.algorithms.empty()) s.algorithms = {FindAlgorithm("ombrelis")};
   if (s.from < 1) throw UsageError("le premier nombre de chaînes doit être au moins 1 (--from)");
@@ -94,7 +97,8 @@ SweepSettings ReadSettings(std::span<char* const> arguments) {
 
 std::vector<int32_t> Counts(const SweepSettings& s) {
   std::vector<int32_t> counts;
-  for (int64_t count = s.from; count <= s.to; count *= s.factor) counts.push_back(static_cast<int32_t>(count));
+  for (int64_t count = s.from; count <= s.to; count *= s.factor)
+    counts.push_back(static_cast<int32_t>(count));
   return counts;
 }
 
@@ -108,22 +112,26 @@ std::vector<std::vector<Median>> Measure(const SweepSettings& s, int64_t seed) {
   for (const int32_t count : Counts(s)) {
     std::vector<std::vector<double>> times(s.algorithms.size());
     for (int32_t k = 0; k < s.runs; ++k) {
-      progress.Show(std::to_string(count) + " chaînes, essai " + std::to_string(k + 1) + "/" + std::to_string(s.runs) + " ...");
+      progress.Show(std::to_string(count) + " chaînes, essai " + std::to_string(k + 1) + "/" +
+                    std::to_string(s.runs) + " ...");
       const TrialSettings trial{count, s.length, s.depth, 1, false};
       const auto results = RunTrial(trial, s.algorithms, seed + k);
-      for (size_t a = 0; a < results.size(); ++a) times[a].push_back(static_cast<double>(results[a].timing.nanoseconds));
+      for (size_t a = 0; a < results.size(); ++a)
+        times[a].push_back(static_cast<double>(results[a].timing.nanoseconds));
     }
     for (size_t a = 0; a < times.size(); ++a) medians[a].push_back({count, Summarize(times[a]).median});
   }
   return medians;
 }
 
-void WriteCsv(std::ostream& out, const SweepSettings& s, int64_t seed, const std::vector<std::vector<Median>>& medians) {
+void WriteCsv(std::ostream& out, const SweepSettings& s, int64_t seed,
+              const std::vector<std::vector<Median>>& medians) {
   out << "algorithm,count,length,depth,runs,seed,median_ns,ns_per_string\n";
   for (size_t a = 0; a < medians.size(); ++a) {
     for (const Median& m : medians[a]) {
-      out << s.algorithms[a]->name << "," << m.count << "," << s.length << "," << s.depth << "," << s.runs << "," << seed << ","
-          << static_cast<int64_t>(m.nanoseconds) << "," << m.nanoseconds / m.count << "\n";
+      out << s.algorithms[a]->name << "," << m.count << "," << s.length << "," << s.depth << "," << s.runs
+          << "," << seed << "," << static_cast<int64_t>(m.nanoseconds) << "," << m.nanoseconds / m.count
+          << "\n";
     }
   }
 }

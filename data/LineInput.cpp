@@ -45,7 +45,9 @@ std::string Named(const std::string& file) { return file == "-" ? "l'entrée sta
 // to the system when it is released instead of staying among the strings.
 class ReadBuffer {
  public:
-  ReadBuffer() : bytes_(static_cast<char*>(mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {
+  ReadBuffer()
+      : bytes_(static_cast<char*>(
+            mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {
     if (bytes_ == MAP_FAILED) throw EOutOfMemory();
   }
   ~ReadBuffer() { munmap(bytes_, kChunkBytes); }
@@ -215,14 +217,15 @@ void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t s
   }
   size_t total = 0;
   for (const auto& cutter : cutters) total += cutter->Strings().size();
-  input.list.SetCapacity(static_cast<int32_t>(std::min<size_t>(total + static_cast<size_t>(input.list.Count()),
-                                                               std::numeric_limits<int32_t>::max())));
+  input.list.SetCapacity(static_cast<int32_t>(std::min<size_t>(
+      total + static_cast<size_t>(input.list.Count()), std::numeric_limits<int32_t>::max())));
   for (const auto& cutter : cutters) Append(input, file, *cutter);
 }
 
 unsigned ReaderCount(uint64_t bytes) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::clamp<uint64_t>(bytes / kBytesPerReader, 1, std::min(cores, kMostReaders)));
+  return static_cast<unsigned>(
+      std::clamp<uint64_t>(bytes / kBytesPerReader, 1, std::min(cores, kMostReaders)));
 }
 
 void ReadFile(int fd, const std::string& file, char terminator, InputStrings& input) {
@@ -234,8 +237,8 @@ void ReadFile(int fd, const std::string& file, char terminator, InputStrings& in
     const auto bytes = static_cast<uint64_t>(status.st_size - start);
     const unsigned readers = ReaderCount(bytes);
     if (readers > 1) {
-      ReadInParallel(fd, file, terminator, static_cast<uint64_t>(start), static_cast<uint64_t>(status.st_size),
-                     readers, input);
+      ReadInParallel(fd, file, terminator, static_cast<uint64_t>(start),
+                     static_cast<uint64_t>(status.st_size), readers, input);
       return;
     }
   }

@@ -37,8 +37,10 @@ class GatherWriter {
     std::memcpy(target, data, size);
     staged_ += size;
     iovec* last = pieceCount_ > 0 ? &pieces_[pieceCount_ - 1] : nullptr;
-    if (last && static_cast<char*>(last->iov_base) + last->iov_len == target) last->iov_len += size;
-    else pieces_[pieceCount_++] = {target, size};
+    if (last && static_cast<char*>(last->iov_base) + last->iov_len == target)
+      last->iov_len += size;
+    else
+      pieces_[pieceCount_++] = {target, size};
   }
 
   void Flush() {
@@ -47,7 +49,8 @@ class GatherWriter {
     while (left > 0) {
       const ssize_t written = writev(fd_, piece, left);
       if (written < 0 && errno == EINTR) continue;
-      if (written < 0) throw OutputError("erreur d'écriture sur la sortie standard : " + SystemErrorText(errno));
+      if (written < 0)
+        throw OutputError("erreur d'écriture sur la sortie standard : " + SystemErrorText(errno));
       auto done = static_cast<size_t>(written);
       while (left > 0 && done >= piece->iov_len) {
         done -= piece->iov_len;
@@ -80,8 +83,10 @@ void WriteStrings(const TStringList& list, char terminator, int fd) {
     if (i + kPrefetchDistance < count) __builtin_prefetch(list.Get(i + kPrefetchDistance).Data());
     const AnsiString& s = list.Get(i);
     const auto length = static_cast<size_t>(s.Length());
-    if (length >= kDirectBytes) writer->Refer(s.Data(), length);
-    else writer->Copy(s.Data(), length);
+    if (length >= kDirectBytes)
+      writer->Refer(s.Data(), length);
+    else
+      writer->Copy(s.Data(), length);
     writer->Copy(&terminator, 1);
   }
   writer->Flush();

@@ -15,12 +15,15 @@ void MakeRandomString(AnsiString& s, int32_t length) {
   chars[0] = UpCase(chars[0]);
 }
 
-std::unique_ptr<TStringList> NewRandomStringList(int32_t count, int32_t length, std::optional<uint64_t> seed) {
+std::unique_ptr<TStringList> NewRandomStringList(int32_t count, int32_t length,
+                                                 std::optional<uint64_t> seed) {
   EnsureMemoryAvailable(StringListFootprintBytes(count, length));
   auto list = std::make_unique<TStringList>();
   list->SetCapacity(count > 0 ? count : 0);
-  if (seed) RandSeed(*seed);
-  else Randomize();
+  if (seed)
+    RandSeed(*seed);
+  else
+    Randomize();
   for (int32_t i = 0; i < count; ++i) {
     AnsiString s;
     MakeRandomString(s, length);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/SysUtils.h"
 #include "sort/BucketStringSort.h"
 #include "sort/PeerSorts.h"
 #include "sort/PrefixQuickSort.h"
-#include "platform/SysUtils.h"
 
 namespace ombrelis {
 
@@ -29,11 +29,13 @@ constexpr uint64_t kFrameGrowth = 1;
 std::vector<SortAlgorithm>& Registry() {
   static std::vector<SortAlgorithm> algorithms = {
       {"ombrelis", "Ombrelis", BucketStringSort, SortOrder::CharacterKeys, true, Nesting::PerCharacter, 512},
-      {"quicksort", "QuickSort Recursif", PrefixQuickSort, SortOrder::Collation, false, Nesting::PerString, 256},
+      {"quicksort", "QuickSort Recursif", PrefixQuickSort, SortOrder::Collation, false, Nesting::PerString,
+       256},
       {"std-sort", "std::sort", StdSortByPrefix, SortOrder::PrefixBytes, false, Nesting::Shallow, 0},
-      {"std-stable-sort", "std::stable_sort", StdStableSortByPrefix, SortOrder::PrefixBytes, true, Nesting::Shallow, 0},
-      {"multikey-quicksort", "Multikey QuickSort", MultikeyQuickSort, SortOrder::PrefixBytes, false, Nesting::Shallow,
-       0},
+      {"std-stable-sort", "std::stable_sort", StdStableSortByPrefix, SortOrder::PrefixBytes, true,
+       Nesting::Shallow, 0},
+      {"multikey-quicksort", "Multikey QuickSort", MultikeyQuickSort, SortOrder::PrefixBytes, false,
+       Nesting::Shallow, 0},
   };
   return algorithms;
 }
@@ -44,7 +46,8 @@ std::span<const SortAlgorithm> Algorithms() { return Registry(); }
 
 const SortAlgorithm* FindAlgorithm(std::string_view name) {
   const auto& algorithms = Registry();
-  const auto found = std::find_if(algorithms.begin(), algorithms.end(), [&](const auto& a) { return a.name == name; });
+  const auto found =
+      std::find_if(algorithms.begin(), algorithms.end(), [&](const auto& a) { return a.name == name; });
   return found == algorithms.end() ? nullptr : &*found;
 }
 
@@ -57,7 +60,8 @@ std::string AlgorithmNames() {
 void RegisterAlgorithm(SortAlgorithm algorithm) { Registry().push_back(std::move(algorithm)); }
 
 std::string ResultLine(const SortAlgorithm& algorithm, int32_t count, int32_t length, int32_t milliseconds) {
-  const std::string format = "%d x %d caractères = %d triés par " + algorithm.label + " en %d ms (Hors affichage du résultat)";
+  const std::string format =
+      "%d x %d caractères = %d triés par " + algorithm.label + " en %d ms (Hors affichage du résultat)";
   return Format(format, {count, length, WrappingProduct(count, length), milliseconds});
 }
 
@@ -67,7 +71,9 @@ uint64_t StackBytesFor(const SortAlgorithm& algorithm, int32_t count, int32_t lo
   uint64_t levels = 0;
   switch (algorithm.nesting) {
     case Nesting::Shallow: break;
-    case Nesting::PerCharacter: levels = static_cast<uint64_t>(std::min(std::max(depth, 1), std::max(longest, 1))); break;
+    case Nesting::PerCharacter:
+      levels = static_cast<uint64_t>(std::min(std::max(depth, 1), std::max(longest, 1)));
+      break;
     case Nesting::PerString: levels = static_cast<uint64_t>(std::max(count, 0)); break;
   }
   return stackMargin + levels * algorithm.bytesPerLevel * kFrameGrowth;

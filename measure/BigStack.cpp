@@ -56,7 +56,8 @@ void RunWithStack(uint64_t stackBytes, const std::function<void()>& work, Placem
   const int processor = placement == Placement::CallersProcessor ? sched_getcpu() : -1;
   if (processor >= 0) CPU_SET(processor, &here);
   pthread_t thread;
-  if (!(processor >= 0 && StartThread(thread, stackSize, &here, job)) && !StartThread(thread, stackSize, nullptr, job)) {
+  if (!(processor >= 0 && StartThread(thread, stackSize, &here, job)) &&
+      !StartThread(thread, stackSize, nullptr, job)) {
     throw EOutOfMemory();
   }
   pthread_join(thread, nullptr);

@@ -8,10 +8,10 @@
 namespace ombrelis {
 
 enum class Placement {
-  AnyProcessor,     // wherever the system puts the thread
-  CallersProcessor, // on the processor the caller runs on, which has just made the work's data; the
-                    // caller only waits meanwhile, and timings do not depend on where the system
-                    // would place a new thread (the system chooses where that cannot be asked for)
+  AnyProcessor,      // wherever the system puts the thread
+  CallersProcessor,  // on the processor the caller runs on, which has just made the work's data; the
+                     // caller only waits meanwhile, and timings do not depend on where the system
+                     // would place a new thread (the system chooses where that cannot be asked for)
 };
 
 // Runs work on a new thread with a stack of at least stackBytes and waits for it to end. An exception

@@ -14,15 +14,18 @@ namespace ombrelis {
 SortTiming TimeSort(const SortAlgorithm& algorithm, TStringList& list, int32_t depth, uint8_t direction,
                     uint64_t stackBytes) {
   SortTiming timing{};
-  RunWithStack(stackBytes, [&] {
-    const uint32_t startTick = GetTickCount();
-    const auto start = std::chrono::steady_clock::now();
-    algorithm.sort(list, depth, direction);
-    const auto end = std::chrono::steady_clock::now();
-    const uint32_t endTick = GetTickCount();
-    timing.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
-    timing.milliseconds = static_cast<int32_t>(endTick - startTick);
-  }, Placement::CallersProcessor);
+  RunWithStack(
+      stackBytes,
+      [&] {
+        const uint32_t startTick = GetTickCount();
+        const auto start = std::chrono::steady_clock::now();
+        algorithm.sort(list, depth, direction);
+        const auto end = std::chrono::steady_clock::now();
+        const uint32_t endTick = GetTickCount();
+        timing.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
+        timing.milliseconds = static_cast<int32_t>(endTick - startTick);
+      },
+      Placement::CallersProcessor);
   return timing;
 }
 

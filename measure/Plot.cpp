@@ -17,14 +17,14 @@ extern char** environ;
 
 namespace ombrelis {
 
-
 namespace {
 
 std::string LowerExtension(const std::string& file) {
   const size_t dot = file.rfind('.');
   if (dot == std::string::npos || file.find('/', dot) != std::string::npos) return {};
   std::string extension = file.substr(dot + 1);
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return extension;
 }
 
@@ -34,8 +34,10 @@ std::string LowerExtension(const std::string& file) {
 std::string GnuplotQuoted(const std::string& text) {
   std::string quoted = "'";
   for (const char c : text) {
-    if (c == '\'') quoted += "''";
-    else quoted += (c == '\n' || c == '\r') ? ' ' : c;
+    if (c == '\'')
+      quoted += "''";
+    else
+      quoted += (c == '\n' || c == '\r') ? ' ' : c;
   }
   return quoted + "'";
 }
@@ -61,8 +63,8 @@ std::string Script(const PlotSpec& spec, const std::vector<Curve>& curves) {
   }
   script << "plot ";
   for (size_t k = 0; k < curves.size(); ++k) {
-    script << (k ? ", " : "") << "$curve" << k << " using 1:2 with linespoints linewidth 2 pointtype " << 5 + k
-           << " title " << GnuplotQuoted(curves[k].title) << " noenhanced";
+    script << (k ? ", " : "") << "$curve" << k << " using 1:2 with linespoints linewidth 2 pointtype "
+           << 5 + k << " title " << GnuplotQuoted(curves[k].title) << " noenhanced";
   }
   script << "\nset output\n";
   return script.str();
@@ -99,7 +101,8 @@ int RunGnuplot(const std::string& script) {
     throw Exception("impossible de lancer gnuplot : " + SystemErrorText(spawned));
   }
   // A gnuplot that stops early must not end this process with SIGPIPE.
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &previous);
   WriteAll(pipeEnds[1], script);
@@ -124,12 +127,15 @@ void CheckPlotFile(const std::string& file) {
 }
 
 GnuplotMissing::GnuplotMissing()
-    : Exception("gnuplot est introuvable, la courbe n'a pas été tracée ; pour l'installer : "
-                "sudo apt-get install gnuplot-nox") {}
+    : Exception(
+          "gnuplot est introuvable, la courbe n'a pas été tracée ; pour l'installer : "
+          "sudo apt-get install gnuplot-nox") {}
 
 void DrawLogLogPlot(const PlotSpec& spec, const std::vector<Curve>& curves) {
   const int status = RunGnuplot(Script(spec, curves));
-  if (status != 0) throw Exception("gnuplot a échoué (code " + std::to_string(status) + "), « " + spec.file + " » n'a pas été tracé");
+  if (status != 0)
+    throw Exception("gnuplot a échoué (code " + std::to_string(status) + "), « " + spec.file +
+                    " » n'a pas été tracé");
 }
 
 }  // namespace ombrelis

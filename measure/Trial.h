@@ -29,8 +29,8 @@ struct TrialResult {
 };
 
 // The list of a trial is made from seed, so that the same seed gives the same list.
-std::vector<TrialResult> RunTrial(const TrialSettings& settings, std::span<const SortAlgorithm* const> algorithms,
-                                  int64_t seed);
+std::vector<TrialResult> RunTrial(const TrialSettings& settings,
+                                  std::span<const SortAlgorithm* const> algorithms, int64_t seed);
 
 // Each sort runs on a thread of its own, whose arena glibc would otherwise hand back to the system
 // after each sort and fill again with fresh pages at the next: a cost of the measurement, not of

@@ -1,11 +1,11 @@
 #include "platform/AnsiCompare.h"
 
-#include <unicode/ucol.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+
+#include <unicode/ucol.h>
 
 #include "platform/Exceptions.h"
 #include "platform/ScratchBuffer.h"
@@ -137,7 +137,9 @@ Collation& ProcessCollation() {
 
 }  // namespace
 
-int32_t AnsiCompareStr(std::string_view s1, std::string_view s2) { return ProcessCollation().Compare(s1, s2); }
+int32_t AnsiCompareStr(std::string_view s1, std::string_view s2) {
+  return ProcessCollation().Compare(s1, s2);
+}
 
 std::string UserCollationLocale() {
   for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {

@@ -32,15 +32,18 @@ bool KernelOffersHugePages() {
 void RestartWithHugePageHeap(char** argv) {
   const char* current = std::getenv("GLIBC_TUNABLES");
   const std::string tunables = current ? current : "";
-  if (tunables.find("glibc.malloc.hugetlb") != std::string::npos || SanitizedBuild() || !KernelOffersHugePages()) {
+  if (tunables.find("glibc.malloc.hugetlb") != std::string::npos || SanitizedBuild() ||
+      !KernelOffersHugePages()) {
     return;
   }
   const std::string wanted = tunables.empty() ? kTunable : tunables + ":" + kTunable;
   if (setenv("GLIBC_TUNABLES", wanted.c_str(), 1) != 0) return;
   execv("/proc/self/exe", argv);
   // Still here: the restart failed, so go on as started, without the setting.
-  if (current) setenv("GLIBC_TUNABLES", current, 1);
-  else unsetenv("GLIBC_TUNABLES");
+  if (current)
+    setenv("GLIBC_TUNABLES", current, 1);
+  else
+    unsetenv("GLIBC_TUNABLES");
 }
 
 }  // namespace ombrelis

@@ -25,7 +25,8 @@ void Step(uint64_t (&s)[4]) {
 // Moves a state 2^128 steps on: the sum of the states after the steps whose bits the jump
 // polynomial sets.
 void Jump(uint64_t (&s)[4]) {
-  static constexpr uint64_t kJump[] = {0x180ec6d33cfd0aba, 0xd5a61266f0c9392c, 0xa9582618e03fc9aa, 0x39abdc4529b1661c};
+  static constexpr uint64_t kJump[] = {0x180ec6d33cfd0aba, 0xd5a61266f0c9392c, 0xa9582618e03fc9aa,
+                                       0x39abdc4529b1661c};
   uint64_t sum[4] = {};
   for (uint64_t word : kJump) {
     for (int bit = 0; bit < 64; ++bit) {
@@ -106,7 +107,8 @@ void TRandomGenerator::Refill() noexcept {
   nextSlice_ = 0;
 }
 
-bool TRandomGenerator::ReduceBlock(const uint16_t (&slices)[kBlockSlices], uint32_t range, char base, char* out) noexcept {
+bool TRandomGenerator::ReduceBlock(const uint16_t (&slices)[kBlockSlices], uint32_t range, char base,
+                                   char* out) noexcept {
   return ReduceSlices(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slices)),
                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(slices + 8)), range, base, out);
 }

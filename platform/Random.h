@@ -22,7 +22,8 @@ class TRandomGenerator {
   // The next four slices as one 64-bit number, the first in the low bits.
   uint64_t Next64() noexcept {
     if (nextSlice_ > kBlockSlices - 4) Refill();
-    const uint64_t word = static_cast<uint64_t>(block_[nextSlice_]) | static_cast<uint64_t>(block_[nextSlice_ + 1]) << 16 |
+    const uint64_t word = static_cast<uint64_t>(block_[nextSlice_]) |
+                          static_cast<uint64_t>(block_[nextSlice_ + 1]) << 16 |
                           static_cast<uint64_t>(block_[nextSlice_ + 2]) << 32 |
                           static_cast<uint64_t>(block_[nextSlice_ + 3]) << 48;
     nextSlice_ += 4;
@@ -49,7 +50,8 @@ class TRandomGenerator {
 
   // Reduces the sixteen slices of one block at once into out, as sixteen draws of BelowSmall would;
   // false, with out left undefined, when the method rejects any of them.
-  static bool ReduceBlock(const uint16_t (&slices)[kBlockSlices], uint32_t range, char base, char* out) noexcept;
+  static bool ReduceBlock(const uint16_t (&slices)[kBlockSlices], uint32_t range, char base,
+                          char* out) noexcept;
 
   // A uniform integer from 0 to range - 1, for 1 <= range <= 2^32 - 1.
   uint32_t BelowLarge(uint32_t range) noexcept;

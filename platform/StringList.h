@@ -47,7 +47,8 @@ class TStringList {
 
  private:
   void CheckIndex(int32_t index) const {
-    if (index < 0 || index >= Count()) [[unlikely]] RaiseIndexError(index);
+    if (index < 0 || index >= Count()) [[unlikely]]
+      RaiseIndexError(index);
   }
   [[noreturn]] static void RaiseIndexError(int32_t index);
 

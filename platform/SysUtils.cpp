@@ -11,10 +11,14 @@ std::optional<int64_t> ParseDigits(std::string_view digits, int base, uint64_t l
   uint64_t value = 0;
   for (char c : digits) {
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return std::nullopt;
     value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
     if (value > limit) return std::nullopt;
   }
@@ -43,7 +47,8 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
   const size_t start = text.find_first_not_of(' ');
   if (start == std::string_view::npos) return std::nullopt;
   text.remove_prefix(start);
-  if (text.starts_with('$') || text.starts_with('x') || text.starts_with('X')) return ParseHex(text.substr(1));
+  if (text.starts_with('$') || text.starts_with('x') || text.starts_with('X'))
+    return ParseHex(text.substr(1));
   if (text.starts_with("0x") || text.starts_with("0X")) return ParseHex(text.substr(2));
   return ParseDecimal(text);
 }

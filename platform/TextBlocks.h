@@ -1,9 +1,9 @@
 #pragma once
 // Byte work on the short texts that every comparison of a sort handles: copying a text, and
 // looking through a text for bytes that need decoding before it is collated. A text shorter than
-// a block is done inline as a head and a tail that overlap, with no call and no loop; a longer one in blocks of 32 bytes, with AVX2 where the processor has it. Both
-// operations walk a text in the same pieces, so a text looked at right after being copied is read
-// back in exactly the pieces just written.
+// a block is done inline as a head and a tail that overlap, with no call and no loop; a longer one in blocks
+// of 32 bytes, with AVX2 where the processor has it. Both operations walk a text in the same pieces, so a
+// text looked at right after being copied is read back in exactly the pieces just written.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,9 +61,8 @@ constexpr uint64_t kHighBits = 0x8080808080808080u;
 
 inline uint64_t ShortTextBits(std::string_view s) {
   uint64_t bits = 0;
-  VisitShortPieces(s.size(), [&](auto word, size_t at) {
-    bits |= FoldedBits(LoadPiece<decltype(word)>(s.data() + at));
-  });
+  VisitShortPieces(
+      s.size(), [&](auto word, size_t at) { bits |= FoldedBits(LoadPiece<decltype(word)>(s.data() + at)); });
   return bits;
 }
 

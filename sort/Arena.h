@@ -59,7 +59,9 @@ class Arena : public std::pmr::memory_resource {
   void* AllocateInNextChunk(size_t bytes);
   void* do_allocate(size_t bytes, size_t /*alignment*/) override { return Allocate<std::byte>(bytes); }
   void do_deallocate(void*, size_t, size_t) override {}
-  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return static_cast<const std::pmr::memory_resource*>(this) == &other; }
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+    return static_cast<const std::pmr::memory_resource*>(this) == &other;
+  }
 
   std::vector<Chunk> chunks_;
   size_t current_ = 0;  // index of the chunk being filled

@@ -31,9 +31,11 @@ class BucketSort {
     Distribute();
     list_.Clear();
     size_t largest = 0;
-    for (const TStringList& bucket : buckets_) largest = std::max(largest, static_cast<size_t>(bucket.Count()));
+    for (const TStringList& bucket : buckets_)
+      largest = std::max(largest, static_cast<size_t>(bucket.Count()));
     keys_.resize(largest);
-    for (int step = 0; step < kBucketCount; ++step) VisitBucket(buckets_[ascending_ ? step : kBucketCount - 1 - step]);
+    for (int step = 0; step < kBucketCount; ++step)
+      VisitBucket(buckets_[ascending_ ? step : kBucketCount - 1 - step]);
   }
 
  private:
@@ -49,8 +51,10 @@ class BucketSort {
 
   void VisitBucket(TStringList& bucket) {
     if (bucket.Count() == 0) return;
-    if (AllEqual(bucket) || depth_ == 1) list_.AddStrings(std::move(bucket));
-    else Refine(bucket, 2);
+    if (AllEqual(bucket) || depth_ == 1)
+      list_.AddStrings(std::move(bucket));
+    else
+      Refine(bucket, 2);
   }
 
   static bool AllEqual(const TStringList& bucket) {
@@ -121,8 +125,10 @@ class BucketSort {
       if (deeperKeysCount && !reachesPastPosition) reachesPastPosition = s.Length() > position;
       group.Add(std::move(s));
     }
-    if (deeperKeysCount && reachesPastPosition) Refine(group, position + 1);
-    else list_.AddStrings(std::move(group));
+    if (deeperKeysCount && reachesPastPosition)
+      Refine(group, position + 1);
+    else
+      list_.AddStrings(std::move(group));
   }
 
   TStringList& list_;

@@ -71,8 +71,8 @@ std::string Places(int32_t i) { return std::to_string(i) + " et " + std::to_stri
 
 }  // namespace
 
-std::optional<std::string> FindSortFault(const TStringList& input, const TStringList& output,
-                                         SortOrder order, bool stable, int32_t depth, uint8_t direction) {
+std::optional<std::string> FindSortFault(const TStringList& input, const TStringList& output, SortOrder order,
+                                         bool stable, int32_t depth, uint8_t direction) {
   const auto places = InputPlaces(input, output);
   if (!places) return "la sortie ne contient pas exactement les chaînes de l'entrée";
   for (int32_t i = 1; i < output.Count(); ++i) {

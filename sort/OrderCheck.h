@@ -18,9 +18,8 @@ enum class SortOrder {
   Collation,      // the locale's collation of the first depth characters (none when depth is below 1)
 };
 
-
 // What is wrong with output, or nothing when it is a correct result of sorting input.
-std::optional<std::string> FindSortFault(const TStringList& input, const TStringList& output,
-                                         SortOrder order, bool stable, int32_t depth, uint8_t direction);
+std::optional<std::string> FindSortFault(const TStringList& input, const TStringList& output, SortOrder order,
+                                         bool stable, int32_t depth, uint8_t direction);
 
 }  // namespace ombrelis

@@ -30,9 +30,11 @@ template <typename Sorter>
 void SortByPrefix(TStringList& list, int32_t depth, uint8_t direction, Sorter sorter) {
   std::vector<AnsiString> strings = TakeStrings(list);
   if (direction == 1) {
-    sorter(strings, [depth](const AnsiString& a, const AnsiString& b) { return ComparePrefixBytes(a, b, depth) < 0; });
+    sorter(strings,
+           [depth](const AnsiString& a, const AnsiString& b) { return ComparePrefixBytes(a, b, depth) < 0; });
   } else {
-    sorter(strings, [depth](const AnsiString& a, const AnsiString& b) { return ComparePrefixBytes(b, a, depth) < 0; });
+    sorter(strings,
+           [depth](const AnsiString& a, const AnsiString& b) { return ComparePrefixBytes(b, a, depth) < 0; });
   }
   PutBack(list, strings);
 }
@@ -85,9 +87,11 @@ class MultikeySort {
         size_t begin, end, position;
       };
       const size_t nextPosition = IsEnd(pivot) ? SIZE_MAX : position + 1;
-      Part parts[3] = {{begin, lessEnd, position}, {lessEnd, greaterBegin, nextPosition}, {greaterBegin, end, position}};
+      Part parts[3] = {
+          {begin, lessEnd, position}, {lessEnd, greaterBegin, nextPosition}, {greaterBegin, end, position}};
       const auto sizeOf = [](const Part& p) { return p.end - p.begin; };
-      std::sort(std::begin(parts), std::end(parts), [&](const Part& a, const Part& b) { return sizeOf(a) < sizeOf(b); });
+      std::sort(std::begin(parts), std::end(parts),
+                [&](const Part& a, const Part& b) { return sizeOf(a) < sizeOf(b); });
       for (int k = 0; k < 2; ++k) {
         if (parts[k].position != SIZE_MAX) Sort(parts[k].begin, parts[k].end, parts[k].position);
       }
@@ -156,7 +160,8 @@ int ComparePrefixBytes(const AnsiString& a, const AnsiString& b, int32_t depth) 
 }
 
 void StdSortByPrefix(TStringList& list, int32_t depth, uint8_t direction) {
-  SortByPrefix(list, depth, direction, [](auto& strings, auto less) { std::sort(strings.begin(), strings.end(), less); });
+  SortByPrefix(list, depth, direction,
+               [](auto& strings, auto less) { std::sort(strings.begin(), strings.end(), less); });
 }
 
 void StdStableSortByPrefix(TStringList& list, int32_t depth, uint8_t direction) {

@@ -61,8 +61,10 @@ void RangeQuickSort(const SortContext& sort, int32_t L, int32_t R) {
     if (I <= J) {
       ExchangeItems(sort, I, J);
       // The pivot is held by its index, so it is followed when the exchange moves it.
-      if (P == I) P = J;
-      else if (P == J) P = I;
+      if (P == I)
+        P = J;
+      else if (P == J)
+        P = I;
       ++I;
       --J;
     }

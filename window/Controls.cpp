@@ -1,10 +1,11 @@
 #include "window/Controls.h"
 
+#include <limits>
+#include <new>
+
 #include <QFont>
 #include <QLabel>
 #include <QMetaObject>
-#include <limits>
-#include <new>
 
 #include "platform/Exceptions.h"
 #include "platform/Windows1252.h"
@@ -68,13 +69,11 @@ int TListBoxStrings::rowCount(const QModelIndex& parent) const { return parent.i
 QVariant TListBoxStrings::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shownCount_) return {};
   switch (role) {
-    case Qt::DisplayRole:
-      return FromWindows1252(lines_.Get(index.row()).View());
+    case Qt::DisplayRole: return FromWindows1252(lines_.Get(index.row()).View());
     case Qt::SizeHintRole:
       // Every line has the same height; the width follows the view, as lines are clipped there.
       return QSize(1, TListBox::kItemHeight);
-    default:
-      return {};
+    default: return {};
   }
 }
 

@@ -3,12 +3,13 @@
 // a list box whose lines are shared strings, a status bar whose text nothing else can clear, and
 // command buttons that are used with the mouse alone.
 
+#include <string>
+#include <string_view>
+
 #include <QAbstractListModel>
 #include <QListView>
 #include <QPushButton>
 #include <QStatusBar>
-#include <string>
-#include <string_view>
 
 #include "platform/StringList.h"
 

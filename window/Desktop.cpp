@@ -1,12 +1,13 @@
 #include "window/Desktop.h"
 
+#include <new>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
-#include <new>
 
 #include "platform/Exceptions.h"
 
@@ -14,7 +15,9 @@ namespace ombrelis {
 
 namespace {
 
-QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // A message box takes its final size only as it is shown, so it is centred then.
 class CentredMessageBox : public QMessageBox {

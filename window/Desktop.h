@@ -3,10 +3,11 @@
 // boxes, the handler that turns a failed command into an error box, the application-wide cursor
 // and the clipboard. Texts are UTF-8.
 
-#include <QString>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include <QString>
 
 namespace ombrelis {
 

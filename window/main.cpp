@@ -1,5 +1,6 @@
-#include <QApplication>
 #include <memory>
+
+#include <QApplication>
 
 #include "platform/HugePageHeap.h"
 #include "window/uOmbrelis.h"

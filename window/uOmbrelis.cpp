@@ -1,5 +1,7 @@
 #include "window/uOmbrelis.h"
 
+#include <iterator>
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -7,14 +9,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <iterator>
 
-#include "sort/BucketStringSort.h"
-#include "window/Desktop.h"
-#include "sort/PrefixQuickSort.h"
 #include "data/RandomStrings.h"
 #include "platform/SysUtils.h"
 #include "platform/Ticks.h"
+#include "sort/BucketStringSort.h"
+#include "sort/PrefixQuickSort.h"
+#include "window/Desktop.h"
 
 namespace ombrelis {
 
@@ -164,7 +165,8 @@ void RunBenchmarkSteps(std::string_view sortText, TSortRoutine sortRoutine, std:
 TForm1::TForm1()
     : Panel3(MakePanel(this, "Panel3", {276, 0, 726, 490})),
       ListBox1(Make<TListBox>(Panel3, "ListBox1", {8, 45, 709, 430})),
-      bnCreerListePuisTrierOmbrelis(Make<TSpeedButton>(this, "bnCreerListePuisTrierOmbrelis", {12, 160, 253, 21},
+      bnCreerListePuisTrierOmbrelis(Make<TSpeedButton>(this, "bnCreerListePuisTrierOmbrelis",
+                                                       {12, 160, 253, 21},
                                                        "Créer liste de texte et trier avec Ombrelis")),
       StatusBar1(Make<TStatusBar>(this, "StatusBar1", {0, 490, 1002, 19})),
       ckBoxAfficherTableaux(Make<QCheckBox>(Panel3, "ckBoxAfficherTableaux", {10, 4, 255, 17},
@@ -179,7 +181,8 @@ TForm1::TForm1()
       edLenChaines(Make<QLineEdit>(GroupBox1, "edLenChaines", {128, 42, 61, 21}, "250")),
       Label4(Make<QLabel>(GroupBox1, "Label4", {12, 73, 84, 13}, "Profondeur du tri :")),
       edProfondeurTri(Make<QLineEdit>(GroupBox1, "edProfondeurTri", {128, 68, 61, 21}, "250")),
-      ckBoxDecroissant(Make<QCheckBox>(GroupBox1, "ckBoxDecroissant", {12, 95, 148, 17}, "Tri Décroissant/Croissant")) {
+      ckBoxDecroissant(
+          Make<QCheckBox>(GroupBox1, "ckBoxDecroissant", {12, 95, 148, 17}, "Tri Décroissant/Croissant")) {
   ApplyWindowSettings(*this);
   DockControls(*this);
   AutoSizeLabels(*this);
@@ -194,8 +197,9 @@ void TForm1::bnCreerListePuisTrierOmbrelisClick(QObject* /*Sender*/) {
 }
 
 void TForm1::bCreerListeTextePuisTrieQuickSortClick(QObject* /*Sender*/) {
-  RunBenchmarkCommand("Tri QuickSort Recursif en cours ...", PrefixQuickSort,
-                      "%d x %d caractères = %d triés par QuickSort Recursif en %d ms (Hors affichage du résultat)");
+  RunBenchmarkCommand(
+      "Tri QuickSort Recursif en cours ...", PrefixQuickSort,
+      "%d x %d caractères = %d triés par QuickSort Recursif en %d ms (Hors affichage du résultat)");
 }
 
 void RunBenchmarkCommand(std::string_view sortText, TSortRoutine sortRoutine, std::string_view resultFormat) {

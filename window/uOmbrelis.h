@@ -2,13 +2,14 @@
 // The benchmark window: its form, the benchmark command that both buttons run, the busy cursor
 // toggle and the generator of the random string lists that the commands sort.
 
-#include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
-#include "window/Controls.h"
+#include <QWidget>
+
 #include "platform/StringList.h"
+#include "window/Controls.h"
 
 class QCheckBox;
 class QFrame;

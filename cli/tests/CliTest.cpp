@@ -6,8 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/Version.h"
 
@@ -57,8 +57,8 @@ class CliTest : public ::testing::Test {
   fs::path Path(const std::string& name) const { return dir_ / name; }
 
   // Runs a program with arguments, input as standard input and extra environment entries.
-  Outcome Run(const std::string& program, const std::vector<std::string>& arguments, const std::string& input = "",
-              const std::vector<std::string>& environment = {}) const {
+  Outcome Run(const std::string& program, const std::vector<std::string>& arguments,
+              const std::string& input = "", const std::vector<std::string>& environment = {}) const {
     const fs::path in = Path("stdin"), out = Path("stdout"), err = Path("stderr");
     WriteFile(in, input);
     posix_spawn_file_actions_t actions;
@@ -214,7 +214,8 @@ TEST_F(CliTest, QuickSortSurvivesItsWorstCaseRecursion) {
     std::snprintf(line, sizeof line, "%07d\n", r);
     sorted += line;
   }
-  const Outcome outcome = Run(OMBRELIS_CLI_TESTING, {"sort", "--algorithm", "quicksort"}, input, {"LC_ALL=C"});
+  const Outcome outcome =
+      Run(OMBRELIS_CLI_TESTING, {"sort", "--algorithm", "quicksort"}, input, {"LC_ALL=C"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_TRUE(outcome.out == sorted);
 }
@@ -293,7 +294,9 @@ TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
       {{"sweep", "--from", "10", "--to", "5"}, 2, "--to doit être au moins égal à --from"},
       {{"sweep", "--plot", "courbe.pdf"}, 2, "doit finir par .svg ou .png"},
       {{"sweep", "--plot", "a\nb.svg"}, 2, "saut de ligne"},
-      {{"sort", Path("readable"), Path("missing")}, 1, "impossible de lire « " + Path("missing").string() + " »"},
+      {{"sort", Path("readable"), Path("missing")},
+       1,
+       "impossible de lire « " + Path("missing").string() + " »"},
       {{"sort", Path("")}, 1, "c'est un dossier"},
       {{"bench", "--count", "2000000000", "--length", "2000000000"}, 1, "Mémoire insuffisante"},
       {{"bench", "--json", Path("no/such/dir/out.json")}, 1, "impossible d'écrire"},
@@ -318,9 +321,11 @@ TEST_F(CliTest, ExtremeDepthsAreAccepted) {
 }
 
 TEST_F(CliTest, HelpAndVersion) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--help"}, {"sort", "--help"}, {"bench", "--help"}, {"sweep", "--help"},
-        {"generate", "--help"}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"},
+                                                    {"sort", "--help"},
+                                                    {"bench", "--help"},
+                                                    {"sweep", "--help"},
+                                                    {"generate", "--help"}}) {
     const Outcome outcome = Cli(arguments);
     EXPECT_EQ(outcome.status, 0) << arguments.front();
     EXPECT_TRUE(outcome.out.starts_with("Usage : ombrelis-cli")) << outcome.out;
@@ -340,8 +345,9 @@ TEST_F(CliTest, GenerateMakesTheWindowsStringsAndRepeatsAGivenSeed) {
   const std::vector<std::string> lines = Lines(first.out);
   ASSERT_EQ(lines.size(), 50u);
   for (const std::string& line : lines) {
-    const bool windowString = line.size() == 12 && std::isupper(line[0]) &&
-                              std::all_of(line.begin() + 1, line.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    const bool windowString =
+        line.size() == 12 && std::isupper(line[0]) &&
+        std::all_of(line.begin() + 1, line.end(), [](char c) { return c >= 'a' && c <= 'z'; });
     EXPECT_TRUE(windowString) << line;
   }
   EXPECT_EQ(Cli({"generate", "--count", "50", "--length", "12", "--seed", "9"}).out, first.out);
@@ -354,9 +360,26 @@ const char* const kByteOrderAlgorithms = "ombrelis,std-sort,std-stable-sort,mult
 const char* const kEveryAlgorithm = "ombrelis,quicksort,std-sort,std-stable-sort,multikey-quicksort";
 
 TEST_F(CliTest, BenchPrintsTheWindowsLineForEveryRunThenTheStatistics) {
-  const Outcome outcome = Cli({"bench", "--algorithm", kByteOrderAlgorithms, "--count", "300", "--length", "20",
-                               "--depth", "5", "--runs", "3", "--warmup", "2", "--seed", "11", "--check", "--json",
-                               Path("runs.json"), "--csv", Path("runs.csv")});
+  const Outcome outcome = Cli({"bench",
+                               "--algorithm",
+                               kByteOrderAlgorithms,
+                               "--count",
+                               "300",
+                               "--length",
+                               "20",
+                               "--depth",
+                               "5",
+                               "--runs",
+                               "3",
+                               "--warmup",
+                               "2",
+                               "--seed",
+                               "11",
+                               "--check",
+                               "--json",
+                               Path("runs.json"),
+                               "--csv",
+                               Path("runs.csv")});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.err, "") << "no progress when standard error is not a terminal";
   const std::pair<const char*, const char*> algorithms[] = {{"ombrelis", "Ombrelis"},
@@ -366,11 +389,13 @@ TEST_F(CliTest, BenchPrintsTheWindowsLineForEveryRunThenTheStatistics) {
   const std::vector<std::string> lines = Lines(outcome.out);
   for (const auto& [name, label] : algorithms) {
     for (int run = 1; run <= 3; ++run) {
-      const std::string start = name + " essai "s + std::to_string(run) + "/3 : 300 x 20 caractères = 6000 triés par " +
-                                label + " en ";
-      const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); });
+      const std::string start = name + " essai "s + std::to_string(run) +
+                                "/3 : 300 x 20 caractères = 6000 triés par " + label + " en ";
+      const auto line = std::find_if(lines.begin(), lines.end(),
+                                     [&](const std::string& l) { return l.starts_with(start); });
       ASSERT_NE(line, lines.end()) << start << "\n" << outcome.out;
-      EXPECT_NE(line->find(" ms (Hors affichage du résultat) ; mesure précise : "), std::string::npos) << *line;
+      EXPECT_NE(line->find(" ms (Hors affichage du résultat) ; mesure précise : "), std::string::npos)
+          << *line;
       EXPECT_TRUE(line->ends_with(" ms")) << *line;
     }
   }
@@ -397,8 +422,8 @@ TEST_F(CliTest, BenchPrintsTheWindowsLineForEveryRunThenTheStatistics) {
 TEST_F(CliTest, BenchCheckPassesForEveryAlgorithmBothWays) {
   for (const char* locale : {"LC_ALL=C", "LC_ALL=fr_FR.UTF-8"}) {
     for (const char* direction : {"--depth=3", "--descending"}) {
-      const Outcome outcome = Cli({"bench", "--algorithm", kEveryAlgorithm, "--count", "2000", "--length", "6",
-                                   direction, "--runs", "2", "--check"},
+      const Outcome outcome = Cli({"bench", "--algorithm", kEveryAlgorithm, "--count", "2000", "--length",
+                                   "6", direction, "--runs", "2", "--check"},
                                   "", {locale});
       EXPECT_EQ(outcome.status, 0) << locale << direction << outcome.err;
     }
@@ -407,9 +432,16 @@ TEST_F(CliTest, BenchCheckPassesForEveryAlgorithmBothWays) {
 
 TEST_F(CliTest, BenchCheckCatchesAWrongResult) {
   const ErrorCase cases[] = {
-      {{"--algorithm", "ombrelis,faulty-order"}, 1, "vérification échouée pour faulty-order, échauffement 1 : chaînes 1 et 2 dans le désordre"},
-      {{"--algorithm", "faulty-loss", "--warmup", "0"}, 1, "vérification échouée pour faulty-loss, essai 1 : la sortie ne contient pas exactement les chaînes de l'entrée"},
-      {{"--algorithm", "faulty-stability", "--depth", "1"}, 1, "égales sur la profondeur mais pas dans leur ordre d'entrée"},
+      {{"--algorithm", "ombrelis,faulty-order"},
+       1,
+       "vérification échouée pour faulty-order, échauffement 1 : chaînes 1 et 2 dans le désordre"},
+      {{"--algorithm", "faulty-loss", "--warmup", "0"},
+       1,
+       "vérification échouée pour faulty-loss, essai 1 : la sortie ne contient pas exactement les chaînes de "
+       "l'entrée"},
+      {{"--algorithm", "faulty-stability", "--depth", "1"},
+       1,
+       "égales sur la profondeur mais pas dans leur ordre d'entrée"},
   };
   for (const ErrorCase& c : cases) {
     std::vector<std::string> arguments = {"bench", "--check", "--count", "100"};
@@ -426,8 +458,9 @@ TEST_F(CliTest, BenchCheckCatchesAWrongResult) {
 
 TEST_F(CliTest, SweepWritesMediansAndDrawsThem) {
   const fs::path plot = Path("l'allure \"finale\".svg");  // quotes in the name reach gnuplot intact
-  const Outcome outcome = Cli({"sweep", "--algorithm", "ombrelis,std-sort", "--from", "100", "--to", "500", "--factor",
-                               "2", "--length", "30", "--runs", "2", "--seed", "1", "--plot", plot});
+  const Outcome outcome =
+      Cli({"sweep", "--algorithm", "ombrelis,std-sort", "--from", "100", "--to", "500", "--factor", "2",
+           "--length", "30", "--runs", "2", "--seed", "1", "--plot", plot});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::vector<std::string> csv = Lines(outcome.out);
   ASSERT_EQ(csv.size(), 7u) << outcome.out;
@@ -449,8 +482,8 @@ TEST_F(CliTest, SweepWritesMediansAndDrawsThem) {
 
 TEST_F(CliTest, SweepTitlesCannotSmuggleGnuplotCommands) {
   const fs::path witness = Path("witness");
-  const Outcome outcome = Cli({"sweep", "--algorithm", "quicksort", "--from", "10", "--to", "20", "--runs", "1",
-                               "--plot", Path("t.svg")},
+  const Outcome outcome = Cli({"sweep", "--algorithm", "quicksort", "--from", "10", "--to", "20", "--runs",
+                               "1", "--plot", Path("t.svg")},
                               "", {"LC_ALL=fr_FR.UTF-8\nsystem 'touch " + witness.string() + "'\n"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_NE(ReadFile(Path("t.svg")).find("<svg"), std::string::npos);
@@ -458,9 +491,9 @@ TEST_F(CliTest, SweepTitlesCannotSmuggleGnuplotCommands) {
 }
 
 TEST_F(CliTest, SweepWithoutGnuplotSaysHowToInstallItAndStillWritesTheCsv) {
-  const Outcome outcome = Cli({"sweep", "--from", "10", "--to", "20", "--runs", "1", "--csv", Path("m.csv"), "--plot",
-                               Path("m.png")},
-                              "", {"PATH=" + Path("empty").string()});
+  const Outcome outcome = Cli(
+      {"sweep", "--from", "10", "--to", "20", "--runs", "1", "--csv", Path("m.csv"), "--plot", Path("m.png")},
+      "", {"PATH=" + Path("empty").string()});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.err.find("sudo apt-get install gnuplot-nox"), std::string::npos) << outcome.err;
   EXPECT_EQ(Lines(ReadFile(Path("m.csv"))).size(), 3u);

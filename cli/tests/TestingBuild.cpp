@@ -44,8 +44,8 @@ const bool kRegistered = [] {
   SetStackMargin(kSmallStackMargin);
   RegisterAlgorithm({"faulty-order", "Faux ordre", SortThenSwapFirstTwo, SortOrder::CharacterKeys, true,
                      Nesting::PerCharacter, 512});
-  RegisterAlgorithm({"faulty-loss", "Fausse permutation", SortThenDuplicateFirst, SortOrder::CharacterKeys, true,
-                     Nesting::PerCharacter, 512});
+  RegisterAlgorithm({"faulty-loss", "Fausse permutation", SortThenDuplicateFirst, SortOrder::CharacterKeys,
+                     true, Nesting::PerCharacter, 512});
   RegisterAlgorithm({"faulty-stability", "Fausse stabilité", SortReversingTies, SortOrder::PrefixBytes, true,
                      Nesting::Shallow, 0});
   return true;

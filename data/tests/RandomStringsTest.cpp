@@ -1,10 +1,10 @@
-#include "data/RandomStrings.h"
-
-#include <gtest/gtest.h>
-
 #include <array>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/RandomStrings.h"
 
 using namespace ombrelis;
 
@@ -43,7 +43,9 @@ TEST(RandomStringsTest, EveryPositionSpreadsEvenlyOverItsLetters) {
   const double expected = kCount / 26.0;
   for (size_t position = 0; position < counts.size(); ++position) {
     double chiSquare = 0;
-    for (int64_t count : counts[position]) chiSquare += (static_cast<double>(count) - expected) * (static_cast<double>(count) - expected) / expected;
+    for (int64_t count : counts[position])
+      chiSquare +=
+          (static_cast<double>(count) - expected) * (static_cast<double>(count) - expected) / expected;
     EXPECT_LT(chiSquare, 60.0) << "position " << position + 1;
   }
 }

@@ -1,14 +1,14 @@
-#include "platform/AnsiCompare.h"
-
-#include <gtest/gtest.h>
-#include <unicode/ucnv.h>
-#include <unicode/ucol.h>
-
 #include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucol.h>
+
+#include "platform/AnsiCompare.h"
 
 using namespace ombrelis;
 
@@ -31,8 +31,10 @@ class CollationEnvironment : public ::testing::Test {
     for (size_t i = 0; i < saved_.size(); ++i) Set(kVariables[i], saved_[i] ? saved_[i]->c_str() : nullptr);
   }
   static void Set(const char* variable, const char* value) {
-    if (value) setenv(variable, value, 1);
-    else unsetenv(variable);
+    if (value)
+      setenv(variable, value, 1);
+    else
+      unsetenv(variable);
   }
 
  private:
@@ -96,10 +98,20 @@ class ByteOrderLocales : public ::testing::TestWithParam<const char*> {
 
 TEST_P(ByteOrderLocales, CompareUnsignedBytesThenLength) {
   const Pair pairs[] = {
-      {"B", "a", -1},          {"a", "B", 1},     {"Z", "a", -1},           {"a", "z", -1},
-      {"z", "\xE9", -1},       {"\xE9", "f", 1},  {"\x80", "\x7F", 1},     {"ab", "abc", -1},
-      {"abc", "ab", 1},        {"", "a", -1},     {"", "", 0},             {"abc", "abc", 0},
-      {std::string("a\0b", 3), "a", 1},          {std::string("a\0", 2), std::string("a\x01", 2), -1},
+      {"B", "a", -1},
+      {"a", "B", 1},
+      {"Z", "a", -1},
+      {"a", "z", -1},
+      {"z", "\xE9", -1},
+      {"\xE9", "f", 1},
+      {"\x80", "\x7F", 1},
+      {"ab", "abc", -1},
+      {"abc", "ab", 1},
+      {"", "a", -1},
+      {"", "", 0},
+      {"abc", "abc", 0},
+      {std::string("a\0b", 3), "a", 1},
+      {std::string("a\0", 2), std::string("a\x01", 2), -1},
   };
   for (const Pair& p : pairs) EXPECT_EQ(AnsiCompareStr(p.s1, p.s2), p.expected) << p.s1 << " / " << p.s2;
 }
@@ -117,15 +129,17 @@ class FrenchCollation : public ::testing::Test {
 // start of the word as in France), in Windows-1252.
 TEST_F(FrenchCollation, FollowsTheLanguagesOrder) {
   const std::vector<Strings> chains = {
-      {"a", "A", "b", "B", "z", "Z"},                                // lower before upper, letters first
-      {"e", "E", "\xE9", "\xC9", "\xE8", "\xEA", "f"},               // e E é É è ê, all before f
-      {"cote", "cot\xE9", "c\xF4te", "C\xF4te", "c\xF4t\xE9"},       // cote coté côte Côte côté
-      {"\xE9l\xE9phant", "Z\xE8" "bre"},                             // éléphant before Zèbre
-      {"oe", "\x9C", "of"},                                          // œ is o + e
-      {"ss", "\xDF", "st"},                                          // ß is s + s
-      {"y", "\xFF", "z"},                                            // ÿ next to y
-      {"\x80", "0", "9", "a"},                                       // € before digits before letters
-      {"cafe", "Cafe", "CAFE", "caf\xE9"},                           // case only, then accent
+      {"a", "A", "b", "B", "z", "Z"},                           // lower before upper, letters first
+      {"e", "E", "\xE9", "\xC9", "\xE8", "\xEA", "f"},          // e E é É è ê, all before f
+      {"cote", "cot\xE9", "c\xF4te", "C\xF4te", "c\xF4t\xE9"},  // cote coté côte Côte côté
+      {"\xE9l\xE9phant",
+       "Z\xE8"
+       "bre"},                              // éléphant before Zèbre
+      {"oe", "\x9C", "of"},                 // œ is o + e
+      {"ss", "\xDF", "st"},                 // ß is s + s
+      {"y", "\xFF", "z"},                   // ÿ next to y
+      {"\x80", "0", "9", "a"},              // € before digits before letters
+      {"cafe", "Cafe", "CAFE", "caf\xE9"},  // case only, then accent
   };
   for (const Strings& chain : chains) {
     for (size_t i = 0; i < chain.size(); ++i) {
@@ -195,8 +209,9 @@ class ReferenceCollation {
   std::u16string Decode(const std::string& s) {
     std::u16string u(s.size() + 1, u'\0');
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ucnv_toUChars(converter_, reinterpret_cast<UChar*>(u.data()), static_cast<int32_t>(u.size()),
-                                         s.data(), static_cast<int32_t>(s.size()), &status);
+    const int32_t length =
+        ucnv_toUChars(converter_, reinterpret_cast<UChar*>(u.data()), static_cast<int32_t>(u.size()),
+                      s.data(), static_cast<int32_t>(s.size()), &status);
     EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
     u.resize(static_cast<size_t>(length));
     return u;

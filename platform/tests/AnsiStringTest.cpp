@@ -1,6 +1,6 @@
-#include "platform/AnsiString.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/AnsiString.h"
 
 using namespace ombrelis;
 

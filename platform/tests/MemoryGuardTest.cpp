@@ -1,10 +1,10 @@
-#include "platform/MemoryGuard.h"
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include "platform/AnsiString.h"
 #include "platform/Exceptions.h"
+#include "platform/MemoryGuard.h"
 
 using namespace ombrelis;
 

@@ -1,12 +1,12 @@
-#include "platform/Random.h"
-
-#include <gtest/gtest.h>
-
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/Random.h"
 
 using namespace ombrelis;
 
@@ -17,7 +17,8 @@ namespace {
 double ChiSquare(const std::array<int64_t, 26>& counts, int64_t draws) {
   const double expected = static_cast<double>(draws) / 26.0;
   double sum = 0;
-  for (int64_t count : counts) sum += (static_cast<double>(count) - expected) * (static_cast<double>(count) - expected) / expected;
+  for (int64_t count : counts)
+    sum += (static_cast<double>(count) - expected) * (static_cast<double>(count) - expected) / expected;
   return sum;
 }
 

@@ -1,8 +1,7 @@
-#include "platform/StringList.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/Exceptions.h"
+#include "platform/StringList.h"
 
 using namespace ombrelis;
 

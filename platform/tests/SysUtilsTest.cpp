@@ -1,6 +1,6 @@
-#include "platform/SysUtils.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/SysUtils.h"
 
 using namespace ombrelis;
 
@@ -17,19 +17,17 @@ TEST_P(StrToIntDefTest, ReadsTheFieldsRules) {
   EXPECT_EQ(StrToIntDef(GetParam().text, 1), GetParam().expected) << '"' << GetParam().text << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, StrToIntDefTest,
-                         ::testing::Values(TextCase{"abc", 1}, TextCase{"", 1}, TextCase{"12 ", 1},
-                                           TextCase{" 12", 12}, TextCase{"   -7", -7}, TextCase{"$FF", 255},
-                                           TextCase{"$ff", 255}, TextCase{"0x10", 16}, TextCase{"0X10", 16},
-                                           TextCase{"x1A", 26}, TextCase{"X1a", 26}, TextCase{"-5", -5},
-                                           TextCase{"+5", 5}, TextCase{"2147483647", 2147483647},
-                                           TextCase{"2147483648", 1}, TextCase{"-2147483648", INT32_MIN},
-                                           TextCase{"-2147483649", 1}, TextCase{"$FFFFFFFF", -1},
-                                           TextCase{"$100000000", 1}, TextCase{"-$10", 1}, TextCase{"$", 1},
-                                           TextCase{"0x", 1}, TextCase{"+", 1}, TextCase{"-", 1},
-                                           TextCase{"1.5", 1}, TextCase{"\t3", 1}, TextCase{"0", 0},
-                                           TextCase{"007", 7}, TextCase{"99999999999999999999", 1},
-                                           TextCase{"$G", 1}, TextCase{"   ", 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StrToIntDefTest,
+    ::testing::Values(TextCase{"abc", 1}, TextCase{"", 1}, TextCase{"12 ", 1}, TextCase{" 12", 12},
+                      TextCase{"   -7", -7}, TextCase{"$FF", 255}, TextCase{"$ff", 255}, TextCase{"0x10", 16},
+                      TextCase{"0X10", 16}, TextCase{"x1A", 26}, TextCase{"X1a", 26}, TextCase{"-5", -5},
+                      TextCase{"+5", 5}, TextCase{"2147483647", 2147483647}, TextCase{"2147483648", 1},
+                      TextCase{"-2147483648", INT32_MIN}, TextCase{"-2147483649", 1},
+                      TextCase{"$FFFFFFFF", -1}, TextCase{"$100000000", 1}, TextCase{"-$10", 1},
+                      TextCase{"$", 1}, TextCase{"0x", 1}, TextCase{"+", 1}, TextCase{"-", 1},
+                      TextCase{"1.5", 1}, TextCase{"\t3", 1}, TextCase{"0", 0}, TextCase{"007", 7},
+                      TextCase{"99999999999999999999", 1}, TextCase{"$G", 1}, TextCase{"   ", 1}));
 
 TEST(StrToIntDefTest, GivesTheDefaultAskedFor) { EXPECT_EQ(StrToIntDef("nope", 42), 42); }
 

@@ -1,8 +1,8 @@
-#include "platform/TextBlocks.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "platform/TextBlocks.h"
 
 using namespace ombrelis;
 
@@ -38,7 +38,8 @@ TEST(IsTextAsciiTest, FindsAHighByteAtAnyPlace) {
     const std::string s = Letters(n);
     EXPECT_TRUE(IsTextAscii(s)) << n;
     for (size_t at = 0; at < n; ++at) {
-      for (char high : {'\x80', '\xE9', '\xFF'}) ASSERT_FALSE(IsTextAscii(Marked(s, at, high))) << n << " at " << at;
+      for (char high : {'\x80', '\xE9', '\xFF'})
+        ASSERT_FALSE(IsTextAscii(Marked(s, at, high))) << n << " at " << at;
     }
   }
 }

@@ -1,12 +1,11 @@
-#include "sort/BucketStringSort.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "sort/BucketStringSort.h"
 #include "sort/tests/SortTestLists.h"
 
 using namespace ombrelis;
@@ -45,32 +44,69 @@ TEST_P(BucketStringSortCases, EveryOtherDirectionIsDescending) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BucketStringSortCases,
     ::testing::Values(
-        SortCase{"Empty", {}, 250, {}, {}},
-        SortCase{"One", {"Solo"}, 250, {"Solo"}, {"Solo"}},
+        SortCase{"Empty", {}, 250, {}, {}}, SortCase{"One", {"Solo"}, 250, {"Solo"}, {"Solo"}},
         SortCase{"FirstCharactersDiffer", {"Cx", "Az", "By"}, 250, {"Az", "By", "Cx"}, {"Cx", "By", "Az"}},
         SortCase{"Identical", {"Abc", "Abc", "Abc"}, 250, {"Abc", "Abc", "Abc"}, {"Abc", "Abc", "Abc"}},
-        SortCase{"FullByteOrder", {"Bca", "Abc", "Bab", "Abb", "Aab"}, 3,
-                 {"Aab", "Abb", "Abc", "Bab", "Bca"}, {"Bca", "Bab", "Abc", "Abb", "Aab"}},
-        SortCase{"DepthOneKeepsInputOrderWithinFirstCharacter", {"Ab", "Ba", "Aa", "Bb"}, 1,
-                 {"Ab", "Aa", "Ba", "Bb"}, {"Ba", "Bb", "Ab", "Aa"}},
-        SortCase{"DepthZeroIsDepthOne", {"Ab", "Ba", "Aa", "Bb"}, 0, {"Ab", "Aa", "Ba", "Bb"}, {"Ba", "Bb", "Ab", "Aa"}},
+        SortCase{"FullByteOrder",
+                 {"Bca", "Abc", "Bab", "Abb", "Aab"},
+                 3,
+                 {"Aab", "Abb", "Abc", "Bab", "Bca"},
+                 {"Bca", "Bab", "Abc", "Abb", "Aab"}},
+        SortCase{"DepthOneKeepsInputOrderWithinFirstCharacter",
+                 {"Ab", "Ba", "Aa", "Bb"},
+                 1,
+                 {"Ab", "Aa", "Ba", "Bb"},
+                 {"Ba", "Bb", "Ab", "Aa"}},
+        SortCase{"DepthZeroIsDepthOne",
+                 {"Ab", "Ba", "Aa", "Bb"},
+                 0,
+                 {"Ab", "Aa", "Ba", "Bb"},
+                 {"Ba", "Bb", "Ab", "Aa"}},
         SortCase{"NegativeDepthIsDepthOne", {"Ab", "Ba", "Aa"}, -7, {"Ab", "Aa", "Ba"}, {"Ba", "Ab", "Aa"}},
         SortCase{"LowestDepthIsDepthOne", {"Ab", "Aa"}, INT32_MIN, {"Ab", "Aa"}, {"Ab", "Aa"}},
-        SortCase{"TiesWithinDepthKeepInputOrder", {"Abz", "Aba", "Aaz", "Abm"}, 2,
-                 {"Aaz", "Abz", "Aba", "Abm"}, {"Abz", "Aba", "Abm", "Aaz"}},
+        SortCase{"TiesWithinDepthKeepInputOrder",
+                 {"Abz", "Aba", "Aaz", "Abm"},
+                 2,
+                 {"Aaz", "Abz", "Aba", "Abm"},
+                 {"Abz", "Aba", "Abm", "Aaz"}},
         SortCase{"ProperPrefixWithinDepth", {"Abc", "Ab"}, 3, {"Ab", "Abc"}, {"Abc", "Ab"}},
         SortCase{"ProperPrefixBeyondDepthTies", {"Abc", "Ab"}, 2, {"Abc", "Ab"}, {"Abc", "Ab"}},
-        SortCase{"EndOfStringTiesWithCodeZero", {"A\0"s, "A", "A\0"s}, 2, {"A\0"s, "A", "A\0"s}, {"A\0"s, "A", "A\0"s}},
+        SortCase{"EndOfStringTiesWithCodeZero",
+                 {"A\0"s, "A", "A\0"s},
+                 2,
+                 {"A\0"s, "A", "A\0"s},
+                 {"A\0"s, "A", "A\0"s}},
         SortCase{"KeysZeroAndTwoFiftyFive", {"A\xFF", "A"}, 2, {"A", "A\xFF"}, {"A\xFF", "A"}},
-        SortCase{"FirstCharacterZeroAndTwoFiftyFive", {"\xFFz", "\0a"s, "m"}, 5, {"\0a"s, "m", "\xFFz"}, {"\xFFz", "m", "\0a"s}},
-        SortCase{"EmptyStringsSortAsCodeZero", {"b", "", "a", "", "\0"s}, 250, {"", "", "\0"s, "a", "b"}, {"b", "a", "", "", "\0"s}},
-        SortCase{"UnsignedCodesNotLanguage", {"a", "\xE9t\xE9", "Z", "b"}, 250, {"Z", "a", "b", "\xE9t\xE9"}, {"\xE9t\xE9", "b", "a", "Z"}},
-        SortCase{"DepthBeyondLengthUsesWholeStrings", {"Abd", "Ab", "Abc", "A"}, 1000,
-                 {"A", "Ab", "Abc", "Abd"}, {"Abd", "Abc", "Ab", "A"}},
-        SortCase{"DeepCommonPrefix", {"Aaaaaaaab", "Aaaaaaaaa", "Aaaaaaaac"}, 250,
-                 {"Aaaaaaaaa", "Aaaaaaaab", "Aaaaaaaac"}, {"Aaaaaaaac", "Aaaaaaaab", "Aaaaaaaaa"}},
-        SortCase{"GroupsAtBothEndsOfALevelAreRefined", {"Azb", "Aaa", "Aza", "Aab", "Amm"}, 3,
-                 {"Aaa", "Aab", "Amm", "Aza", "Azb"}, {"Azb", "Aza", "Amm", "Aab", "Aaa"}}),
+        SortCase{"FirstCharacterZeroAndTwoFiftyFive",
+                 {"\xFFz", "\0a"s, "m"},
+                 5,
+                 {"\0a"s, "m", "\xFFz"},
+                 {"\xFFz", "m", "\0a"s}},
+        SortCase{"EmptyStringsSortAsCodeZero",
+                 {"b", "", "a", "", "\0"s},
+                 250,
+                 {"", "", "\0"s, "a", "b"},
+                 {"b", "a", "", "", "\0"s}},
+        SortCase{"UnsignedCodesNotLanguage",
+                 {"a", "\xE9t\xE9", "Z", "b"},
+                 250,
+                 {"Z", "a", "b", "\xE9t\xE9"},
+                 {"\xE9t\xE9", "b", "a", "Z"}},
+        SortCase{"DepthBeyondLengthUsesWholeStrings",
+                 {"Abd", "Ab", "Abc", "A"},
+                 1000,
+                 {"A", "Ab", "Abc", "Abd"},
+                 {"Abd", "Abc", "Ab", "A"}},
+        SortCase{"DeepCommonPrefix",
+                 {"Aaaaaaaab", "Aaaaaaaaa", "Aaaaaaaac"},
+                 250,
+                 {"Aaaaaaaaa", "Aaaaaaaab", "Aaaaaaaac"},
+                 {"Aaaaaaaac", "Aaaaaaaab", "Aaaaaaaaa"}},
+        SortCase{"GroupsAtBothEndsOfALevelAreRefined",
+                 {"Azb", "Aaa", "Aza", "Aab", "Amm"},
+                 3,
+                 {"Aaa", "Aab", "Amm", "Aza", "Azb"},
+                 {"Azb", "Aza", "Amm", "Aab", "Aaa"}}),
     [](const ::testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
 
 TEST(BucketStringSortTest, SortsInPlaceAndSharesTheStrings) {

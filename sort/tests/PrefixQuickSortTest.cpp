@@ -1,15 +1,14 @@
-#include "sort/PrefixQuickSort.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/AnsiCompare.h"
+#include <gtest/gtest.h>
+
 #include "data/RandomStrings.h"
+#include "platform/AnsiCompare.h"
+#include "sort/PrefixQuickSort.h"
 #include "sort/tests/SortTestLists.h"
 
 using namespace ombrelis;
@@ -53,20 +52,28 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PrefixQuickSortExactOrders,
     ::testing::Combine(
         ::testing::Values(
-            ExactCase{"Empty", {}, 250, {}, {}},
-            ExactCase{"One", {"Solo"}, 250, {"Solo"}, {"Solo"}},
+            ExactCase{"Empty", {}, 250, {}, {}}, ExactCase{"One", {"Solo"}, 250, {"Solo"}, {"Solo"}},
             ExactCase{"DepthZeroFour", kFour, 0, kFourTied, kFourTied},
             ExactCase{"DepthZeroFive", kFive, 0, kFiveTied, kFiveTied},
             ExactCase{"DepthZeroEight", kEight, 0, kEightTied, kEightTied},
             ExactCase{"NegativeDepthFour", kFour, -1, kFourTied, kFourTied},
             ExactCase{"LowestDepthEight", kEight, INT32_MIN, kEightTied, kEightTied},
             ExactCase{"TiedPairChangesPlaces", {"Ab", "Ac"}, 1, {"Ac", "Ab"}, {"Ac", "Ab"}},
-            ExactCase{"DescendingIsNotReversedWhereTied", {"Ab", "Ac", "Ad", "Ba"}, 1,
-                      {"Ad", "Ac", "Ab", "Ba"}, {"Ba", "Ad", "Ab", "Ac"}},
-            ExactCase{"TiesFollowTheMiddlePivotRoundedDown", {"Aa", "Ba", "Ab", "Bb"}, 1,
-                      {"Ab", "Aa", "Bb", "Ba"}, {"Bb", "Ba", "Aa", "Ab"}},
-            ExactCase{"TiesFollowTheMiddlePivotOfEachRange", {"Aa", "Ca", "Ba", "Bb"}, 1,
-                      {"Aa", "Ba", "Bb", "Ca"}, {"Ca", "Bb", "Ba", "Aa"}},
+            ExactCase{"DescendingIsNotReversedWhereTied",
+                      {"Ab", "Ac", "Ad", "Ba"},
+                      1,
+                      {"Ad", "Ac", "Ab", "Ba"},
+                      {"Ba", "Ad", "Ab", "Ac"}},
+            ExactCase{"TiesFollowTheMiddlePivotRoundedDown",
+                      {"Aa", "Ba", "Ab", "Bb"},
+                      1,
+                      {"Ab", "Aa", "Bb", "Ba"},
+                      {"Bb", "Ba", "Aa", "Ab"}},
+            ExactCase{"TiesFollowTheMiddlePivotOfEachRange",
+                      {"Aa", "Ca", "Ba", "Bb"},
+                      1,
+                      {"Aa", "Ba", "Bb", "Ca"},
+                      {"Ca", "Bb", "Ba", "Aa"}},
             ExactCase{"DistinctPrefixes", {"Cx", "Az", "By"}, 250, {"Az", "By", "Cx"}, {"Cx", "By", "Az"}}),
         ::testing::Values("fr_FR.UTF-8", "C")),
     [](const auto& info) {
@@ -87,8 +94,21 @@ class PrefixQuickSortWords : public ::testing::TestWithParam<WordsCase> {
   void SetUp() override { SetCollationLocale(GetParam().locale); }
 };
 
-const Strings kWords{"\xE9l\xE9phant", "Zo\xE9",  "cote", "\x9C" "uf",  "c\xF4t\xE9", "z\xE8" "bre",
-                     "Ecole",           "c\xF4te", "oeuf", "cot\xE9",   "C\xF4te",    "\xE9" "cole"};
+const Strings kWords{"\xE9l\xE9phant",
+                     "Zo\xE9",
+                     "cote",
+                     "\x9C"
+                     "uf",
+                     "c\xF4t\xE9",
+                     "z\xE8"
+                     "bre",
+                     "Ecole",
+                     "c\xF4te",
+                     "oeuf",
+                     "cot\xE9",
+                     "C\xF4te",
+                     "\xE9"
+                     "cole"};
 
 TEST_P(PrefixQuickSortWords, FollowTheLocaleInBothDirections) {
   const Strings& ascending = GetParam().ascending;
@@ -100,14 +120,30 @@ TEST_P(PrefixQuickSortWords, FollowTheLocaleInBothDirections) {
 INSTANTIATE_TEST_SUITE_P(
     Locales, PrefixQuickSortWords,
     ::testing::Values(WordsCase{"fr_FR.UTF-8",
-                                {"cote", "cot\xE9", "c\xF4te", "C\xF4te", "c\xF4t\xE9", "Ecole", "\xE9" "cole",
-                                 "\xE9l\xE9phant", "oeuf", "\x9C" "uf", "z\xE8" "bre", "Zo\xE9"}},
-                      WordsCase{"C",
-                                {"C\xF4te", "Ecole", "Zo\xE9", "cote", "cot\xE9", "c\xF4te", "c\xF4t\xE9", "oeuf",
-                                 "z\xE8" "bre", "\x9C" "uf", "\xE9" "cole", "\xE9l\xE9phant"}}),
+                                {"cote", "cot\xE9", "c\xF4te", "C\xF4te", "c\xF4t\xE9", "Ecole",
+                                 "\xE9"
+                                 "cole",
+                                 "\xE9l\xE9phant", "oeuf",
+                                 "\x9C"
+                                 "uf",
+                                 "z\xE8"
+                                 "bre",
+                                 "Zo\xE9"}},
+                      WordsCase{
+                          "C",
+                          {"C\xF4te", "Ecole", "Zo\xE9", "cote", "cot\xE9", "c\xF4te", "c\xF4t\xE9", "oeuf",
+                           "z\xE8"
+                           "bre",
+                           "\x9C"
+                           "uf",
+                           "\xE9"
+                           "cole",
+                           "\xE9l\xE9phant"}}),
     [](const auto& info) { return std::string(info.param.locale).substr(0, 1) == "C" ? "C" : "fr_FR"; });
 
-std::string PrefixOf(const std::string& s, int32_t depth) { return s.substr(0, static_cast<size_t>(std::max(depth, 0))); }
+std::string PrefixOf(const std::string& s, int32_t depth) {
+  return s.substr(0, static_cast<size_t>(std::max(depth, 0)));
+}
 
 // The output holds the input's strings, each as often, and its prefixes never step backwards in
 // the collation for the direction.
@@ -131,7 +167,9 @@ Strings WindowsKindOfList(int32_t count, int32_t length, uint64_t seed) {
 // Short strings over a few letters of both cases, accented ones included, so that prefixes tie
 // often, differ only in case or accent, and run out at different depths.
 Strings MixedList(std::mt19937& rng, int count) {
-  static const std::string kLetters = "aAbB\xE9\xC9" "e\xE0z\x9C";
+  static const std::string kLetters =
+      "aAbB\xE9\xC9"
+      "e\xE0z\x9C";
   Strings list;
   for (int i = 0; i < count; ++i) {
     std::string s(static_cast<size_t>(std::uniform_int_distribution<int>(0, 6)(rng)), ' ');
@@ -201,8 +239,10 @@ TEST_F(PrefixQuickSortInFrench, DepthBeyondTheLongestStringIsTheWholeString) {
 TEST_F(PrefixQuickSortInFrench, LongPrefixesAreComparedWhole) {
   const std::string shared(400, 'm');
   const Strings input{shared + "d", shared + "b", shared + "\xE9", shared + "a", shared + "c"};
-  EXPECT_EQ(Sorted(input, 401, 1), (Strings{shared + "a", shared + "b", shared + "c", shared + "d", shared + "\xE9"}));
-  EXPECT_EQ(Sorted(input, 1000, 0), (Strings{shared + "\xE9", shared + "d", shared + "c", shared + "b", shared + "a"}));
+  EXPECT_EQ(Sorted(input, 401, 1),
+            (Strings{shared + "a", shared + "b", shared + "c", shared + "d", shared + "\xE9"}));
+  EXPECT_EQ(Sorted(input, 1000, 0),
+            (Strings{shared + "\xE9", shared + "d", shared + "c", shared + "b", shared + "a"}));
   // Up to the shared run every prefix ties, which gives the exchanges' own order.
   EXPECT_EQ(Sorted(input, 400, 1), Sorted(input, 0, 1));
 }
@@ -249,7 +289,8 @@ Strings Shaped(const std::string& shape, int count) {
 }
 
 TEST_F(PrefixQuickSortInFrench, StaysWithinItsRangesOnAdversarialOrders) {
-  for (const char* shape : {"ascending", "descending", "equal", "organ", "sawtooth", "alternating", "peak", "trough"}) {
+  for (const char* shape :
+       {"ascending", "descending", "equal", "organ", "sawtooth", "alternating", "peak", "trough"}) {
     for (int count : {2, 3, 4, 5, 7, 8, 16, 31, 64, 1000, 4000}) {
       const Strings input = Shaped(shape, count);
       for (uint8_t direction : {uint8_t{1}, uint8_t{0}}) {

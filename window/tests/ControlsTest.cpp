@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QTest>
 
+#include "platform/Exceptions.h"
 #include "window/Controls.h"
 #include "window/Desktop.h"
-#include "platform/Exceptions.h"
 
 using namespace ombrelis;
 
@@ -62,7 +62,8 @@ class ControlsTest : public QObject {
   void listBoxRowsHaveOneHeight() {
     TListBox listBox(nullptr);
     listBox.resize(300, 200);
-    for (const char* line : {"A", "", "Bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", "C"})
+    for (const char* line :
+         {"A", "", "Bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", "C"})
       listBox.Items().Add(AnsiString(line));
     listBox.show();
     QVERIFY(QTest::qWaitForWindowExposed(&listBox));

@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <vector>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -12,16 +17,12 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
-#include <algorithm>
-#include <new>
-#include <optional>
-#include <vector>
 
 #include "platform/AnsiCompare.h"
-#include "window/Desktop.h"
 #include "platform/Exceptions.h"
-#include "sort/PrefixQuickSort.h"
 #include "platform/Ticks.h"
+#include "sort/PrefixQuickSort.h"
+#include "window/Desktop.h"
 #include "window/uOmbrelis.h"
 
 using namespace ombrelis;
@@ -92,15 +93,9 @@ class BoxAnswerer : public QObject {
   void Close(QMessageBox& box) const {
     QWidget* focus = box.focusWidget() ? box.focusWidget() : &box;
     switch (closeBy_) {
-      case CloseBy::Enter:
-        QTest::keyClick(focus, Qt::Key_Return);
-        break;
-      case CloseBy::Escape:
-        QTest::keyClick(focus, Qt::Key_Escape);
-        break;
-      case CloseBy::CloseButton:
-        box.close();
-        break;
+      case CloseBy::Enter: QTest::keyClick(focus, Qt::Key_Return); break;
+      case CloseBy::Escape: QTest::keyClick(focus, Qt::Key_Escape); break;
+      case CloseBy::CloseButton: box.close(); break;
     }
   }
 
@@ -140,8 +135,8 @@ struct SortCall {
 std::optional<SortCall> lastSortCall;
 
 void RecordSortCall(TStringList& list, int32_t depth, uint8_t direction) {
-  lastSortCall =
-      SortCall{depth, direction, list.Count(), StatusText(), ScreenCursor(), Form1->ListBox1->Items().Count()};
+  lastSortCall = SortCall{depth,        direction,      list.Count(),
+                          StatusText(), ScreenCursor(), Form1->ListBox1->Items().Count()};
 }
 
 void FailOutOfMemory(TStringList&, int32_t, uint8_t) { throw std::bad_alloc(); }
@@ -328,8 +323,9 @@ class uOmbrelisTest : public QObject {
     QApplication::setActiveWindow(Form1);
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     QCOMPARE(QApplication::focusWidget(), Form1->ListBox1);
-    const std::vector<QWidget*> expected = {Form1->ckBoxAfficherTableaux, Form1->edNBChaines,      Form1->edLenChaines,
-                                            Form1->edProfondeurTri,       Form1->ckBoxDecroissant, Form1->ListBox1};
+    const std::vector<QWidget*> expected = {Form1->ckBoxAfficherTableaux, Form1->edNBChaines,
+                                            Form1->edLenChaines,          Form1->edProfondeurTri,
+                                            Form1->ckBoxDecroissant,      Form1->ListBox1};
     for (QWidget* next : expected) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), next);
@@ -546,8 +542,9 @@ class uOmbrelisTest : public QObject {
     ReadTickCounter = ReadFakeTicks;
     BoxAnswerer answerer;
     ClickOmbrelis();
-    QCOMPARE(StatusText(),
-             QString("200 x 250 caractères = 50000 triés par Ombrelis en 21 ms (Hors affichage du résultat)"));
+    QCOMPARE(
+        StatusText(),
+        QString("200 x 250 caractères = 50000 triés par Ombrelis en 21 ms (Hors affichage du résultat)"));
     QCOMPARE(StartTick, 0xFFFFFFF0u);
     QCOMPARE(fakeTickReads, 2);
   }
@@ -616,7 +613,8 @@ class uOmbrelisTest : public QObject {
     QGuiApplication::clipboard()->setText("avant");
     Form1->ckBoxAfficherTableaux->setChecked(true);
     BoxAnswerer answerer;
-    RunHandlingExceptions([sort] { RunBenchmarkCommand("Tri en cours ...", kFailingSorts[sort], "%d %d %d %d"); });
+    RunHandlingExceptions(
+        [sort] { RunBenchmarkCommand("Tri en cours ...", kFailingSorts[sort], "%d %d %d %d"); });
     QCOMPARE(answerer.Seen().size(), size_t{2});
     const BoxSeen& error = answerer.Seen().back();
     QCOMPARE(error.text, message);
