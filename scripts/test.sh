@@ -1,19 +1,12 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: a release build, then the same suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets everything up and runs every test: the release build, then the same suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (the workflows of CMakePresets.json).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-jobs=$(nproc)
-run_suite() {
-  local dir=$1
-  shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" --parallel "$jobs"
-  (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
-}
-
-run_suite build/release -DCMAKE_BUILD_TYPE=Release
-ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBRELIS_SANITIZE=ON -DOMBRELIS_BENCHMARKS=OFF
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+for workflow in release sanitize; do
+  cmake --workflow --preset "$workflow"
+done
