@@ -34,14 +34,23 @@ Options :
 struct Command {
   std::string_view name;
   int (*run)(std::span<char* const> arguments);
+  int failureStatus;  // when it fails for another reason than its command line
 };
 
+// sort answers as sort(1) does: 1 is kept for the disorder that its check finds.
 constexpr Command kCommands[] = {
-    {"sort", RunSortCommand},
-    {"bench", RunBenchCommand},
-    {"sweep", RunSweepCommand},
-    {"generate", RunGenerateCommand},
+    {"sort", RunSortCommand, 2},
+    {"bench", RunBenchCommand, 1},
+    {"sweep", RunSweepCommand, 1},
+    {"generate", RunGenerateCommand, 1},
 };
+
+int FailureStatus(std::string_view name) {
+  for (const Command& command : kCommands) {
+    if (command.name == name) return command.failureStatus;
+  }
+  return 1;
+}
 
 int Dispatch(std::string_view name, std::span<char* const> arguments) {
   if (name == "--help") {
@@ -78,9 +87,9 @@ int main(int argc, char** argv) {
     return 2;
   } catch (const Exception& error) {
     std::cerr << prefix << " : " << error.Message() << '\n';
-    return 1;
+    return FailureStatus(name);
   } catch (const std::bad_alloc&) {
     std::cerr << prefix << " : " << EOutOfMemory().Message() << '\n';
-    return 1;
+    return FailureStatus(name);
   }
 }
