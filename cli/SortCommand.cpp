@@ -11,6 +11,7 @@
 #include "data/LineOutput.h"
 #include "measure/Algorithms.h"
 #include "measure/BigStack.h"
+#include "platform/SysUtils.h"
 
 namespace ombrelis {
 
@@ -47,7 +48,7 @@ struct SortSettings {
 const SortAlgorithm& WindowAlgorithm(std::string_view name) {
   const SortAlgorithm* algorithm = FindAlgorithm(name);
   if (!algorithm || (name != "ombrelis" && name != "quicksort")) {
-    throw UsageError("algorithme inconnu « " + std::string(name) + " » (ombrelis ou quicksort)");
+    throw UsageError("algorithme inconnu " + Quoted(name) + " (ombrelis ou quicksort)");
   }
   return *algorithm;
 }

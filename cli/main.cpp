@@ -9,6 +9,7 @@
 #include "cli/Commands.h"
 #include "platform/Exceptions.h"
 #include "platform/HugePageHeap.h"
+#include "platform/SysUtils.h"
 #include "platform/Version.h"
 
 using namespace ombrelis;
@@ -55,7 +56,7 @@ int Dispatch(std::string_view name, std::span<char* const> arguments) {
   for (const Command& command : kCommands) {
     if (command.name == name) return command.run(arguments);
   }
-  throw UsageError("commande inconnue « " + std::string(name) + " »");
+  throw UsageError("commande inconnue " + Quoted(name));
 }
 
 }  // namespace
