@@ -22,4 +22,20 @@ std::vector<const SortAlgorithm*> AlgorithmsNamed(std::string_view option, std::
   return algorithms;
 }
 
+std::string AlgorithmListHelp() {
+  constexpr std::string_view kIndent = "  ";
+  constexpr size_t kColumns = 80;
+  std::string help = "Algorithmes :\n";
+  std::string line(kIndent);
+  for (const SortAlgorithm& algorithm : Algorithms()) {
+    const std::string name = algorithm.name + (&algorithm == &Algorithms().back() ? "" : ",");
+    if (line.size() > kIndent.size() && line.size() + 1 + name.size() > kColumns) {
+      help += line + "\n";
+      line = kIndent;
+    }
+    line += (line.size() > kIndent.size() ? " " : "") + name;
+  }
+  return help + line + "\n";
+}
+
 }  // namespace ombrelis

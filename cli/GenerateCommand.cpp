@@ -15,14 +15,17 @@ namespace ombrelis {
 namespace {
 
 constexpr const char* kHelp = R"(Usage : ombrelis-cli generate [OPTION]...
-Écrit sur la sortie standard une liste de chaînes aléatoires du générateur de la fenêtre, une par
-ligne : une majuscule de A à Z, puis des minuscules de a à z.
+Écrit sur la sortie standard une liste de chaînes aléatoires du générateur de la
+fenêtre, une par ligne : une majuscule de A à Z, puis des minuscules de a à z.
 
+Options :
   --count N              nombre de chaînes (200 par défaut)
-  --length L             longueur de chacune (250 par défaut ; 0 ou moins : chaînes vides)
-  --seed S               graine du générateur : la même graine donne la même liste
-                         (sans elle, la graine vient de l'horloge)
-  -z, --zero-terminated  chaque chaîne est suivie de NUL au lieu du saut de ligne
+  --length L             longueur de chacune (250 par défaut ; 0 ou moins :
+                         chaînes vides)
+  --seed S               graine du générateur : la même graine donne la même
+                         liste (sans elle, la graine vient de l'horloge)
+  -z, --zero-terminated  chaque chaîne est suivie de NUL au lieu du saut de
+                         ligne
   --help                 affiche cette aide et quitte
 )";
 
