@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/SysUtils.h"
+
 namespace ombrelis {
 
 namespace {
-
-std::string Quoted(std::string_view text) { return "« " + std::string(text) + " »"; }
 
 // The option of that name, or the only one whose name begins with it, as GNU tools accept.
 const OptionSpec& FindLong(const std::vector<OptionSpec>& specs, std::string_view name,

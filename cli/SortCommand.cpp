@@ -16,6 +16,7 @@
 #include "filesort/FileSort.h"
 #include "measure/Algorithms.h"
 #include "measure/BigStack.h"
+#include "platform/SysUtils.h"
 
 namespace ombrelis {
 
@@ -26,39 +27,47 @@ Trie les lignes des FICHIERs, mises bout à bout, vers la sortie standard.
 Sans FICHIER, ou quand FICHIER est -, l'entrée standard est lue. Une ligne finit
 au saut de ligne, qui est retiré puis remis à la sortie ; une dernière ligne
 sans saut de ligne compte ; tout autre octet, retour chariot et NUL compris,
-fait partie de la ligne. Par défaut, l'ordre est celui des octets de la ligne
-entière, stable : comme « LC_ALL=C sort -s ».
+fait partie de la ligne. Par défaut, la ligne entière décide, dans l'ordre des
+octets, et les lignes égales gardent leur ordre : comme « LC_ALL=C sort -s ».
 
-  --algorithm NOM        ombrelis : tri par paquets, ordre des octets, stable
-                           (par défaut) ; quicksort : QuickSort récursif, ordre
-                           de collation de la locale (LC_ALL, LC_COLLATE, LANG),
-                           le texte lu dans le codage de la locale
+Options :
+  --algorithm NOM        l'algorithme de tri (ombrelis par défaut), ci-dessous
   --depth N              seuls les N premiers caractères décident de l'ordre
-                           (par défaut, la ligne entière)
+                         (par défaut, la ligne entière)
   -r, --reverse          ordre décroissant (aussi --descending)
-  -u, --unique           de chaque suite de lignes de même clé, la première seule
+  -u, --unique           de chaque suite de lignes de même clé, la première
   -s, --stable           accepté : l'ordre des octets est toujours stable
-  -c, --check[=diagnose-first]  vérifie que l'entrée est triée, sans rien trier ;
-                           code 1 et message à la première ligne en désordre
+  -c, --check[=diagnose-first]
+                         vérifie que l'entrée est triée, sans la trier : code 1
+                         et message à la première ligne en désordre
   -C, --check=quiet      de même, sans message (aussi --check=silent)
   -m, --merge            fusionne des FICHIERs déjà triés
-  -o, --output=FICHIER   écrit dans FICHIER plutôt que sur la sortie standard ;
-                           FICHIER peut être une des entrées ; il n'est remplacé
-                           qu'une fois le tri réussi
-  -S, --buffer-size=TAILLE  mémoire pour le tri : nombre suivi de b, K (défaut),
-                           M, G, T... ou % de la mémoire ; au-delà, le tri passe
-                           par des fichiers temporaires (par défaut, l'essentiel
-                           de la mémoire disponible)
-  -T, --temporary-directory=DOSSIER  dossier des fichiers temporaires (par défaut
-                           TMPDIR, puis /tmp) ; plusieurs -T servent à tour de rôle
+  -o, --output=FICHIER   écrit dans FICHIER au lieu de la sortie standard ;
+                         FICHIER peut être une des entrées ; il n'est remplacé
+                         qu'une fois le tri réussi
+  -S, --buffer-size=TAILLE
+                         la mémoire du tri : un nombre suivi de b (octets), K
+                         (par défaut), M, G, T, P, E, ou % de la mémoire ;
+                         au-delà, le tri passe par des fichiers temporaires
+                         (par défaut, l'essentiel de la mémoire disponible)
+  -T, --temporary-directory=DOSSIER
+                         le dossier des fichiers temporaires (par défaut TMPDIR,
+                         puis /tmp) ; plusieurs -T servent à tour de rôle
       --batch-size=N     fusionne au plus N fichiers à la fois
       --parallel=N       nombre de fils d'exécution du tri (par défaut, tous les
-                           processeurs disponibles)
-  -z, --zero-terminated  les lignes finissent par NUL et non par le saut de ligne
+                         processeurs disponibles)
+  -z, --zero-terminated  les lignes finissent par NUL au lieu du saut de ligne,
+                         en entrée et en sortie
   --help                 affiche cette aide et quitte
 
-Les clés, séparateurs et tris spéciaux de sort(1) (-k -t -n -g -h -M -V -R -f
--b -d -i) ne sont pas proposés.
+Les clés, les champs et les tris particuliers de sort(1) (-k -t -n -g -h -M -V
+-R -f -b -d -i) ne sont pas proposés.
+
+Algorithmes :
+  ombrelis   tri par paquets : ordre des octets, stable
+  quicksort  QuickSort récursif : ordre de collation de la locale (prise de
+             LC_ALL, LC_COLLATE ou LANG), le texte lu dans le codage de la
+             locale
 
 Code de sortie : 0 en cas de succès, 1 si -c ou -C trouve un désordre, 2 pour
 toute erreur (ligne de commande, fichier illisible, écriture impossible, mémoire
@@ -86,7 +95,7 @@ struct SortSettings {
 const SortAlgorithm& WindowAlgorithm(std::string_view name) {
   const SortAlgorithm* algorithm = FindAlgorithm(name);
   if (!algorithm || (name != "ombrelis" && name != "quicksort")) {
-    throw UsageError("algorithme inconnu « " + std::string(name) + " » (ombrelis ou quicksort)");
+    throw UsageError("algorithme inconnu " + Quoted(name) + " (ombrelis ou quicksort)");
   }
   return *algorithm;
 }
@@ -94,8 +103,8 @@ const SortAlgorithm& WindowAlgorithm(std::string_view name) {
 Check CheckKind(std::string_view value) {
   if (value.empty() || value == "diagnose-first") return Check::Diagnose;
   if (value == "quiet" || value == "silent") return Check::Quiet;
-  throw UsageError("valeur invalide pour « --check » : « " + std::string(value) +
-                   " » (diagnose-first, quiet ou silent)");
+  throw UsageError("valeur invalide pour « --check » : " + Quoted(value) +
+                   " (diagnose-first, quiet ou silent)");
 }
 
 unsigned PositiveCount(std::string_view option, std::string_view value) {
@@ -160,7 +169,7 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, Sort
        [&](std::string_view v) {
          settings.memoryBudget = ParseMemorySize(v);
          if (!settings.memoryBudget)
-           throw UsageError("taille invalide pour « --buffer-size » : « " + std::string(v) + " »");
+           throw UsageError("taille invalide pour « --buffer-size » : " + Quoted(v));
        }},
       {"temporary-directory", 'T', true,
        [&](std::string_view v) { settings.temporaryDirectories.emplace_back(v); }},
@@ -174,7 +183,7 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, Sort
   std::vector<std::string> files = ParseOptions(arguments, specs);
   if (files.empty()) files.emplace_back("-");
   if (settings.check != Check::None && files.size() > 1)
-    throw UsageError("« --check » ne vérifie qu'un fichier : « " + files[1] + " » en trop");
+    throw UsageError("« --check » ne vérifie qu'un fichier : " + Quoted(files[1]) + " en trop");
   if (settings.check != Check::None && settings.output)
     throw UsageError("« --check » et « --output » ne vont pas ensemble");
   return files;
@@ -190,6 +199,7 @@ LineSortSettings LineSettings(const SortSettings& settings) {
   line.memoryBudget = settings.memoryBudget ? *settings.memoryBudget : DefaultMemoryBudget();
   line.temporaryDirectories = settings.temporaryDirectories;
   line.mostFilesPerMerge = settings.filesPerMerge;
+  line.releaseAtExit = true;
   const int32_t depth = settings.depth;
   const uint8_t direction = settings.direction;
   line.sortInMemory = [&algorithm, depth, direction](TStringList& list, int32_t longest) {
@@ -234,7 +244,7 @@ int RunSortCommand(std::span<char* const> arguments) {
   std::optional<FileReplacement> replacement;
   if (settings.output) replacement.emplace(*settings.output);
   DescriptorSink sink(replacement ? replacement->Descriptor() : STDOUT_FILENO,
-                      replacement ? "« " + *settings.output + " »" : "la sortie standard");
+                      replacement ? Quoted(*settings.output) : "la sortie standard");
   if (settings.merge)
     MergeLines(inputs, sink, line);
   else

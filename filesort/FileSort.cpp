@@ -409,7 +409,10 @@ bool AnyNul(const TStringList& list, const KeyRule& key) {
 
 void SortLines(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings) {
   if (const auto paths = FilesThatFit(inputs, settings)) {
-    InputStrings input;
+    static std::vector<InputStrings*>* const kept = new std::vector<InputStrings*>;
+    std::unique_ptr<InputStrings> owned = std::make_unique<InputStrings>();
+    InputStrings& input = *owned;
+    if (settings.releaseAtExit) kept->push_back(owned.release());
     ReadStrings(*paths, settings.terminator, input);
     // Before the sort, while the list is still in the order its strings lie in memory.
     const bool hasNul = settings.terminator != '\0' && settings.key.order == LineOrder::Bytes &&

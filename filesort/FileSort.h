@@ -30,6 +30,9 @@ struct LineSortSettings {
   std::function<void(TStringList& list, int32_t longest)> sortInMemory;
   // How many files one merge pass may read at once; 0 for what the process's limit leaves.
   unsigned mostFilesPerMerge = 0;
+  // Lines sorted in memory are left for the process's end to release, which is faster than one by
+  // one; for a program that sorts once and ends.
+  bool releaseAtExit = false;
 };
 
 // Sorts the lines of every input, in order, to output. Raises InputError, FileWriteError,

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "data/FileReplacement.h"
+#include "platform/SysUtils.h"
 #include "platform/SystemErrors.h"
 
 namespace ombrelis {
@@ -34,8 +35,8 @@ TemporaryRuns::Folder& TemporaryRuns::FolderFor(size_t run) {
   if (!folder.path.empty()) return folder;
   std::string pattern = directories_[k] + "/ombrelis-sort-XXXXXX";
   if (!mkdtemp(pattern.data())) {
-    throw FileWriteError("impossible de créer un fichier temporaire dans « " + directories_[k] +
-                         " » : " + SystemErrorText(errno));
+    throw FileWriteError("impossible de créer un fichier temporaire dans " + Quoted(directories_[k]) + " : " +
+                         SystemErrorText(errno));
   }
   folder.removal =
       std::make_unique<RemovalOnSignal>(pattern, RemovalOnSignal::Kind::DirectoryOfNumberedFiles);
@@ -52,8 +53,8 @@ size_t TemporaryRuns::Create() {
   const std::string path = folder.path + "/" + std::to_string(number);
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
-    throw FileWriteError("impossible de créer le fichier temporaire « " + path +
-                         " » : " + SystemErrorText(errno));
+    throw FileWriteError("impossible de créer le fichier temporaire " + Quoted(path) + " : " +
+                         SystemErrorText(errno));
   }
   close(fd);
   paths_.push_back(path);
@@ -61,7 +62,7 @@ size_t TemporaryRuns::Create() {
 }
 
 std::string TemporaryRuns::Described(size_t run) const {
-  return "le fichier temporaire « " + paths_[run] + " »";
+  return "le fichier temporaire " + Quoted(paths_[run]);
 }
 
 void TemporaryRuns::Remove(size_t run) {
