@@ -14,6 +14,11 @@ void StdStableSortByPrefix(TStringList& list, int32_t depth, uint8_t direction);
 // Bentley and Sedgewick's three-way radix quicksort: partitions on one character at a time around a
 // pivot character, and moves to the next character only within the part equal to the pivot.
 void MultikeyQuickSort(TStringList& list, int32_t depth, uint8_t direction);
+// Boost's hybrid of a radix sort on the characters and a comparison sort for small groups
+// (boost::sort::spreadsort::string_sort).
+void BoostStringSort(TStringList& list, int32_t depth, uint8_t direction);
+// std::sort with the parallel execution policy, run by oneTBB on every processor.
+void ParallelStdSort(TStringList& list, int32_t depth, uint8_t direction);
 
 // The byte order above: negative, zero or positive as a comes before, ties with or comes after b.
 int ComparePrefixBytes(const AnsiString& a, const AnsiString& b, int32_t depth);
