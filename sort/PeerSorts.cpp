@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <boost/sort/spreadsort/string_sort.hpp>
+#include <tbb/task_arena.h>
 
 namespace ombrelis {
 
@@ -224,6 +225,11 @@ void ParallelStdSort(TStringList& list, int32_t depth, uint8_t direction) {
   }
   std::vector<AnsiString> strings = TakeStrings(list);
   for (const PrefixKey& key : keys) list.Add(std::move(strings[static_cast<size_t>(key.place)]));
+}
+
+void ParallelStdSortOnThreads(TStringList& list, int32_t depth, uint8_t direction, unsigned threads) {
+  tbb::task_arena arena(static_cast<int>(std::max(threads, 1u)));
+  arena.execute([&] { ParallelStdSort(list, depth, direction); });
 }
 
 }  // namespace ombrelis
