@@ -15,9 +15,22 @@ struct Peer {
   void (*sort)(TStringList& list, int32_t depth, uint8_t direction);
 };
 
+void ParallelStdSortOnThreeThreads(TStringList& list, int32_t depth, uint8_t direction) {
+  ParallelStdSortOnThreads(list, depth, direction, 3);
+}
+
+void ParallelStdSortOnOneThread(TStringList& list, int32_t depth, uint8_t direction) {
+  ParallelStdSortOnThreads(list, depth, direction, 1);
+}
+
 const Peer kPeers[] = {
-    {"StdSort", StdSortByPrefix}, {"StdStableSort", StdStableSortByPrefix}, {"Multikey", MultikeyQuickSort},
-    {"Boost", BoostStringSort},   {"ParallelStdSort", ParallelStdSort},
+    {"StdSort", StdSortByPrefix},
+    {"StdStableSort", StdStableSortByPrefix},
+    {"Multikey", MultikeyQuickSort},
+    {"Boost", BoostStringSort},
+    {"ParallelStdSort", ParallelStdSort},
+    {"ParallelStdSortOnThreeThreads", ParallelStdSortOnThreeThreads},
+    {"ParallelStdSortOnOneThread", ParallelStdSortOnOneThread},
 };
 
 // An independent model of the peers' order: the first depth bytes, unsigned, as std::string compares
