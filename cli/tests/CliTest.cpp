@@ -49,7 +49,9 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / ("ombrelis-cli-"s + info->test_suite_name() + "-" + info->name());
+    // The process number keeps apart runs of the same tests from several checkouts at once.
+    dir_ = fs::path(::testing::TempDir()) /
+           ("ombrelis-cli-"s + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
