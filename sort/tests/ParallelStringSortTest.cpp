@@ -185,7 +185,9 @@ TEST(ParallelStringSortTest, WholeStringsSharingTenMillionCharacters) {
   EXPECT_EQ(list.Get(0).View().substr(kShared), "a");
   EXPECT_EQ(list.Get(1).Data(), firstB);
   EXPECT_EQ(list.Get(2).View().substr(kShared), "b");
-  EXPECT_LT(growth, uint64_t{16} << 20) << "peak grew by " << growth << " bytes";
+  // A level per character would hold gigabytes; the threads' own start, under the address sanitizer
+  // above all, takes some tens of megabytes.
+  EXPECT_LT(growth, 4 * kShared * list.Count()) << "peak grew by " << growth << " bytes";
   ParallelStringSort(list, INT32_MAX, 0, 1);
   EXPECT_EQ(list.Get(0).Data(), firstB);
   EXPECT_EQ(list.Get(2).View().substr(kShared), "a");
