@@ -31,7 +31,8 @@ fait partie de la ligne. Par défaut, la ligne entière décide, dans l'ordre de
 octets, et les lignes égales gardent leur ordre : comme « LC_ALL=C sort -s ».
 
 Options :
-  --algorithm NOM        l'algorithme de tri (ombrelis-parallel par défaut), ci-dessous
+  --algorithm NOM        l'algorithme de tri, ci-dessous (ombrelis-parallel par
+                         défaut)
   --depth N              seuls les N premiers caractères décident de l'ordre
                          (par défaut, la ligne entière)
   -r, --reverse          ordre décroissant (aussi --descending)
