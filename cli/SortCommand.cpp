@@ -83,6 +83,7 @@ int RunSortCommand(std::span<char* const> arguments) {
   InputStrings& input = *kept;
   ReadStrings(files, settings.terminator, input);
   const SortAlgorithm& algorithm = *settings.algorithm;
+  EnsureRoomForRecursion(algorithm, input.longest, settings.depth);
   RunWithStack(
       StackBytesFor(algorithm, input.list.Count(), input.longest, settings.depth),
       [&] { algorithm.sort(input.list, settings.depth, settings.direction); }, Placement::AnyProcessor);
