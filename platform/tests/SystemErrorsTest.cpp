@@ -19,7 +19,7 @@ TEST(SystemErrorsTest, SaysInFrenchWhatReadingAndWritingMeet) {
   const ErrorCase cases[] = {
       {EBADF, "descripteur de fichier invalide"},
       {ENOSPC, "plus de place sur le périphérique"},
-      {EFBIG, "fichier trop grand"},
+      {EFBIG, "fichier trop grand (limite de taille des fichiers atteinte)"},
       {EPIPE, "tube fermé par le lecteur"},
       {EMFILE, "trop de fichiers ouverts"},
       {EACCES, "permission refusée"},
