@@ -6,6 +6,7 @@
 #include "platform/MemoryGuard.h"
 #include "platform/SysUtils.h"
 #include "sort/BucketStringSort.h"
+#include "sort/ParallelStringSort.h"
 #include "sort/PeerSorts.h"
 #include "sort/PrefixQuickSort.h"
 
@@ -41,6 +42,8 @@ std::vector<SortAlgorithm>& Registry() {
        Nesting::Shallow, 0},
       {"multikey-quicksort", "Multikey QuickSort", MultikeyQuickSort, SortOrder::PrefixBytes, false,
        Nesting::Shallow, 0},
+      {"ombrelis-parallel", "Ombrelis parallèle", ParallelStringSortAllCores, SortOrder::CharacterKeys, true,
+       Nesting::Shallow, 0, ParallelStringSort},
   };
   return algorithms;
 }
