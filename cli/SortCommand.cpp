@@ -11,29 +11,37 @@
 #include "data/LineOutput.h"
 #include "measure/Algorithms.h"
 #include "measure/BigStack.h"
+#include "platform/SysUtils.h"
 
 namespace ombrelis {
 
 namespace {
 
 constexpr const char* kHelp = R"(Usage : ombrelis-cli sort [OPTION]... [FICHIER]...
-Trie les chaînes des FICHIERs et les écrit sur la sortie standard, chacune suivie d'un saut de ligne.
-Les FICHIERs sont lus en entier, dans l'ordre, avant toute écriture ; sans FICHIER, ou quand FICHIER
-est -, l'entrée standard est lue. Chaque chaîne se termine par un saut de ligne, qui est retiré ; une
-dernière chaîne sans saut de ligne compte ; tout autre octet, retour chariot et NUL compris, fait partie
-de la chaîne.
+Trie les chaînes des FICHIERs et les écrit sur la sortie standard, chacune
+suivie d'un saut de ligne. Les FICHIERs sont lus en entier, dans l'ordre, avant
+toute écriture ; sans FICHIER, ou quand FICHIER est -, l'entrée standard est
+lue. Chaque chaîne se termine par un saut de ligne, qui est retiré ; une
+dernière chaîne sans saut de ligne compte ; tout autre octet, retour chariot et
+NUL compris, fait partie de la chaîne.
 
-  --algorithm NOM        ombrelis : tri par paquets, ordre des codes des caractères, stable (par défaut)
-                         quicksort : QuickSort récursif, ordre de collation de la locale
-                         (prise de LC_ALL, LC_COLLATE ou LANG)
-  --depth N              nombre de caractères de tête qui décident de l'ordre (250 par défaut) ;
-                         0 et les valeurs négatives sont transmises telles quelles au tri
+Options :
+  --algorithm NOM        l'algorithme de tri (ombrelis par défaut), ci-dessous
+  --depth N              nombre de caractères de tête qui décident de l'ordre
+                         (250 par défaut) ; 0 et les valeurs négatives sont
+                         transmises telles quelles au tri
   --descending           ordre décroissant
-  -z, --zero-terminated  les chaînes se terminent par NUL au lieu du saut de ligne, en entrée et en sortie
+  -z, --zero-terminated  les chaînes se terminent par NUL au lieu du saut de
+                         ligne, en entrée et en sortie
   --help                 affiche cette aide et quitte
 
-Code de sortie : 0 en cas de succès, 1 si un fichier est illisible ou la mémoire insuffisante,
-2 si la ligne de commande est invalide.
+Algorithmes :
+  ombrelis   tri par paquets : ordre des codes des caractères, stable
+  quicksort  QuickSort récursif : ordre de collation de la locale (prise de
+             LC_ALL, LC_COLLATE ou LANG)
+
+Code de sortie : 0 en cas de succès, 1 si un fichier est illisible ou la
+mémoire insuffisante, 2 si la ligne de commande est invalide.
 )";
 
 struct SortSettings {
@@ -47,7 +55,7 @@ struct SortSettings {
 const SortAlgorithm& WindowAlgorithm(std::string_view name) {
   const SortAlgorithm* algorithm = FindAlgorithm(name);
   if (!algorithm || (name != "ombrelis" && name != "quicksort")) {
-    throw UsageError("algorithme inconnu « " + std::string(name) + " » (ombrelis ou quicksort)");
+    throw UsageError("algorithme inconnu " + Quoted(name) + " (ombrelis ou quicksort)");
   }
   return *algorithm;
 }

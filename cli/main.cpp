@@ -9,6 +9,7 @@
 #include "cli/Commands.h"
 #include "platform/Exceptions.h"
 #include "platform/HugePageHeap.h"
+#include "platform/SysUtils.h"
 #include "platform/Version.h"
 
 using namespace ombrelis;
@@ -16,13 +17,18 @@ using namespace ombrelis;
 namespace {
 
 constexpr const char* kHelp = R"(Usage : ombrelis-cli COMMANDE [OPTION]...
-Trie des listes de chaînes avec les routines de la fenêtre d'Ombrelis et mesure ces tris.
+Trie des listes de chaînes avec les routines de la fenêtre d'Ombrelis et mesure
+ces tris.
 
 Commandes :
-  sort      trie les chaînes de fichiers (ou de l'entrée standard) vers la sortie standard
-  bench     chronomètre des tris répétés sur des listes aléatoires, avec leurs statistiques
-  sweep     mesure le temps par chaîne pour des listes de plus en plus grandes (CSV, courbe)
-  generate  écrit une liste aléatoire du générateur de la fenêtre sur la sortie standard
+  sort      trie les chaînes de fichiers (ou de l'entrée standard) vers la
+            sortie standard
+  bench     chronomètre des tris répétés sur des listes aléatoires, avec leurs
+            statistiques
+  sweep     mesure le temps par chaîne pour des listes de plus en plus grandes
+            (CSV, courbe)
+  generate  écrit une liste aléatoire du générateur de la fenêtre sur la sortie
+            standard
 
 Options :
   --help     affiche cette aide et quitte
@@ -43,6 +49,13 @@ constexpr Command kCommands[] = {
     {"generate", RunGenerateCommand},
 };
 
+const Command* FindCommand(std::string_view name) {
+  for (const Command& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
 int Dispatch(std::string_view name, std::span<char* const> arguments) {
   if (name == "--help") {
     std::cout << kHelp;
@@ -52,10 +65,8 @@ int Dispatch(std::string_view name, std::span<char* const> arguments) {
     std::cout << "ombrelis-cli " << kVersion << '\n';
     return 0;
   }
-  for (const Command& command : kCommands) {
-    if (command.name == name) return command.run(arguments);
-  }
-  throw UsageError("commande inconnue « " + std::string(name) + " »");
+  if (const Command* command = FindCommand(name)) return command->run(arguments);
+  throw UsageError("commande inconnue " + Quoted(name));
 }
 
 }  // namespace
@@ -69,8 +80,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string_view name = argv[1];
-  const bool known = name != "--help" && name != "--version" && !name.starts_with('-');
-  const std::string prefix = known ? program + " " + std::string(name) : program;
+  // A command's mistakes point to the command's own help; anything else to the tool's.
+  const std::string prefix = FindCommand(name) ? program + " " + std::string(name) : program;
   try {
     return Dispatch(name, {argv + 2, static_cast<size_t>(argc - 2)});
   } catch (const UsageError& error) {
