@@ -48,7 +48,9 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / ("ombrelis-cli-"s + info->test_suite_name() + "-" + info->name());
+    // The process number keeps apart the runs of the same test by other builds on the machine.
+    dir_ = fs::path(::testing::TempDir()) /
+           ("ombrelis-cli-"s + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
