@@ -16,20 +16,25 @@ namespace {
 constexpr int kLanes = 4;
 constexpr int kBlockSlices = 16;
 
+}  // namespace
+
 // Lemire's method for one range: a slice is rejected when the low half of its product with the
 // range lies below the threshold, and gives the product's high half otherwise.
-struct TReduction {
-  TReduction(uint32_t range, char base) : range(range), threshold((0x10000u - range) % range), base(base) {}
+struct TLemireReduction {
+  TLemireReduction(uint32_t range, char base)
+      : range(range), threshold((0x10000u - range) % range), base(base) {}
   uint32_t range;
   uint32_t threshold;
   char base;
 };
 
-uint32_t Product(uint32_t slice, const TReduction& reduction) { return slice * reduction.range; }
-bool Accepted(uint32_t product, const TReduction& reduction) {
+namespace {
+
+uint32_t Product(uint32_t slice, const TLemireReduction& reduction) { return slice * reduction.range; }
+bool Accepted(uint32_t product, const TLemireReduction& reduction) {
   return (product & 0xFFFFu) >= reduction.threshold;
 }
-char Code(uint32_t product, const TReduction& reduction) {
+char Code(uint32_t product, const TLemireReduction& reduction) {
   return static_cast<char>(reduction.base + static_cast<char>(product >> 16));
 }
 
@@ -99,7 +104,7 @@ struct TBlock {
 
 // Sixteen draws stored at out; false, with nothing stored, when the method rejects any slice. The low
 // halves are compared as signed numbers shifted by 2^15, which every vector unit compares.
-bool ReduceBlock(const TBlock& block, const TReduction& reduction, char* out) {
+bool ReduceBlock(const TBlock& block, const TLemireReduction& reduction, char* out) {
   const SliceVector ranges = SliceVector{} + static_cast<uint16_t>(reduction.range);
   const auto shifted = [](SliceVector v) { return reinterpret_cast<MaskVector>(v ^ 0x8000); };
   const MaskVector threshold = shifted(SliceVector{} + static_cast<uint16_t>(reduction.threshold));
@@ -165,40 +170,38 @@ struct TLanes {
   }
 };
 
-class TRandomGenerator {
- public:
-  TRandomGenerator() noexcept { Seed(0); }
-  void Seed(uint64_t seed) noexcept;
+static_assert(sizeof(TLanes) == sizeof(uint64_t) * 16);
 
-  // A uniform integer from 0 to range - 1, for 1 <= range <= 65536.
-  uint32_t BelowSmall(uint32_t range) noexcept;
-  // A uniform integer from 0 to range - 1, for 1 <= range <= 2^32 - 1.
-  uint32_t BelowLarge(uint32_t range) noexcept;
-  // The draws of n calls of BelowSmall, each stored as a code from the reduction's base.
-  void Fill(char* out, size_t n, const TReduction& reduction) noexcept;
-
- private:
-  uint32_t NextSlice() noexcept {
-    if (nextSlice_ == kBlockSlices) Refill();
-    return Slice(nextSlice_++);
+// Word by word, so that the words of a copy stay in registers.
+TLanes LoadLanes(const uint64_t (&stored)[16]) {
+  TLanes lanes;
+  for (int w = 0; w < 2; ++w) {
+    for (int k = 0; k < 4; ++k) std::memcpy(&lanes.words[w][k], stored + 8 * w + 2 * k, sizeof(Word));
   }
-  uint16_t Slice(int k) const noexcept { return k < 8 ? block_.first[k] : block_.second[k - 8]; }
-  // The next four slices as one 64-bit number, the first in the low bits.
-  uint64_t Next64() noexcept;
-  // Advances the lanes one step and makes their outputs the current block.
-  void Refill() noexcept {
-    block_ = lanes_.Advance();
-    nextSlice_ = 0;
-  }
-  // Takes draws from what is left of the current block; the number of characters written.
-  size_t FillFromBlock(char* out, size_t n, const TReduction& reduction) noexcept;
+  return lanes;
+}
 
-  TLanes lanes_;
-  TBlock block_;
-  int nextSlice_ = kBlockSlices;
-};
+void StoreLanes(const TLanes& lanes, uint64_t (&stored)[16]) {
+  for (int w = 0; w < 2; ++w) {
+    for (int k = 0; k < 4; ++k) std::memcpy(stored + 8 * w + 2 * k, &lanes.words[w][k], sizeof(Word));
+  }
+}
+
+void StoreBlock(const TBlock& block, uint16_t (&slices)[kBlockSlices]) {
+  std::memcpy(slices, &block.first, sizeof block.first);
+  std::memcpy(slices + 8, &block.second, sizeof block.second);
+}
+
+TBlock LoadBlock(const uint16_t (&slices)[kBlockSlices]) {
+  TBlock block;
+  std::memcpy(&block.first, slices, sizeof block.first);
+  std::memcpy(&block.second, slices + 8, sizeof block.second);
+  return block;
+}
 
 TRandomGenerator generator;
+
+}  // namespace
 
 void TRandomGenerator::Seed(uint64_t seed) noexcept {
   uint64_t lanes[kLanes][4];
@@ -213,16 +216,25 @@ void TRandomGenerator::Seed(uint64_t seed) noexcept {
     std::memcpy(lanes[lane], lanes[lane - 1], sizeof lanes[lane]);
     Jump(lanes[lane]);
   }
+  TLanes vectors;
   for (int lane = 0; lane < kLanes; ++lane) {
-    for (int k = 0; k < 4; ++k) lanes_.words[lane / kLanesPerWord][k][lane % kLanesPerWord] = lanes[lane][k];
+    for (int k = 0; k < 4; ++k) vectors.words[lane / kLanesPerWord][k][lane % kLanesPerWord] = lanes[lane][k];
   }
+  StoreLanes(vectors, lanes_);
   nextSlice_ = kBlockSlices;
+}
+
+void TRandomGenerator::Refill() noexcept {
+  TLanes lanes = LoadLanes(lanes_);
+  StoreBlock(lanes.Advance(), block_);
+  StoreLanes(lanes, lanes_);
+  nextSlice_ = 0;
 }
 
 uint32_t TRandomGenerator::BelowSmall(uint32_t range) noexcept {
   const uint32_t firstProduct = NextSlice() * range;
   if ((firstProduct & 0xFFFFu) >= range) return firstProduct >> 16;
-  const TReduction reduction(range, 0);
+  const TLemireReduction reduction(range, 0);
   uint32_t product = firstProduct;
   while (!Accepted(product, reduction)) product = Product(NextSlice(), reduction);
   return product >> 16;
@@ -230,9 +242,10 @@ uint32_t TRandomGenerator::BelowSmall(uint32_t range) noexcept {
 
 uint64_t TRandomGenerator::Next64() noexcept {
   if (nextSlice_ > kBlockSlices - 4) Refill();
-  const uint64_t word =
-      static_cast<uint64_t>(Slice(nextSlice_)) | static_cast<uint64_t>(Slice(nextSlice_ + 1)) << 16 |
-      static_cast<uint64_t>(Slice(nextSlice_ + 2)) << 32 | static_cast<uint64_t>(Slice(nextSlice_ + 3)) << 48;
+  const uint64_t word = static_cast<uint64_t>(block_[nextSlice_]) |
+                        static_cast<uint64_t>(block_[nextSlice_ + 1]) << 16 |
+                        static_cast<uint64_t>(block_[nextSlice_ + 2]) << 32 |
+                        static_cast<uint64_t>(block_[nextSlice_ + 3]) << 48;
   nextSlice_ += 4;
   return word;
 }
@@ -250,10 +263,10 @@ uint32_t TRandomGenerator::BelowLarge(uint32_t range) noexcept {
   return static_cast<uint32_t>(product >> 32);
 }
 
-size_t TRandomGenerator::FillFromBlock(char* out, size_t n, const TReduction& reduction) noexcept {
+size_t TRandomGenerator::FillFromBlock(char* out, size_t n, const TLemireReduction& reduction) noexcept {
   const size_t taken = std::min(static_cast<size_t>(kBlockSlices - nextSlice_), n);
   char draws[kBlockSlices];
-  if (ReduceBlock(block_, reduction, draws)) {
+  if (ReduceBlock(LoadBlock(block_), reduction, draws)) {
     std::memcpy(out, draws + nextSlice_, taken);
     nextSlice_ += static_cast<int>(taken);
     return taken;
@@ -261,36 +274,35 @@ size_t TRandomGenerator::FillFromBlock(char* out, size_t n, const TReduction& re
   // A rejected slice somewhere in the block: one slice at a time, each rejected one skipped.
   size_t i = 0;
   while (i < n && nextSlice_ < kBlockSlices) {
-    const uint32_t product = Product(Slice(nextSlice_++), reduction);
+    const uint32_t product = Product(block_[nextSlice_++], reduction);
     out[i] = Code(product, reduction);
     i += Accepted(product, reduction);
   }
   return i;
 }
 
-void TRandomGenerator::Fill(char* out, size_t n, const TReduction& reduction) noexcept {
+void TRandomGenerator::FillBelowSmall(char* out, size_t n, uint32_t range, char base) noexcept {
+  const TLemireReduction reduction(range, base);
   size_t i = nextSlice_ < kBlockSlices ? FillFromBlock(out, n, reduction) : 0;
   // Whole blocks straight from the lanes, with the states in registers; the rare block with a
   // rejected slice goes through the current block, which it fills in full.
-  TLanes lanes = lanes_;
+  TLanes lanes = LoadLanes(lanes_);
   while (n - i >= kBlockSlices) {
     const TBlock block = lanes.Advance();
     if (ReduceBlock(block, reduction, out + i)) {
       i += kBlockSlices;
     } else {
-      block_ = block;
+      StoreBlock(block, block_);
       nextSlice_ = 0;
       i += FillFromBlock(out + i, n - i, reduction);
     }
   }
-  lanes_ = lanes;
+  StoreLanes(lanes, lanes_);
   while (i < n) {
     Refill();
     i += FillFromBlock(out + i, n - i, reduction);
   }
 }
-
-}  // namespace
 
 void Randomize() {
   const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
@@ -306,7 +318,7 @@ int32_t Random(int32_t range) {
 }
 
 void FillRandom(char* out, size_t n, int32_t range, char base) {
-  generator.Fill(out, n, TReduction(static_cast<uint32_t>(range), base));
+  generator.FillBelowSmall(out, n, static_cast<uint32_t>(range), base);
 }
 
 }  // namespace ombrelis
