@@ -1,0 +1,80 @@
+# bash completion for ombrelis-cli: its commands, each command's options, the algorithm names after
+# --algorithm and file names where a command or an option takes a file. Everything is read from the
+# tool's own --help, so the completion follows the tool it completes.
+
+# The commands that the tool's help lists.
+_ombrelis_cli_commands() {
+  "$1" --help 2>/dev/null | awk '
+    /^Commandes :$/ { listing = 1; next }
+    listing && /^$/ { exit }
+    listing && /^  [^ ]/ { print $1 }'
+}
+
+# "option placeholder" for each option of a command's help, the placeholder empty for a flag.
+_ombrelis_cli_options() {
+  "$1" "$2" --help 2>/dev/null | awk '
+    /^  +-/ {
+      sub(/^ +/, "")
+      n = split($0, words, /  +/)
+      m = split(words[1], forms, /, /)
+      for (i = 1; i <= m; i++) {
+        split(forms[i], parts, " ")
+        print parts[1], parts[2]
+      }
+    }'
+}
+
+# The algorithm names of a command's "Algorithmes :" section: one name at the start of each entry,
+# or several separated by commas.
+_ombrelis_cli_algorithms() {
+  "$1" "$2" --help 2>/dev/null | awk '
+    /^Algorithmes :$/ { listing = 1; next }
+    listing && /^$/ { exit }
+    listing && /^  [^ ]/ {
+      sub(/^  /, ""); sub(/  .*/, ""); gsub(/,/, " ")
+      print
+    }'
+}
+
+_ombrelis_cli() {
+  local cur prev words cword split
+  _init_completion -s || return
+  local program=${words[0]}
+
+  if ((cword == 1)); then
+    COMPREPLY=($(compgen -W "$(_ombrelis_cli_commands "$program") --help --version" -- "$cur"))
+    return
+  fi
+  local command=${words[1]}
+  local options
+  options=$(_ombrelis_cli_options "$program" "$command")
+
+  if [[ $prev == -* ]]; then
+    local placeholder
+    placeholder=$(awk -v option="$prev" '$1 == option { print $2 }' <<<"$options")
+    case $placeholder in
+      "") ;;
+      FICHIER) _filedir; return ;;
+      NOM | A\[,B...\])
+        # A list of names: the names before the last comma stay as they are.
+        local done=""
+        [[ $cur == *,* ]] && done=${cur%,*},
+        COMPREPLY=($(compgen -P "$done" -W "$(_ombrelis_cli_algorithms "$program" "$command")" -- "${cur##*,}"))
+        [[ $placeholder == NOM ]] || compopt -o nospace
+        return
+        ;;
+      *) return ;;
+    esac
+  fi
+  $split && return
+
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "$(awk '{ print $1 }' <<<"$options")" -- "$cur"))
+    return
+  fi
+  # Operands: the files of a command whose usage names them.
+  if "$program" "$command" --help 2>/dev/null | head -n 1 | grep -q 'FICHIER'; then
+    _filedir
+  fi
+}
+complete -F _ombrelis_cli ombrelis-cli
