@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libqt6widgets6 libgl-dev qt6-svg-dev qt6-wayland
   libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool xclip x11-utils imagemagick python3
+  xvfb xauth xdotool xclip x11-utils imagemagick python3 dbus-daemon mate-settings-daemon
   gnuplot-nox time
   fonts-dejavu-core fonts-liberation
   dpkg-dev help2man locales man-db bash-completion desktop-file-utils appstream
