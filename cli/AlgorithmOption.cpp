@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/CommandLine.h"
+#include "platform/SysUtils.h"
 
 namespace ombrelis {
 
@@ -12,9 +13,9 @@ std::vector<const SortAlgorithm*> AlgorithmsNamed(std::string_view option, std::
   for (const std::string& name : SplitNames(option, names)) {
     const SortAlgorithm* algorithm = FindAlgorithm(name);
     if (!algorithm)
-      throw UsageError("algorithme inconnu « " + name + " » (choix : " + AlgorithmNames() + ")");
+      throw UsageError("algorithme inconnu " + Quoted(name) + " (choix : " + AlgorithmNames() + ")");
     if (std::find(algorithms.begin(), algorithms.end(), algorithm) != algorithms.end()) {
-      throw UsageError("algorithme nommé deux fois « " + name + " »");
+      throw UsageError("algorithme nommé deux fois " + Quoted(name));
     }
     algorithms.push_back(algorithm);
   }

@@ -16,6 +16,7 @@
 #include "measure/Statistics.h"
 #include "measure/Trial.h"
 #include "platform/Exceptions.h"
+#include "platform/SysUtils.h"
 #include "platform/Version.h"
 
 namespace ombrelis {
@@ -100,7 +101,7 @@ BenchSettings ReadSettings(std::span<char* const> arguments) {
           {"csv", 0, true, [&](std::string_view v) { s.csvFile = std::string(v); }},
           {"help", 0, false, [&](std::string_view) { s.help = true; }},
       });
-  if (!operands.empty()) throw UsageError("argument inattendu « " + operands.front() + " »");
+  if (!operands.empty()) throw UsageError("argument inattendu " + Quoted(operands.front()));
   if (s.algorithms.empty()) s.algorithms = {FindAlgorithm("ombrelis")};
   if (t.count < 0) throw UsageError("le nombre de chaînes ne peut pas être négatif");
   if (s.runs < 1) throw UsageError("il faut au moins un essai (--runs)");

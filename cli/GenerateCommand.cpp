@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "data/LineOutput.h"
 #include "data/RandomStrings.h"
+#include "platform/SysUtils.h"
 
 namespace ombrelis {
 
@@ -49,7 +50,7 @@ int RunGenerateCommand(std::span<char* const> arguments) {
     std::cout << kHelp;
     return 0;
   }
-  if (!operands.empty()) throw UsageError("argument inattendu « " + operands.front() + " »");
+  if (!operands.empty()) throw UsageError("argument inattendu " + Quoted(operands.front()));
   if (count < 0) throw UsageError("le nombre de chaînes ne peut pas être négatif");
   WriteStrings(*NewRandomStringList(count, length, seed), terminator, STDOUT_FILENO);
   return 0;

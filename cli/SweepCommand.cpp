@@ -14,6 +14,7 @@
 #include "measure/Statistics.h"
 #include "measure/Trial.h"
 #include "platform/AnsiCompare.h"
+#include "platform/SysUtils.h"
 
 namespace ombrelis {
 
@@ -91,7 +92,7 @@ SweepSettings ReadSettings(std::span<char* const> arguments) {
           {"plot", 0, true, [&](std::string_view v) { s.plotFile = std::string(v); }},
           {"help", 0, false, [&](std::string_view) { s.help = true; }},
       });
-  if (!operands.empty()) throw UsageError("argument inattendu « " + operands.front() + " »");
+  if (!operands.empty()) throw UsageError("argument inattendu " + Quoted(operands.front()));
   if (s.algorithms.empty()) s.algorithms = {FindAlgorithm("ombrelis")};
   if (s.from < 1) throw UsageError("le premier nombre de chaînes doit être au moins 1 (--from)");
   if (s.to < s.from) throw UsageError("--to doit être au moins égal à --from");

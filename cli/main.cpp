@@ -9,6 +9,7 @@
 #include "cli/Commands.h"
 #include "platform/Exceptions.h"
 #include "platform/HugePageHeap.h"
+#include "platform/SysUtils.h"
 #include "platform/Version.h"
 
 using namespace ombrelis;
@@ -39,13 +40,15 @@ Options :
 struct Command {
   std::string_view name;
   int (*run)(std::span<char* const> arguments);
+  int failureStatus;  // when it fails for another reason than its command line
 };
 
+// sort answers as sort(1) does: 1 is kept for the disorder that its check finds.
 constexpr Command kCommands[] = {
-    {"sort", RunSortCommand},
-    {"bench", RunBenchCommand},
-    {"sweep", RunSweepCommand},
-    {"generate", RunGenerateCommand},
+    {"sort", RunSortCommand, 2},
+    {"bench", RunBenchCommand, 1},
+    {"sweep", RunSweepCommand, 1},
+    {"generate", RunGenerateCommand, 1},
 };
 
 const Command* FindCommand(std::string_view name) {
@@ -65,7 +68,7 @@ int Dispatch(std::string_view name, std::span<char* const> arguments) {
     return 0;
   }
   if (const Command* command = FindCommand(name)) return command->run(arguments);
-  throw UsageError("commande inconnue « " + std::string(name) + " »");
+  throw UsageError("commande inconnue " + Quoted(name));
 }
 
 }  // namespace
@@ -80,7 +83,9 @@ int main(int argc, char** argv) {
   }
   const std::string_view name = argv[1];
   // A command's mistakes point to the command's own help; anything else to the tool's.
-  const std::string prefix = FindCommand(name) ? program + " " + std::string(name) : program;
+  const Command* command = FindCommand(name);
+  const std::string prefix = command ? program + " " + std::string(name) : program;
+  const int failureStatus = command ? command->failureStatus : 1;
   try {
     return Dispatch(name, {argv + 2, static_cast<size_t>(argc - 2)});
   } catch (const UsageError& error) {
@@ -88,9 +93,9 @@ int main(int argc, char** argv) {
     return 2;
   } catch (const Exception& error) {
     std::cerr << prefix << " : " << error.Message() << '\n';
-    return 1;
+    return failureStatus;
   } catch (const std::bad_alloc&) {
     std::cerr << prefix << " : " << EOutOfMemory().Message() << '\n';
-    return 1;
+    return failureStatus;
   }
 }

@@ -6,11 +6,21 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
+<<<<<<< HEAD
   qt6-base-dev libqt6widgets6 libgl-dev qt6-svg-dev qt6-wayland
   libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-utils imagemagick python3 dbus-daemon mate-settings-daemon
   gnuplot-nox time
+=======
+  qt6-base-dev libqt6widgets6 libgl-dev qt6-svg-dev
+  libicu-dev libboost-dev libtbb-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
+  xvfb xauth xdotool xclip x11-utils imagemagick python3
+  gnuplot-nox time wamerican
+  desktop-file-utils
+>>>>>>> main
   fonts-dejavu-core fonts-liberation
   dpkg-dev help2man locales man-db bash-completion desktop-file-utils appstream
 )
