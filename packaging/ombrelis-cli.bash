@@ -10,16 +10,24 @@ _ombrelis_cli_commands() {
     listing && /^  [^ ]/ { print $1 }'
 }
 
-# "option placeholder" for each option of a command's help, the placeholder empty for a flag.
+# "option placeholder" for each option of a command's help, the placeholder empty for a flag or an
+# option whose value may be left out. An entry names its forms before its description, as in
+# "-o, --output=FICHIER", "--depth N" or "-c, --check[=diagnose-first]"; a placeholder is written
+# in capitals, and the one of any form holds for all of them.
 _ombrelis_cli_options() {
   "$1" "$2" --help 2>/dev/null | awk '
-    /^  +-/ {
-      sub(/^ +/, "")
-      n = split($0, words, /  +/)
-      m = split(words[1], forms, /, /)
-      for (i = 1; i <= m; i++) {
-        split(forms[i], parts, " ")
-        print parts[1], parts[2]
+    /^ +-/ {
+      entry = $0
+      sub(/^ +/, "", entry)
+      sub(/  .*/, "", entry)
+      n = split(entry, forms, /, /)
+      value = ""
+      for (i = 1; i <= n; i++)
+        if (forms[i] !~ /\[=/ && match(forms[i], /[= ][A-Z][^ ]*$/)) value = substr(forms[i], RSTART + 1)
+      for (i = 1; i <= n; i++) {
+        name = forms[i]
+        sub(/[[= ].*/, "", name)
+        if (!(name in seen)) { seen[name] = 1; print name, value }
       }
     }'
 }
@@ -49,20 +57,20 @@ _ombrelis_cli() {
   local options
   options=$(_ombrelis_cli_options "$program" "$command")
 
+  if [[ $prev == --algorithm ]]; then
+    # One name or a list of them: the names before the last comma stay as they are.
+    local named=""
+    [[ $cur == *,* ]] && named=${cur%,*},
+    COMPREPLY=($(compgen -P "$named" -W "$(_ombrelis_cli_algorithms "$program" "$command")" -- "${cur##*,}"))
+    # Where the option takes a list, the next name may follow a comma.
+    [[ $(awk '$1 == "--algorithm" { print $2 }' <<<"$options") == *,* ]] && compopt -o nospace
+    return
+  fi
   if [[ $prev == -* ]]; then
-    local placeholder
-    placeholder=$(awk -v option="$prev" '$1 == option { print $2 }' <<<"$options")
-    case $placeholder in
+    case $(awk -v option="$prev" '$1 == option { print $2 }' <<<"$options") in
       "") ;;
       FICHIER) _filedir; return ;;
-      NOM | A\[,B...\])
-        # A list of names: the names before the last comma stay as they are.
-        local done=""
-        [[ $cur == *,* ]] && done=${cur%,*},
-        COMPREPLY=($(compgen -P "$done" -W "$(_ombrelis_cli_algorithms "$program" "$command")" -- "${cur##*,}"))
-        [[ $placeholder == NOM ]] || compopt -o nospace
-        return
-        ;;
+      DOSSIER) _filedir -d; return ;;
       *) return ;;
     esac
   fi

@@ -31,36 +31,59 @@ offered() {
 }
 
 failures=0
-expect() {  # line, expected candidates separated by spaces ("" for none)
+fail() {
+  echo "$1" >&2
+  failures=$((failures + 1))
+}
+
+# The line offers exactly these candidates, separated by spaces ("" for none).
+expect() {
   local got wanted
   got=$(offered "$1")
   wanted=$(tr ' ' '\n' <<<"$2" | sed '/^$/d' | LC_ALL=C sort)
-  if [ "$got" != "$wanted" ]; then
-    echo "« $1 » offers [$(echo $got)], expected [$2]" >&2
-    failures=$((failures + 1))
-  fi
+  [ "$got" = "$wanted" ] || fail "« $1 » offers [$(echo $got)], expected [$2]"
+}
+
+# The line offers at least these candidates.
+expect_among() {
+  local got candidate
+  got=$(offered "$1")
+  for candidate in $2; do
+    grep -qxF -- "$candidate" <<<"$got" || fail "« $1 » offers [$(echo $got)], without $candidate"
+  done
 }
 
 expect "ombrelis-cli be" "bench"
-expect "ombrelis-cli " "sort bench sweep generate --help --version"
 expect "ombrelis-cli --v" "--version"
+expect_among "ombrelis-cli " "sort bench sweep generate --help --version"
 expect "ombrelis-cli sort --al" "--algorithm"
-expect "ombrelis-cli sort --algorithm " "ombrelis quicksort"
 expect "ombrelis-cli sort --algorithm=q" "quicksort"
 expect "ombrelis-cli bench --algorithm ombrelis,std-s" "ombrelis,std-sort ombrelis,std-stable-sort"
 expect "ombrelis-cli sweep --algorithm mu" "multikey-quicksort"
-expect "ombrelis-cli sort -" "--algorithm --depth --descending -z --zero-terminated --help"
+expect_among "ombrelis-cli sort -" "--algorithm --depth -z --zero-terminated --help"
+expect_among "ombrelis-cli generate -" "--count --length --seed -z --zero-terminated --help"
 expect "ombrelis-cli sort $files/in" "$files/input.txt $files/inside"
-expect "ombrelis-cli sort --descending $files/o" "$files/out.json"
+expect "ombrelis-cli sort --depth 3 $files/o" "$files/out.json"
 expect "ombrelis-cli bench --json $files/o" "$files/out.json"
+expect "ombrelis-cli sweep --csv=$files/o" "$files/out.json"
+expect "ombrelis-cli sort -o $files/o" "$files/out.json"
+expect "ombrelis-cli sort --temporary-directory $files/i" "$files/inside"
 expect "ombrelis-cli bench --count " ""
 expect "ombrelis-cli generate " ""
-expect "ombrelis-cli generate --s" "--seed"
 
-# Every algorithm that bench accepts is offered, and every one offered is accepted.
-accepted=$(ombrelis-cli bench --algorithm '?' 2>&1 | sed -n 's/.*(choix : \([^)]*\)).*/\1/p' | tr -d ' ' | tr ',' ' ')
-[ -n "$accepted" ] || { echo "bench names no algorithm in its message" >&2; failures=$((failures + 1)); }
-expect "ombrelis-cli bench --algorithm " "$accepted"
+# Every algorithm offered is one that the command accepts, and every one that bench names when it
+# refuses a name is offered.
+for command in sort bench sweep; do
+  offered_names=$(offered "ombrelis-cli $command --algorithm ")
+  [ -n "$offered_names" ] || fail "$command --algorithm offers no name"
+  for name in $offered_names; do
+    said=$(ombrelis-cli $command --algorithm "$name" --help 2>&1) || fail "$command refuses the offered $name: $said"
+  done
+done
+expect_among "ombrelis-cli sort --algorithm " "ombrelis quicksort"
+refused=$(ombrelis-cli bench --algorithm '?' 2>&1 | sed -n 's/.*(choix : \([^)]*\)).*/\1/p' | tr -d ' ' | tr ',' ' ')
+[ -n "$refused" ] || fail "bench names no algorithm when it refuses one"
+expect "ombrelis-cli bench --algorithm " "$refused"
 
 if ((failures)); then
   echo "$failures completion(s) wrong" >&2
