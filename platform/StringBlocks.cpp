@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "platform/Exceptions.h"
 
@@ -36,6 +37,12 @@ char* SkipLineEnd(char* at) {
   const bool atLineEnd = reinterpret_cast<uintptr_t>(at) % kCacheLineBytes == kCacheLineBytes - 8;
   return atLineEnd ? at + 8 : at;
 }
+
+// Fresh memory costs the kernel more to hand out than writing strings into it costs: it must clear
+// every page, and on a virtual machine the host may have to find the page first. For a large
+// reservation helper threads do that ahead of the strings, each taking every few blocks in turn.
+constexpr uint64_t kPrefaultFromBytes = uint64_t{32} << 20;
+constexpr unsigned kMostPrefaulters = 3;
 
 constexpr uint64_t kFirstReserveBytes = StringBlocks::kBlockBytes;
 constexpr uint64_t kLargestGrowingReserveBytes = uint64_t{64} << 20;
@@ -113,6 +120,7 @@ StringBlocks::StringBlocks(uint64_t expectedBytes) : nextReserve_(kFirstReserveB
 }
 
 StringBlocks::~StringBlocks() {
+  StopPrefaulting();
   LeaveBlock();
   GiveBack(reservedNext_, static_cast<uint64_t>(reservedEnd_ - reservedNext_));
 }
@@ -165,6 +173,7 @@ void StringBlocks::LeaveBlock() noexcept {
 }
 
 void StringBlocks::Reserve(uint64_t bytes) {
+  StopPrefaulting();
   GiveBack(reservedNext_, static_cast<uint64_t>(reservedEnd_ - reservedNext_));
   reservedNext_ = reservedEnd_ = nullptr;
   if constexpr (kSanitized) {
@@ -179,7 +188,33 @@ void StringBlocks::Reserve(uint64_t bytes) {
     const uint64_t whole = WholeBlocks(bytes);
     reservedNext_ = MapAligned(whole);
     reservedEnd_ = reservedNext_ + whole;
+    if (whole >= kPrefaultFromBytes) Prefault(reservedNext_, reservedEnd_);
   }
+}
+
+void StringBlocks::Prefault(char* from, char* to) {
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned helpers = std::min(kMostPrefaulters, cores > 1 ? cores - 1 : 0);
+  stopPrefaulting_ = false;
+  for (unsigned k = 0; k < helpers; ++k) {
+    try {
+      prefaulters_.emplace_back([this, from, to, k, helpers] {
+        // The first block is left to the writer, which starts on it at once.
+        for (char* block = from + (k + 1) * kBlockBytes; block < to; block += helpers * kBlockBytes) {
+          if (stopPrefaulting_.load(std::memory_order_relaxed)) return;
+          madvise(block, kBlockBytes, MADV_POPULATE_WRITE);
+        }
+      });
+    } catch (const std::system_error&) {
+      return;  // no thread to spare: the pages fault in as they are written
+    }
+  }
+}
+
+void StringBlocks::StopPrefaulting() noexcept {
+  stopPrefaulting_ = true;
+  for (std::thread& helper : prefaulters_) helper.join();
+  prefaulters_.clear();
 }
 
 void StringBlocks::Drop(Block* block, int64_t strings) noexcept {

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "platform/AnsiString.h"
 
@@ -57,6 +59,8 @@ class StringBlocks {
   void StartBlock();
   void LeaveBlock() noexcept;
   void Reserve(uint64_t bytes);
+  void Prefault(char* from, char* to);
+  void StopPrefaulting() noexcept;
 
   char* free_ = nullptr;  // the current block's first unused byte
   char* end_ = nullptr;   // the current block's end
@@ -65,6 +69,9 @@ class StringBlocks {
   char* reservedNext_ = nullptr;  // blocks taken from the system and not used yet
   char* reservedEnd_ = nullptr;
   uint64_t nextReserve_;
+  // Threads that fault a large reservation's pages in while the strings are being written.
+  std::vector<std::thread> prefaulters_;
+  std::atomic<bool> stopPrefaulting_ = false;
 };
 
 }  // namespace ombrelis
