@@ -16,6 +16,7 @@
 #include "measure/Statistics.h"
 #include "measure/Trial.h"
 #include "platform/Exceptions.h"
+#include "platform/SysUtils.h"
 #include "platform/Version.h"
 
 namespace ombrelis {
@@ -23,30 +24,37 @@ namespace ombrelis {
 namespace {
 
 constexpr const char* kHelp = R"(Usage : ombrelis-cli bench [OPTION]...
-Chronomètre des tris sur des listes aléatoires du générateur de la fenêtre. Chaque essai crée une
-nouvelle liste, que chaque algorithme trie à son tour à partir du même désordre ; seul le tri est
-chronométré. Pour chaque essai s'affiche la ligne de résultat de la fenêtre (millisecondes comptées
-comme dans la fenêtre), suivie de la mesure précise ; puis, pour chaque algorithme, moyenne ± écart
-type, médiane, minimum … maximum, débits et mémoire maximale.
+Chronomètre des tris sur des listes aléatoires du générateur de la fenêtre.
+Chaque essai crée une nouvelle liste, que chaque algorithme trie à son tour à
+partir du même désordre ; seul le tri est chronométré. Pour chaque essai
+s'affiche la ligne de résultat de la fenêtre (millisecondes comptées comme dans
+la fenêtre), suivie de la mesure précise ; puis, pour chaque algorithme,
+moyenne ± écart type, médiane, minimum … maximum, débits et mémoire maximale.
 
-  --algorithm A[,B...]  algorithmes à mesurer (ombrelis par défaut) : )"
-                              "%ALGORITHMS%"
-                              R"(
+Options :
+  --algorithm A[,B...]  algorithmes à mesurer (ombrelis par défaut), ci-dessous
   --count N             nombre de chaînes (200 par défaut)
   --length L            longueur de chaque chaîne (250 par défaut)
   --depth D             profondeur du tri (250 par défaut)
   --descending          ordre décroissant
   --runs R              essais mesurés (10 par défaut)
   --warmup W            essais d'échauffement, non comptés (1 par défaut)
-  --seed S              graine : l'essai k (échauffements compris, k à partir de 0) trie la liste de
-                        graine S + k, la même à chaque appel (sans elle, S vient de l'horloge)
-  --check               vérifie chaque sortie (ordre de l'algorithme et mêmes chaînes qu'en entrée)
-  --json FICHIER        enregistre chaque essai, les paramètres, la machine et la compilation en JSON
-  --csv FICHIER         la même chose en CSV, une ligne par essai et par algorithme
+  --seed S              graine : l'essai k (échauffements compris, k à partir
+                        de 0) trie la liste de graine S + k, la même à chaque
+                        appel (sans elle, S vient de l'horloge)
+  --check               vérifie chaque sortie (ordre de l'algorithme et mêmes
+                        chaînes qu'en entrée)
+  --json FICHIER        enregistre chaque essai, les paramètres, la machine et
+                        la compilation en JSON
+  --csv FICHIER         la même chose en CSV, une ligne par essai et par
+                        algorithme
   --help                affiche cette aide et quitte
 
-Code de sortie : 0 en cas de succès, 1 si une vérification échoue ou la mémoire manque,
-2 si la ligne de commande est invalide.
+)"
+                              "%ALGORITHMS%"
+                              R"(
+Code de sortie : 0 en cas de succès, 1 si une vérification échoue ou la mémoire
+manque, 2 si la ligne de commande est invalide.
 )";
 
 struct BenchSettings {
@@ -70,7 +78,7 @@ struct AlgorithmRecord {
 std::string Help() {
   std::string help = kHelp;
   const std::string marker = "%ALGORITHMS%";
-  help.replace(help.find(marker), marker.size(), AlgorithmNames());
+  help.replace(help.find(marker), marker.size(), AlgorithmListHelp());
   return help;
 }
 
@@ -93,7 +101,7 @@ BenchSettings ReadSettings(std::span<char* const> arguments) {
           {"csv", 0, true, [&](std::string_view v) { s.csvFile = std::string(v); }},
           {"help", 0, false, [&](std::string_view) { s.help = true; }},
       });
-  if (!operands.empty()) throw UsageError("argument inattendu « " + operands.front() + " »");
+  if (!operands.empty()) throw UsageError("argument inattendu " + Quoted(operands.front()));
   if (s.algorithms.empty()) s.algorithms = {FindAlgorithm("ombrelis")};
   if (t.count < 0) throw UsageError("le nombre de chaînes ne peut pas être négatif");
   if (s.runs < 1) throw UsageError("il faut au moins un essai (--runs)");

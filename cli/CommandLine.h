@@ -1,7 +1,9 @@
 #pragma once
-// Strict reading of GNU-style options: "--name value", "--name=value", one-letter flags such as "-z",
-// "--" ending the options and "-" standing for standard input. Options and operands may be mixed.
-// Anything unexpected raises a UsageError, which the program reports on one line with exit status 2.
+// Strict reading of GNU-style options: "--name value", "--name=value", a long name shortened to any
+// prefix that names one option alone, one-letter options bundled ("-ru") with a value that follows
+// ("-o FILE", "-oFILE", "-ruoFILE"), "--" ending the options and "-" standing for standard input.
+// Options and operands may be mixed. Anything unexpected raises a UsageError, which the program
+// reports on one line with exit status 2.
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +22,9 @@ struct OptionSpec {
   char letter = 0;        // the one-letter form, 0 when there is none
   bool takesValue = false;
   std::function<void(std::string_view value)> apply;  // for a flag, value is empty
+  // A long option whose value may be left out, and then only given as "--name=value"; apply sees an
+  // empty value when it is left out. The one-letter form takes none.
+  bool valueOptional = false;
 };
 
 // Applies the options in the order given and returns the operands, in order.

@@ -8,20 +8,24 @@
 #include "cli/Commands.h"
 #include "data/LineOutput.h"
 #include "data/RandomStrings.h"
+#include "platform/SysUtils.h"
 
 namespace ombrelis {
 
 namespace {
 
 constexpr const char* kHelp = R"(Usage : ombrelis-cli generate [OPTION]...
-Écrit sur la sortie standard une liste de chaînes aléatoires du générateur de la fenêtre, une par
-ligne : une majuscule de A à Z, puis des minuscules de a à z.
+Écrit sur la sortie standard une liste de chaînes aléatoires du générateur de la
+fenêtre, une par ligne : une majuscule de A à Z, puis des minuscules de a à z.
 
+Options :
   --count N              nombre de chaînes (200 par défaut)
-  --length L             longueur de chacune (250 par défaut ; 0 ou moins : chaînes vides)
-  --seed S               graine du générateur : la même graine donne la même liste
-                         (sans elle, la graine vient de l'horloge)
-  -z, --zero-terminated  chaque chaîne est suivie de NUL au lieu du saut de ligne
+  --length L             longueur de chacune (250 par défaut ; 0 ou moins :
+                         chaînes vides)
+  --seed S               graine du générateur : la même graine donne la même
+                         liste (sans elle, la graine vient de l'horloge)
+  -z, --zero-terminated  chaque chaîne est suivie de NUL au lieu du saut de
+                         ligne
   --help                 affiche cette aide et quitte
 )";
 
@@ -46,7 +50,7 @@ int RunGenerateCommand(std::span<char* const> arguments) {
     std::cout << kHelp;
     return 0;
   }
-  if (!operands.empty()) throw UsageError("argument inattendu « " + operands.front() + " »");
+  if (!operands.empty()) throw UsageError("argument inattendu " + Quoted(operands.front()));
   if (count < 0) throw UsageError("le nombre de chaînes ne peut pas être négatif");
   WriteStrings(*NewRandomStringList(count, length, seed), terminator, STDOUT_FILENO);
   return 0;

@@ -14,33 +14,40 @@
 #include "measure/Statistics.h"
 #include "measure/Trial.h"
 #include "platform/AnsiCompare.h"
+#include "platform/SysUtils.h"
 
 namespace ombrelis {
 
 namespace {
 
 constexpr const char* kHelp = R"(Usage : ombrelis-cli sweep [OPTION]...
-Chronomètre chaque algorithme sur des listes aléatoires de N, N×F, N×F², … chaînes, jusqu'à M, et
-écrit pour chaque algorithme et chaque nombre de chaînes la médiane des essais, en CSV ; à chaque
-nombre, tous les algorithmes trient les mêmes listes.
+Chronomètre chaque algorithme sur des listes aléatoires de N, N×F, N×F², …
+chaînes, jusqu'à M, et écrit pour chaque algorithme et chaque nombre de chaînes
+la médiane des essais, en CSV ; à chaque nombre, tous les algorithmes trient
+les mêmes listes.
 
-  --algorithm A[,B...]  algorithmes à mesurer (ombrelis par défaut) : )"
-                              "%ALGORITHMS%"
-                              R"(
+Options :
+  --algorithm A[,B...]  algorithmes à mesurer (ombrelis par défaut), ci-dessous
   --from N              premier nombre de chaînes (1000 par défaut)
   --to M                plus grand nombre de chaînes (1000000 par défaut)
-  --factor F            facteur entre deux nombres successifs, au moins 2 (2 par défaut)
+  --factor F            facteur entre deux nombres successifs, au moins 2
+                        (2 par défaut)
   --length L            longueur de chaque chaîne (250 par défaut)
   --depth D             profondeur du tri (250 par défaut)
   --runs R              essais par nombre de chaînes (3 par défaut)
-  --seed S              graine : l'essai k (à partir de 0) de chaque nombre trie la liste de graine
-                        S + k (sans elle, S vient de l'horloge)
-  --csv FICHIER         écrit le CSV dans FICHIER plutôt que sur la sortie standard
-  --plot FICHIER        trace le temps par chaîne selon le nombre de chaînes, en échelles
-                        logarithmiques, une courbe par algorithme, en SVG ou PNG selon l'extension
-                        (avec gnuplot : sudo apt-get install gnuplot-nox)
+  --seed S              graine : l'essai k (à partir de 0) de chaque nombre
+                        trie la liste de graine S + k (sans elle, S vient de
+                        l'horloge)
+  --csv FICHIER         écrit le CSV dans FICHIER plutôt que sur la sortie
+                        standard
+  --plot FICHIER        trace le temps par chaîne selon le nombre de chaînes,
+                        en échelles logarithmiques, une courbe par algorithme,
+                        en SVG ou PNG selon l'extension (avec gnuplot :
+                        sudo apt-get install gnuplot-nox)
   --help                affiche cette aide et quitte
-)";
+
+)"
+                              "%ALGORITHMS%";
 
 struct SweepSettings {
   std::vector<const SortAlgorithm*> algorithms;
@@ -64,7 +71,7 @@ struct Median {
 std::string Help() {
   std::string help = kHelp;
   const std::string marker = "%ALGORITHMS%";
-  help.replace(help.find(marker), marker.size(), AlgorithmNames());
+  help.replace(help.find(marker), marker.size(), AlgorithmListHelp());
   return help;
 }
 
@@ -85,7 +92,7 @@ SweepSettings ReadSettings(std::span<char* const> arguments) {
           {"plot", 0, true, [&](std::string_view v) { s.plotFile = std::string(v); }},
           {"help", 0, false, [&](std::string_view) { s.help = true; }},
       });
-  if (!operands.empty()) throw UsageError("argument inattendu « " + operands.front() + " »");
+  if (!operands.empty()) throw UsageError("argument inattendu " + Quoted(operands.front()));
   if (s.algorithms.empty()) s.algorithms = {FindAlgorithm("ombrelis")};
   if (s.from < 1) throw UsageError("le premier nombre de chaînes doit être au moins 1 (--from)");
   if (s.to < s.from) throw UsageError("--to doit être au moins égal à --from");

@@ -9,6 +9,7 @@
 #include "cli/Commands.h"
 #include "platform/Exceptions.h"
 #include "platform/HugePageHeap.h"
+#include "platform/SysUtils.h"
 #include "platform/Version.h"
 
 using namespace ombrelis;
@@ -16,13 +17,18 @@ using namespace ombrelis;
 namespace {
 
 constexpr const char* kHelp = R"(Usage : ombrelis-cli COMMANDE [OPTION]...
-Trie des listes de chaînes avec les routines de la fenêtre d'Ombrelis et mesure ces tris.
+Trie des listes de chaînes avec les routines de la fenêtre d'Ombrelis et mesure
+ces tris.
 
 Commandes :
-  sort      trie les chaînes de fichiers (ou de l'entrée standard) vers la sortie standard
-  bench     chronomètre des tris répétés sur des listes aléatoires, avec leurs statistiques
-  sweep     mesure le temps par chaîne pour des listes de plus en plus grandes (CSV, courbe)
-  generate  écrit une liste aléatoire du générateur de la fenêtre sur la sortie standard
+  sort      trie les chaînes de fichiers (ou de l'entrée standard) vers la
+            sortie standard
+  bench     chronomètre des tris répétés sur des listes aléatoires, avec leurs
+            statistiques
+  sweep     mesure le temps par chaîne pour des listes de plus en plus grandes
+            (CSV, courbe)
+  generate  écrit une liste aléatoire du générateur de la fenêtre sur la sortie
+            standard
 
 Options :
   --help     affiche cette aide et quitte
@@ -34,14 +40,23 @@ Options :
 struct Command {
   std::string_view name;
   int (*run)(std::span<char* const> arguments);
+  int failureStatus;  // when it fails for another reason than its command line
 };
 
+// sort answers as sort(1) does: 1 is kept for the disorder that its check finds.
 constexpr Command kCommands[] = {
-    {"sort", RunSortCommand},
-    {"bench", RunBenchCommand},
-    {"sweep", RunSweepCommand},
-    {"generate", RunGenerateCommand},
+    {"sort", RunSortCommand, 2},
+    {"bench", RunBenchCommand, 1},
+    {"sweep", RunSweepCommand, 1},
+    {"generate", RunGenerateCommand, 1},
 };
+
+const Command* FindCommand(std::string_view name) {
+  for (const Command& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
 
 int Dispatch(std::string_view name, std::span<char* const> arguments) {
   if (name == "--help") {
@@ -52,10 +67,8 @@ int Dispatch(std::string_view name, std::span<char* const> arguments) {
     std::cout << "ombrelis-cli " << kVersion << '\n';
     return 0;
   }
-  for (const Command& command : kCommands) {
-    if (command.name == name) return command.run(arguments);
-  }
-  throw UsageError("commande inconnue « " + std::string(name) + " »");
+  if (const Command* command = FindCommand(name)) return command->run(arguments);
+  throw UsageError("commande inconnue " + Quoted(name));
 }
 
 }  // namespace
@@ -69,8 +82,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string_view name = argv[1];
-  const bool known = name != "--help" && name != "--version" && !name.starts_with('-');
-  const std::string prefix = known ? program + " " + std::string(name) : program;
+  // A command's mistakes point to the command's own help; anything else to the tool's.
+  const Command* command = FindCommand(name);
+  const std::string prefix = command ? program + " " + std::string(name) : program;
+  const int failureStatus = command ? command->failureStatus : 1;
   try {
     return Dispatch(name, {argv + 2, static_cast<size_t>(argc - 2)});
   } catch (const UsageError& error) {
@@ -78,9 +93,9 @@ int main(int argc, char** argv) {
     return 2;
   } catch (const Exception& error) {
     std::cerr << prefix << " : " << error.Message() << '\n';
-    return 1;
+    return failureStatus;
   } catch (const std::bad_alloc&) {
     std::cerr << prefix << " : " << EOutOfMemory().Message() << '\n';
-    return 1;
+    return failureStatus;
   }
 }

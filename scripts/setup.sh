@@ -4,11 +4,13 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libqt6widgets6 libgl-dev
-  libicu-dev
+  qt6-base-dev libqt6widgets6 libgl-dev qt6-svg-dev
+  libicu-dev libboost-dev libtbb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-utils imagemagick python3
-  gnuplot-nox time
+  gnuplot-nox time wamerican
+  desktop-file-utils
   fonts-dejavu-core fonts-liberation
 )
 
