@@ -20,7 +20,8 @@ std::unique_ptr<TStringList> NewRandomStringList(int32_t count, int32_t length,
                                                  std::optional<uint64_t> seed) {
   EnsureMemoryAvailable(StringListFootprintBytes(count, length));
   auto list = std::make_unique<TStringList>();
-  StringBlocks blocks(count > 0 ? static_cast<uint64_t>(count) * AnsiString::FootprintBytes(length) : 0);
+  StringBlocks blocks(
+      count > 0 && length > 0 ? static_cast<uint64_t>(count) * StringBlocks::StringBytes(length) : 0);
   list->SetCapacity(count > 0 ? count : 0);
   if (seed)
     RandSeed(*seed);

@@ -62,10 +62,10 @@ char* AnsiString::UniqueData() {
 
 uint64_t AnsiString::FootprintBytes(int32_t length) noexcept {
   if (length <= 0) return 0;
-  const uint64_t inBlock = StringBlocks::StringBytes(length);
-  if (inBlock <= StringBlocks::kLargestInBlock) return inBlock;
-  // glibc's malloc for a string of its own: 8 bytes of chunk header, 16-byte granules.
-  return (sizeof(Rep) + static_cast<uint64_t>(length) + 1 + 8 + 15) / 16 * 16;
+  // glibc's malloc: 8 bytes of chunk header, 16-byte granules, 32 bytes at least. A string of
+  // StringBlocks takes less (StringBlocks::StringBytes), so this bounds both.
+  const uint64_t requested = sizeof(Rep) + static_cast<uint64_t>(length) + 1 + 8;
+  return std::max<uint64_t>(32, (requested + 15) / 16 * 16);
 }
 
 bool operator==(const AnsiString& a, const AnsiString& b) noexcept {

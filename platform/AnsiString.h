@@ -39,7 +39,7 @@ class AnsiString {
   friend bool operator==(const AnsiString& a, const AnsiString& b) noexcept;
   friend void SetLength(AnsiString& s, int32_t length);
 
-  // What one string of this length costs in memory, its allocator's bookkeeping included.
+  // What one string of this length costs in memory at most, its allocator's bookkeeping included.
   static uint64_t FootprintBytes(int32_t length) noexcept;
 
   // Empties count strings at once, as destroying them one by one would, but with the strings' memory

@@ -20,8 +20,8 @@ class StringBlocks {
   // The blocks are aligned to their size, so that a string finds its block from its own address.
   static constexpr size_t kBlockBytes = size_t{2} << 20;
 
-  // expectedBytes: what the strings about to be made take in all (AnsiString::FootprintBytes each),
-  // reserved in one go; 0 when it is not known.
+  // expectedBytes: what the strings about to be made take in all (StringBytes each), reserved in one
+  // go; 0 when it is not known.
   explicit StringBlocks(uint64_t expectedBytes = 0);
   ~StringBlocks();
   StringBlocks(const StringBlocks&) = delete;
