@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/CommandLine.h"
@@ -16,7 +15,9 @@
 #include "filesort/FileSort.h"
 #include "measure/Algorithms.h"
 #include "measure/BigStack.h"
+#include "platform/AnsiCompare.h"
 #include "platform/SysUtils.h"
+#include "platform/TaskPool.h"
 
 namespace ombrelis {
 
@@ -31,7 +32,8 @@ fait partie de la ligne. Par défaut, la ligne entière décide, dans l'ordre de
 octets, et les lignes égales gardent leur ordre : comme « LC_ALL=C sort -s ».
 
 Options :
-  --algorithm NOM        l'algorithme de tri (ombrelis par défaut), ci-dessous
+  --algorithm NOM        l'algorithme de tri, ci-dessous (ombrelis-parallel par
+                         défaut)
   --depth N              seuls les N premiers caractères décident de l'ordre
                          (par défaut, la ligne entière)
   -r, --reverse          ordre décroissant (aussi --descending)
@@ -64,7 +66,10 @@ Les clés, les champs et les tris particuliers de sort(1) (-k -t -n -g -h -M -V
 -R -f -b -d -i) ne sont pas proposés.
 
 Algorithmes :
-  ombrelis   tri par paquets : ordre des octets, stable
+  ombrelis-parallel
+             tri par paquets sur tous les processeurs (voir --parallel) :
+             ordre des octets, stable
+  ombrelis   le même ordre, sur un seul processeur : le tri de la fenêtre
   quicksort  QuickSort récursif : ordre de collation de la locale (prise de
              LC_ALL, LC_COLLATE ou LANG), le texte lu dans le codage de la
              locale
@@ -76,8 +81,10 @@ insuffisante).
 
 enum class Check { None, Diagnose, Quiet };
 
+constexpr unsigned kMostThreads = 1024;
+
 struct SortSettings {
-  const SortAlgorithm* algorithm = FindAlgorithm("ombrelis");
+  const SortAlgorithm* algorithm = FindAlgorithm("ombrelis-parallel");
   int32_t depth = kWholeLine;
   uint8_t direction = 1;
   char terminator = '\n';
@@ -87,15 +94,15 @@ struct SortSettings {
   std::optional<std::string> output;
   std::optional<uint64_t> memoryBudget;
   std::vector<std::string> temporaryDirectories;
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = AvailableCores();
   unsigned filesPerMerge = 0;
   bool help = false;
 };
 
 const SortAlgorithm& WindowAlgorithm(std::string_view name) {
   const SortAlgorithm* algorithm = FindAlgorithm(name);
-  if (!algorithm || (name != "ombrelis" && name != "quicksort")) {
-    throw UsageError("algorithme inconnu " + Quoted(name) + " (ombrelis ou quicksort)");
+  if (!algorithm || (name != "ombrelis-parallel" && name != "ombrelis" && name != "quicksort")) {
+    throw UsageError("algorithme inconnu " + Quoted(name) + " (ombrelis-parallel, ombrelis ou quicksort)");
   }
   return *algorithm;
 }
@@ -202,10 +209,18 @@ LineSortSettings LineSettings(const SortSettings& settings) {
   line.releaseAtExit = true;
   const int32_t depth = settings.depth;
   const uint8_t direction = settings.direction;
-  line.sortInMemory = [&algorithm, depth, direction](TStringList& list, int32_t longest) {
+  // More threads than this would only wait for the processors.
+  const unsigned threads = std::min(settings.threads, kMostThreads);
+  line.sortInMemory = [&algorithm, depth, direction, threads](TStringList& list, int32_t longest) {
     RunWithStack(
         StackBytesFor(algorithm, list.Count(), longest, depth),
-        [&] { algorithm.sort(list, depth, direction); }, Placement::AnyProcessor);
+        [&] {
+          if (algorithm.sortOnThreads)
+            algorithm.sortOnThreads(list, depth, direction, threads);
+          else
+            algorithm.sort(list, depth, direction);
+        },
+        Placement::AnyProcessor);
   };
   return line;
 }
@@ -230,6 +245,8 @@ int RunSortCommand(std::span<char* const> arguments) {
     std::cout << kHelp;
     return 0;
   }
+  // Unlike the window's generated strings, the lines are the user's text, in the locale's encoding.
+  SetTextEncoding(TextEncoding::Locale);
   const LineSortSettings line = LineSettings(settings);
   if (settings.check != Check::None) return CheckOrder(files.front(), line, settings.check);
   // A file-size limit then fails the write that passes it, which is reported, instead of ending the

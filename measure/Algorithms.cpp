@@ -5,6 +5,7 @@
 
 #include "platform/SysUtils.h"
 #include "sort/BucketStringSort.h"
+#include "sort/ParallelStringSort.h"
 #include "sort/PeerSorts.h"
 #include "sort/PrefixQuickSort.h"
 
@@ -36,6 +37,8 @@ std::vector<SortAlgorithm>& Registry() {
        Nesting::Shallow, 0},
       {"multikey-quicksort", "Multikey QuickSort", MultikeyQuickSort, SortOrder::PrefixBytes, false,
        Nesting::Shallow, 0},
+      {"ombrelis-parallel", "Ombrelis parallèle", ParallelStringSortAllCores, SortOrder::CharacterKeys, true,
+       Nesting::Shallow, 0, ParallelStringSort},
   };
   return algorithms;
 }
