@@ -43,9 +43,9 @@ TEST(StringBlocksTest, MakesStringsOfEveryLengthAndByte) {
   ASSERT_EQ(all.Length(), 256);
   for (int code = 0; code < 256; ++code) EXPECT_EQ(all.Code(code), code);
   EXPECT_EQ(all.Data()[256], '\0');
-  EXPECT_TRUE(blocks.New(0).IsEmpty());
-  EXPECT_TRUE(blocks.New(-3).IsEmpty());
-  EXPECT_TRUE(blocks.New(std::string_view()).IsEmpty());
+  EXPECT_TRUE(blocks.New(0).Length() == 0);
+  EXPECT_TRUE(blocks.New(-3).Length() == 0);
+  EXPECT_TRUE(blocks.New(std::string_view()).Length() == 0);
   // Longer than a block holds at ease: a string of its own, the same to its user.
   const std::string longText(300'000, 'q');
   const AnsiString longOne = blocks.New(longText);
