@@ -21,6 +21,17 @@ const OptionSpec* FindLetter(const std::vector<OptionSpec>& specs, char letter) 
 
 std::string Quoted(std::string_view text) { return "« " + std::string(text) + " »"; }
 
+bool TakesValue(const OptionSpec& spec) { return !spec.valueName.empty(); }
+
+// "-z, --zero-terminated" or "--count N": how the help names an option.
+std::string HelpName(const OptionSpec& spec) {
+  std::string shown;
+  if (spec.letter) shown.append("-").append(1, spec.letter).append(", ");
+  shown.append("--").append(spec.name);
+  if (TakesValue(spec)) shown.append(" ").append(spec.valueName);
+  return shown;
+}
+
 }  // namespace
 
 std::vector<std::string> ParseOptions(std::span<char* const> arguments,
@@ -40,7 +51,7 @@ std::vector<std::string> ParseOptions(std::span<char* const> arguments,
       const OptionSpec* spec = FindLong(specs, name);
       if (!spec) throw UsageError("option inconnue " + Quoted(argument));
       const std::string shown = "--" + std::string(name);
-      if (!spec->takesValue) {
+      if (!TakesValue(*spec)) {
         if (equals != std::string_view::npos)
           throw UsageError("l'option " + Quoted(shown) + " ne prend pas de valeur");
         spec->apply({});
@@ -54,13 +65,17 @@ std::vector<std::string> ParseOptions(std::span<char* const> arguments,
       // A group of one-letter flags, such as -z.
       for (const char letter : argument.substr(1)) {
         const OptionSpec* spec = FindLetter(specs, letter);
-        if (!spec || spec->takesValue)
+        if (!spec || TakesValue(*spec))
           throw UsageError("option inconnue " + Quoted(std::string("-") + letter));
         spec->apply({});
       }
     }
   }
   return operands;
+}
+
+void RefuseOperands(const std::vector<std::string>& operands) {
+  if (!operands.empty()) throw UsageError("argument inattendu " + Quoted(operands.front()));
 }
 
 int32_t ParseInt32(std::string_view option, std::string_view text) {
@@ -89,6 +104,46 @@ std::vector<std::string> SplitNames(std::string_view option, std::string_view te
     if (comma == std::string_view::npos) return names;
     start = comma + 1;
   }
+}
+
+std::string HelpText(std::string_view head, const std::vector<OptionSpec>& specs, std::string_view tail) {
+  constexpr size_t kIndent = 2;
+  constexpr size_t kGap = 2;
+  size_t widest = 0;
+  for (const OptionSpec& spec : specs) widest = std::max(widest, HelpName(spec).size());
+  const std::string column(kIndent + widest + kGap, ' ');
+  std::string help(head);
+  help += '\n';
+  for (const OptionSpec& spec : specs) {
+    const std::string name = HelpName(spec);
+    help += std::string(kIndent, ' ') + name + std::string(widest - name.size() + kGap, ' ');
+    for (const char c : spec.help) help += c == '\n' ? '\n' + column : std::string(1, c);
+    help += '\n';
+  }
+  help += tail;
+  return help;
+}
+
+OptionSpec IntegerOption(std::string_view name, std::string_view valueName, std::string help,
+                         int32_t& value) {
+  return {name, 0, valueName, std::move(help),
+          [name, &value](std::string_view v) { value = ParseInt32(name, v); }};
+}
+
+OptionSpec SeedOption(std::string help, std::optional<int32_t>& seed) {
+  return {"seed", 0, "S", std::move(help), [&seed](std::string_view v) { seed = ParseInt32("seed", v); }};
+}
+
+OptionSpec FileOption(std::string_view name, std::string help, std::optional<std::string>& file) {
+  return {name, 0, "FICHIER", std::move(help), [&file](std::string_view v) { file = std::string(v); }};
+}
+
+OptionSpec FlagOption(std::string_view name, char letter, std::string help, std::function<void()> set) {
+  return {name, letter, {}, std::move(help), [set = std::move(set)](std::string_view) { set(); }};
+}
+
+OptionSpec HelpOption(bool& help) {
+  return FlagOption("help", 0, "affiche cette aide et quitte", [&help] { help = true; });
 }
 
 }  // namespace ombrelis

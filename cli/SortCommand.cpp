@@ -7,6 +7,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/SharedOptions.h"
 #include "data/LineInput.h"
 #include "data/LineOutput.h"
 #include "measure/Algorithms.h"
@@ -16,57 +17,63 @@ namespace ombrelis {
 
 namespace {
 
-constexpr const char* kHelp = R"(Usage : ombrelis-cli sort [OPTION]... [FICHIER]...
+constexpr const char* kHelpHead = R"(Usage : ombrelis-cli sort [OPTION]... [FICHIER]...
 Trie les chaînes des FICHIERs et les écrit sur la sortie standard, chacune suivie d'un saut de ligne.
 Les FICHIERs sont lus en entier, dans l'ordre, avant toute écriture ; sans FICHIER, ou quand FICHIER
 est -, l'entrée standard est lue. Chaque chaîne se termine par un saut de ligne, qui est retiré ; une
 dernière chaîne sans saut de ligne compte ; tout autre octet, retour chariot et NUL compris, fait partie
 de la chaîne.
+)";
 
-  --algorithm NOM        ombrelis : tri par paquets, ordre des codes des caractères, stable (par défaut)
-                         quicksort : QuickSort récursif, ordre de collation de la locale
-                         (prise de LC_ALL, LC_COLLATE ou LANG)
-  --depth N              nombre de caractères de tête qui décident de l'ordre (250 par défaut) ;
-                         0 et les valeurs négatives sont transmises telles quelles au tri
-  --descending           ordre décroissant
-  -z, --zero-terminated  les chaînes se terminent par NUL au lieu du saut de ligne, en entrée et en sortie
-  --help                 affiche cette aide et quitte
-
+constexpr const char* kHelpTail = R"(
 Code de sortie : 0 en cas de succès, 1 si un fichier est illisible ou la mémoire insuffisante,
-2 si la ligne de commande est invalide.
+2 si la ligne de commande est invalide ou la sortie standard impossible à écrire.
 )";
 
 struct SortSettings {
-  const SortAlgorithm* algorithm = FindAlgorithm("ombrelis");
+  const SortAlgorithm* algorithm = nullptr;
   int32_t depth = 250;
   uint8_t direction = 1;
   char terminator = '\n';
   bool help = false;
 };
 
-const SortAlgorithm& WindowAlgorithm(std::string_view name) {
-  const SortAlgorithm* algorithm = FindAlgorithm(name);
+// The window's two routines, the only ones this command offers.
+const SortAlgorithm& WindowAlgorithm(const AlgorithmTable& table, std::string_view name) {
+  const SortAlgorithm* algorithm = table.Find(name);
   if (!algorithm || (name != "ombrelis" && name != "quicksort")) {
     throw UsageError("algorithme inconnu « " + std::string(name) + " » (ombrelis ou quicksort)");
   }
   return *algorithm;
 }
 
+std::vector<OptionSpec> Options(const AlgorithmTable& table, SortSettings& s) {
+  return {
+      {"algorithm", 0, "NOM",
+       "ombrelis : tri par paquets, ordre des codes des caractères, stable (par défaut)\n"
+       "quicksort : QuickSort récursif, ordre de collation de la locale\n"
+       "(prise de LC_ALL, LC_COLLATE ou LANG)",
+       [&table, &s](std::string_view v) { s.algorithm = &WindowAlgorithm(table, v); }},
+      IntegerOption("depth", "N",
+                    "nombre de caractères de tête qui décident de l'ordre (250 par défaut) ;\n"
+                    "0 et les valeurs négatives sont transmises telles quelles au tri",
+                    s.depth),
+      DescendingOption(s.direction),
+      ZeroTerminatedOption(
+          "les chaînes se terminent par NUL au lieu du saut de ligne, en entrée et en sortie", s.terminator),
+      HelpOption(s.help),
+  };
+}
+
 }  // namespace
 
-int RunSortCommand(std::span<char* const> arguments) {
-  SortSettings settings;
-  std::vector<std::string> files = ParseOptions(
-      arguments,
-      {
-          {"algorithm", 0, true, [&](std::string_view v) { settings.algorithm = &WindowAlgorithm(v); }},
-          {"depth", 0, true, [&](std::string_view v) { settings.depth = ParseInt32("depth", v); }},
-          {"descending", 0, false, [&](std::string_view) { settings.direction = 0; }},
-          {"zero-terminated", 'z', false, [&](std::string_view) { settings.terminator = '\0'; }},
-          {"help", 0, false, [&](std::string_view) { settings.help = true; }},
-      });
+int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& configuration) {
+  const AlgorithmTable& table = configuration.algorithms;
+  SortSettings settings{.algorithm = table.Find("ombrelis")};
+  const std::vector<OptionSpec> options = Options(table, settings);
+  std::vector<std::string> files = ParseOptions(arguments, options);
   if (settings.help) {
-    std::cout << kHelp;
+    std::cout << HelpText(kHelpHead, options, kHelpTail);
     return 0;
   }
   if (files.empty()) files.emplace_back("-");
@@ -76,7 +83,7 @@ int RunSortCommand(std::span<char* const> arguments) {
   ReadStrings(files, settings.terminator, input);
   const SortAlgorithm& algorithm = *settings.algorithm;
   RunWithStack(
-      StackBytesFor(algorithm, input.list.Count(), input.longest, settings.depth),
+      StackBytesFor(algorithm, input.list.Count(), input.longest, settings.depth, configuration.stackMargin),
       [&] { algorithm.sort(input.list, settings.depth, settings.direction); }, Placement::AnyProcessor);
   WriteStrings(input.list, settings.terminator, STDOUT_FILENO);
   return 0;

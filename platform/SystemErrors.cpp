@@ -14,6 +14,11 @@ std::string SystemErrorText(int error) {
     case ENOTDIR: return "un élément du chemin n'est pas un dossier";
     case ENOSPC: return "plus de place sur le périphérique";
     case EIO: return "erreur d'entrée-sortie";
+    case EBADF: return "descripteur de fichier invalide";
+    case EPIPE: return "tube brisé";
+    case EFBIG: return "fichier trop gros";
+    case EDQUOT: return "quota de disque dépassé";
+    case EAGAIN: return "ressource temporairement indisponible";
     case ENOMEM: return "Mémoire insuffisante";
     case ENAMETOOLONG: return "nom trop long";
     case ELOOP: return "trop de liens symboliques";
