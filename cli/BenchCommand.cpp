@@ -25,16 +25,18 @@ namespace ombrelis {
 namespace {
 
 constexpr const char* kHelpHead = R"(Usage : ombrelis-cli bench [OPTION]...
-Chronomètre des tris sur des listes aléatoires du générateur de la fenêtre. Chaque essai crée une
-nouvelle liste, que chaque algorithme trie à son tour à partir du même désordre ; seul le tri est
-chronométré. Pour chaque essai s'affiche la ligne de résultat de la fenêtre (millisecondes comptées
-comme dans la fenêtre), suivie de la mesure précise ; puis, pour chaque algorithme, moyenne ± écart
-type, médiane, minimum … maximum, débits et mémoire maximale.
+Chronomètre des tris sur des listes aléatoires du générateur de la fenêtre.
+Chaque essai crée une nouvelle liste, que chaque algorithme trie à son tour à
+partir du même désordre ; seul le tri est chronométré. Pour chaque essai
+s'affiche la ligne de résultat de la fenêtre (millisecondes comptées comme dans
+la fenêtre), suivie de la mesure précise ; puis, pour chaque algorithme,
+moyenne ± écart type, médiane, minimum … maximum, débits et mémoire maximale.
 )";
 
-constexpr const char* kHelpTail = R"(
-Code de sortie : 0 en cas de succès, 1 si une vérification échoue ou la mémoire manque,
-2 si la ligne de commande est invalide ou la sortie standard impossible à écrire.
+constexpr const char* kExitStatusHelp =
+    R"(Code de sortie : 0 en cas de succès, 1 si une vérification échoue ou la mémoire
+manque, 2 si la ligne de commande est invalide ou la sortie standard impossible
+à écrire.
 )";
 
 struct BenchSettings {
@@ -56,7 +58,7 @@ struct AlgorithmRecord {
 std::vector<OptionSpec> Options(const AlgorithmTable& table, BenchSettings& s) {
   MeasureOptions shared =
       MeasureOptionsFor(table, s.measure, "essais mesurés (10 par défaut)",
-                        "graine : l'essai k (échauffements compris, k à partir de 0) trie la liste de\n"
+                        "graine : l'essai k (échauffements compris, k à partir de 0) trie la liste de "
                         "graine S + k, la même à chaque appel (sans elle, S vient de l'horloge)",
                         "la même chose en CSV, une ligne par essai et par algorithme");
   return {
@@ -248,7 +250,7 @@ int RunBenchCommand(std::span<char* const> arguments, const CliConfiguration& co
   const std::vector<OptionSpec> options = Options(configuration.algorithms, s);
   CompleteSettings(configuration.algorithms, ParseOptions(arguments, options), s);
   if (s.measure.help) {
-    std::cout << HelpText(kHelpHead, options, kHelpTail);
+    std::cout << HelpText(kHelpHead, options, {AlgorithmListHelp(configuration.algorithms), kExitStatusHelp});
     return 0;
   }
   const TrialSettings t = Trial(s, configuration.stackMargin);

@@ -21,13 +21,18 @@ namespace {
 constexpr std::string_view kProgram = "ombrelis-cli";
 
 constexpr const char* kHelp = R"(Usage : ombrelis-cli COMMANDE [OPTION]...
-Trie des listes de chaînes avec les routines de la fenêtre d'Ombrelis et mesure ces tris.
+Trie des listes de chaînes avec les routines de la fenêtre d'Ombrelis et mesure
+ces tris.
 
 Commandes :
-  sort      trie les chaînes de fichiers (ou de l'entrée standard) vers la sortie standard
-  bench     chronomètre des tris répétés sur des listes aléatoires, avec leurs statistiques
-  sweep     mesure le temps par chaîne pour des listes de plus en plus grandes (CSV, courbe)
-  generate  écrit une liste aléatoire du générateur de la fenêtre sur la sortie standard
+  sort      trie les chaînes de fichiers (ou de l'entrée standard) vers la
+            sortie standard
+  bench     chronomètre des tris répétés sur des listes aléatoires, avec leurs
+            statistiques
+  sweep     mesure le temps par chaîne pour des listes de plus en plus grandes
+            (CSV, courbe)
+  generate  écrit une liste aléatoire du générateur de la fenêtre sur la sortie
+            standard
 
 Options :
   --help     affiche cette aide et quitte
@@ -48,6 +53,13 @@ constexpr Command kCommands[] = {
     {"generate", RunGenerateCommand},
 };
 
+const Command* FindCommand(std::string_view name) {
+  for (const Command& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
 int Dispatch(std::string_view name, std::span<char* const> arguments, const CliConfiguration& configuration) {
   if (name == "--help") {
     std::cout << kHelp;
@@ -57,9 +69,7 @@ int Dispatch(std::string_view name, std::span<char* const> arguments, const CliC
     std::cout << kProgram << ' ' << kVersion << '\n';
     return 0;
   }
-  for (const Command& command : kCommands) {
-    if (command.name == name) return command.run(arguments, configuration);
-  }
+  if (const Command* command = FindCommand(name)) return command->run(arguments, configuration);
   throw UsageError("commande inconnue « " + std::string(name) + " »");
 }
 
@@ -118,8 +128,8 @@ int RunCli(std::span<char* const> arguments, const CliConfiguration& configurati
     return 2;
   }
   const std::string_view name = arguments.front();
-  const bool known = name != "--help" && name != "--version" && !name.starts_with('-');
-  const std::string prefix = known ? program + " " + std::string(name) : program;
+  // A command's mistakes point to the command's own help; anything else to the tool's.
+  const std::string prefix = FindCommand(name) ? program + " " + std::string(name) : program;
   return RunReporting(name, arguments.subspan(1), configuration, prefix);
 }
 

@@ -21,6 +21,16 @@ const OptionSpec* FindLetter(const std::vector<OptionSpec>& specs, char letter) 
 
 std::string Quoted(std::string_view text) { return "« " + std::string(text) + " »"; }
 
+// The most columns a line of help takes, so that an 80-column terminal shows it whole.
+constexpr size_t kLastColumn = 79;
+
+// The columns a text takes on a terminal: one per character, as every character of the help texts
+// is a narrow one.
+size_t Columns(std::string_view text) {
+  return static_cast<size_t>(std::count_if(
+      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 bool TakesValue(const OptionSpec& spec) { return !spec.valueName.empty(); }
 
 // "-z, --zero-terminated" or "--count N": how the help names an option.
@@ -106,21 +116,58 @@ std::vector<std::string> SplitNames(std::string_view option, std::string_view te
   }
 }
 
-std::string HelpText(std::string_view head, const std::vector<OptionSpec>& specs, std::string_view tail) {
+std::string Wrapped(std::string_view text, size_t indent) {
+  const std::string newLine = std::string(1, '\n').append(indent, ' ');
+  std::string wrapped;
+  size_t column = indent;
+  size_t lineStart = 0;
+  for (size_t at = 0; at <= text.size();) {
+    const size_t end = std::min(text.find_first_of(" \n", at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    const size_t width = Columns(word);
+    if (!word.empty()) {
+      const bool lineEmpty = wrapped.size() == lineStart;
+      if (!lineEmpty && column + 1 + width > kLastColumn) {
+        wrapped += newLine;
+        lineStart = wrapped.size();
+        column = indent;
+      } else if (!lineEmpty) {
+        wrapped += ' ';
+        ++column;
+      }
+      wrapped += word;
+      column += width;
+    }
+    if (end < text.size() && text[end] == '\n') {
+      wrapped += newLine;
+      lineStart = wrapped.size();
+      column = indent;
+    }
+    at = end + 1;
+  }
+  return wrapped;
+}
+
+std::string HelpSection(std::string_view heading, const std::vector<HelpEntry>& entries) {
   constexpr size_t kIndent = 2;
   constexpr size_t kGap = 2;
   size_t widest = 0;
-  for (const OptionSpec& spec : specs) widest = std::max(widest, HelpName(spec).size());
-  const std::string column(kIndent + widest + kGap, ' ');
-  std::string help(head);
-  help += '\n';
-  for (const OptionSpec& spec : specs) {
-    const std::string name = HelpName(spec);
-    help += std::string(kIndent, ' ') + name + std::string(widest - name.size() + kGap, ' ');
-    for (const char c : spec.help) help += c == '\n' ? '\n' + column : std::string(1, c);
-    help += '\n';
+  for (const HelpEntry& entry : entries) widest = std::max(widest, Columns(entry.name));
+  std::string section = std::string(heading) + "\n";
+  for (const HelpEntry& entry : entries) {
+    section += std::string(kIndent, ' ') + entry.name + std::string(widest - Columns(entry.name) + kGap, ' ');
+    section += Wrapped(entry.text, kIndent + widest + kGap) + "\n";
   }
-  help += tail;
+  return section;
+}
+
+std::string HelpText(std::string_view head, const std::vector<OptionSpec>& specs,
+                     const std::vector<std::string>& sections) {
+  std::vector<HelpEntry> entries;
+  for (const OptionSpec& spec : specs) entries.push_back({HelpName(spec), spec.help});
+  std::string help(head);
+  help.append("\n").append(HelpSection("Options :", entries));
+  for (const std::string& section : sections) help.append("\n").append(section);
   return help;
 }
 

@@ -37,9 +37,23 @@ int32_t ParseInt32(std::string_view option, std::string_view text);
 // A comma-separated list of names, none empty.
 std::vector<std::string> SplitNames(std::string_view option, std::string_view text);
 
-// A command's help: the text before the options, one entry per option with its description in a
-// column of its own, and the text after them.
-std::string HelpText(std::string_view head, const std::vector<OptionSpec>& specs, std::string_view tail);
+// One entry of a help section: a name, and its text in a column of its own.
+struct HelpEntry {
+  std::string name;
+  std::string text;  // wrapped to the help's width; a line feed starts another line
+};
+
+// A section of a help: its heading, then its entries, their texts wrapped within 80 columns.
+std::string HelpSection(std::string_view heading, const std::vector<HelpEntry>& entries);
+
+// Text wrapped within 80 columns on lines that start at column indent; the first line continues a
+// line already at that column.
+std::string Wrapped(std::string_view text, size_t indent);
+
+// A command's help: the text before the options, the section of the options, then further sections,
+// a blank line before each.
+std::string HelpText(std::string_view head, const std::vector<OptionSpec>& specs,
+                     const std::vector<std::string>& sections);
 
 // Options of the common kinds.
 OptionSpec IntegerOption(std::string_view name, std::string_view valueName, std::string help, int32_t& value);

@@ -15,8 +15,8 @@ namespace ombrelis {
 namespace {
 
 constexpr const char* kHelpHead = R"(Usage : ombrelis-cli generate [OPTION]...
-Écrit sur la sortie standard une liste de chaînes aléatoires du générateur de la fenêtre, une par
-ligne : une majuscule de A à Z, puis des minuscules de a à z.
+Écrit sur la sortie standard une liste de chaînes aléatoires du générateur de la
+fenêtre, une par ligne : une majuscule de A à Z, puis des minuscules de a à z.
 )";
 
 struct GenerateSettings {
@@ -32,7 +32,7 @@ std::vector<OptionSpec> Options(GenerateSettings& s) {
       CountOption(s.count),
       IntegerOption("length", "L", "longueur de chacune (250 par défaut ; 0 ou moins : chaînes vides)",
                     s.length),
-      SeedOption("graine du générateur : la même graine donne la même liste\n"
+      SeedOption("graine du générateur : la même graine donne la même liste "
                  "(sans elle, la graine vient de l'horloge)",
                  s.seed),
       ZeroTerminatedOption("chaque chaîne est suivie de NUL au lieu du saut de ligne", s.terminator),
@@ -47,7 +47,7 @@ int RunGenerateCommand(std::span<char* const> arguments, const CliConfiguration&
   const std::vector<OptionSpec> options = Options(s);
   const std::vector<std::string> operands = ParseOptions(arguments, options);
   if (s.help) {
-    std::cout << HelpText(kHelpHead, options, "");
+    std::cout << HelpText(kHelpHead, options, {});
     return 0;
   }
   RefuseOperands(operands);

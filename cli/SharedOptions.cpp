@@ -22,8 +22,13 @@ std::vector<const SortAlgorithm*> AlgorithmsNamed(const AlgorithmTable& table, s
 }  // namespace
 
 OptionSpec AlgorithmsOption(const AlgorithmTable& table, std::vector<const SortAlgorithm*>& algorithms) {
-  return {"algorithm", 0, "A[,B...]", "algorithmes à mesurer (ombrelis par défaut) : " + table.Names(),
+  return {"algorithm", 0, "A[,B...]", "algorithmes à mesurer (ombrelis par défaut), ci-dessous",
           [&table, &algorithms](std::string_view v) { algorithms = AlgorithmsNamed(table, v); }};
+}
+
+std::string AlgorithmListHelp(const AlgorithmTable& table) {
+  constexpr size_t kIndent = 2;
+  return "Algorithmes :\n" + std::string(kIndent, ' ') + Wrapped(table.Names(), kIndent) + "\n";
 }
 
 OptionSpec CountOption(int32_t& count) {

@@ -14,6 +14,8 @@ namespace ombrelis {
 
 // --algorithm A[,B...]: names of the table's sorts, separated by commas.
 OptionSpec AlgorithmsOption(const AlgorithmTable& table, std::vector<const SortAlgorithm*>& algorithms);
+// The help's section on the names that --algorithm accepts.
+std::string AlgorithmListHelp(const AlgorithmTable& table);
 OptionSpec CountOption(int32_t& count);
 OptionSpec DescendingOption(uint8_t& direction);
 OptionSpec ZeroTerminatedOption(std::string help, char& terminator);

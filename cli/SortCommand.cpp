@@ -18,17 +18,28 @@ namespace ombrelis {
 namespace {
 
 constexpr const char* kHelpHead = R"(Usage : ombrelis-cli sort [OPTION]... [FICHIER]...
-Trie les chaînes des FICHIERs et les écrit sur la sortie standard, chacune suivie d'un saut de ligne.
-Les FICHIERs sont lus en entier, dans l'ordre, avant toute écriture ; sans FICHIER, ou quand FICHIER
-est -, l'entrée standard est lue. Chaque chaîne se termine par un saut de ligne, qui est retiré ; une
-dernière chaîne sans saut de ligne compte ; tout autre octet, retour chariot et NUL compris, fait partie
-de la chaîne.
+Trie les chaînes des FICHIERs et les écrit sur la sortie standard, chacune
+suivie d'un saut de ligne. Les FICHIERs sont lus en entier, dans l'ordre, avant
+toute écriture ; sans FICHIER, ou quand FICHIER est -, l'entrée standard est
+lue. Chaque chaîne se termine par un saut de ligne, qui est retiré ; une
+dernière chaîne sans saut de ligne compte ; tout autre octet, retour chariot et
+NUL compris, fait partie de la chaîne.
 )";
 
-constexpr const char* kHelpTail = R"(
-Code de sortie : 0 en cas de succès, 1 si un fichier est illisible ou la mémoire insuffisante,
-2 si la ligne de commande est invalide ou la sortie standard impossible à écrire.
+constexpr const char* kExitStatusHelp =
+    R"(Code de sortie : 0 en cas de succès, 1 si un fichier est illisible ou la
+mémoire insuffisante, 2 si la ligne de commande est invalide ou la sortie
+standard impossible à écrire.
 )";
+
+// The section on the names --algorithm accepts.
+std::string AlgorithmHelp() {
+  return HelpSection("Algorithmes :",
+                     {{"ombrelis", "tri par paquets : ordre des codes des caractères, stable"},
+                      {"quicksort",
+                       "QuickSort récursif : ordre de collation de la locale (prise de LC_ALL, "
+                       "LC_COLLATE ou LANG)"}});
+}
 
 struct SortSettings {
   const SortAlgorithm* algorithm = nullptr;
@@ -49,13 +60,10 @@ const SortAlgorithm& WindowAlgorithm(const AlgorithmTable& table, std::string_vi
 
 std::vector<OptionSpec> Options(const AlgorithmTable& table, SortSettings& s) {
   return {
-      {"algorithm", 0, "NOM",
-       "ombrelis : tri par paquets, ordre des codes des caractères, stable (par défaut)\n"
-       "quicksort : QuickSort récursif, ordre de collation de la locale\n"
-       "(prise de LC_ALL, LC_COLLATE ou LANG)",
+      {"algorithm", 0, "NOM", "l'algorithme de tri (ombrelis par défaut), ci-dessous",
        [&table, &s](std::string_view v) { s.algorithm = &WindowAlgorithm(table, v); }},
       IntegerOption("depth", "N",
-                    "nombre de caractères de tête qui décident de l'ordre (250 par défaut) ;\n"
+                    "nombre de caractères de tête qui décident de l'ordre (250 par défaut) ; "
                     "0 et les valeurs négatives sont transmises telles quelles au tri",
                     s.depth),
       DescendingOption(s.direction),
@@ -73,7 +81,7 @@ int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& con
   const std::vector<OptionSpec> options = Options(table, settings);
   std::vector<std::string> files = ParseOptions(arguments, options);
   if (settings.help) {
-    std::cout << HelpText(kHelpHead, options, kHelpTail);
+    std::cout << HelpText(kHelpHead, options, {AlgorithmHelp(), kExitStatusHelp});
     return 0;
   }
   if (files.empty()) files.emplace_back("-");

@@ -20,9 +20,10 @@ namespace ombrelis {
 namespace {
 
 constexpr const char* kHelpHead = R"(Usage : ombrelis-cli sweep [OPTION]...
-Chronomètre chaque algorithme sur des listes aléatoires de N, N×F, N×F², … chaînes, jusqu'à M, et
-écrit pour chaque algorithme et chaque nombre de chaînes la médiane des essais, en CSV ; à chaque
-nombre, tous les algorithmes trient les mêmes listes.
+Chronomètre chaque algorithme sur des listes aléatoires de N, N×F, N×F², …
+chaînes, jusqu'à M, et écrit pour chaque algorithme et chaque nombre de chaînes
+la médiane des essais, en CSV ; à chaque nombre, tous les algorithmes trient
+les mêmes listes.
 )";
 
 struct SweepSettings {
@@ -41,14 +42,14 @@ struct Median {
 std::vector<OptionSpec> Options(const AlgorithmTable& table, SweepSettings& s) {
   MeasureOptions shared =
       MeasureOptionsFor(table, s.measure, "essais par nombre de chaînes (3 par défaut)",
-                        "graine : l'essai k (à partir de 0) de chaque nombre trie la liste de graine\n"
+                        "graine : l'essai k (à partir de 0) de chaque nombre trie la liste de graine "
                         "S + k (sans elle, S vient de l'horloge)",
                         "écrit le CSV dans FICHIER plutôt que sur la sortie standard");
   return {
       std::move(shared.algorithm),
       IntegerOption("from", "N", "premier nombre de chaînes (1000 par défaut)", s.from),
       IntegerOption("to", "M", "plus grand nombre de chaînes (1000000 par défaut)", s.to),
-      IntegerOption("factor", "F", "facteur entre deux nombres successifs, au moins 2 (2 par défaut)",
+      IntegerOption("factor", "F", "facteur entre deux nombres successifs, au moins 2\n(2 par défaut)",
                     s.factor),
       std::move(shared.length),
       std::move(shared.depth),
@@ -56,9 +57,9 @@ std::vector<OptionSpec> Options(const AlgorithmTable& table, SweepSettings& s) {
       std::move(shared.seed),
       std::move(shared.csv),
       FileOption("plot",
-                 "trace le temps par chaîne selon le nombre de chaînes, en échelles\n"
-                 "logarithmiques, une courbe par algorithme, en SVG ou PNG selon l'extension\n"
-                 "(avec gnuplot : sudo apt-get install gnuplot-nox)",
+                 "trace le temps par chaîne selon le nombre de chaînes, en échelles "
+                 "logarithmiques, une courbe par algorithme, en SVG ou PNG selon l'extension "
+                 "(avec gnuplot :\nsudo apt-get install gnuplot-nox)",
                  s.plotFile),
       std::move(shared.help),
   };
@@ -146,7 +147,7 @@ int RunSweepCommand(std::span<char* const> arguments, const CliConfiguration& co
   const std::vector<OptionSpec> options = Options(configuration.algorithms, s);
   CompleteSettings(configuration.algorithms, ParseOptions(arguments, options), s);
   if (s.measure.help) {
-    std::cout << HelpText(kHelpHead, options, "");
+    std::cout << HelpText(kHelpHead, options, {AlgorithmListHelp(configuration.algorithms)});
     return 0;
   }
   KeepAllocatorMemoryBetweenTrials();

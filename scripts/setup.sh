@@ -4,11 +4,12 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libqt6widgets6 libgl-dev
+  qt6-base-dev libqt6widgets6 libgl-dev qt6-svg-dev
   libicu-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-utils imagemagick python3
   gnuplot-nox time
+  desktop-file-utils
   fonts-dejavu-core fonts-liberation
 )
 

@@ -7,7 +7,10 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
+#include <QSvgRenderer>
 
 #include "platform/Exceptions.h"
 
@@ -54,6 +57,20 @@ QString ApplicationTitleFromPath(const QString& programFile) {
 }
 
 QString ApplicationTitle() { return ApplicationTitleFromPath(QCoreApplication::applicationFilePath()); }
+
+QIcon ApplicationIcon() {
+  QSvgRenderer picture(QStringLiteral(":/ombrelis.svg"));
+  QIcon icon;
+  for (const int side : {16, 24, 32, 48, 64, 128}) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    picture.render(&painter);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
 
 void ShowMessage(std::string_view text) { ShowBox(QMessageBox::NoIcon, text); }
 

@@ -1,12 +1,13 @@
 #pragma once
-// What the window needs of the desktop besides its controls: the application's title, message
-// boxes, the handler that turns a failed command into an error box, the application-wide cursor
+// What the window needs of the desktop besides its controls: the application's title and icon,
+// message boxes, the handler that turns a failed command into an error box, the application-wide cursor
 // and the clipboard. Texts are UTF-8.
 
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include <QIcon>
 #include <QString>
 
 namespace ombrelis {
@@ -16,6 +17,9 @@ namespace ombrelis {
 QString ApplicationTitleFromPath(const QString& programFile);
 // The running program's title; message boxes carry it as their caption.
 QString ApplicationTitle();
+
+// The application's icon, drawn from its scalable picture at the sizes that desktops ask for.
+QIcon ApplicationIcon();
 
 // A modal box with the text, no icon and one "OK" button, centred on the screen; returns when the
 // box is closed, however it is closed.

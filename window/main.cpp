@@ -3,6 +3,8 @@
 #include <QApplication>
 
 #include "platform/HugePageHeap.h"
+#include "window/Desktop.h"
+#include "window/ScreenFit.h"
 #include "window/uOmbrelis.h"
 
 using namespace ombrelis;
@@ -10,8 +12,12 @@ using namespace ombrelis;
 int main(int argc, char* argv[]) {
   RestartWithHugePageHeap(argv);
   QApplication application(argc, argv);
+  QApplication::setWindowIcon(ApplicationIcon());
+  // Ties the window to its desktop entry: its icon and name in Wayland sessions and task bars.
+  QGuiApplication::setDesktopFileName("ombrelis");
   const auto mainForm = std::make_unique<TForm1>();
   Form1 = mainForm.get();
+  KeepOnScreen(*Form1);
   Form1->show();
   return QApplication::exec();
 }

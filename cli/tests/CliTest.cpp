@@ -127,6 +127,13 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream stream(text);
+  for (std::string word; stream >> word;) words.push_back(word);
+  return words;
+}
+
 bool IsNumber(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789.e+-") == std::string::npos;
 }
@@ -416,6 +423,66 @@ TEST_F(CliTest, EveryOtherFailureEndsInOneLine) {
     EXPECT_EQ(outcome.status, c.status) << c.arguments.front();
     EXPECT_EQ(outcome.err, c.message + "\n");
   }
+}
+
+// The columns a terminal gives a line of UTF-8 text: one for each character, as every character of
+// the help texts is a narrow one.
+size_t Columns(const std::string& line) {
+  return static_cast<size_t>(std::count_if(
+      line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The names the tool's help lists in its "Commandes :" section, one at the start of each entry.
+std::vector<std::string> ListedCommands(const std::string& help) {
+  std::vector<std::string> commands;
+  const std::vector<std::string> lines = Lines(help);
+  auto line = std::find(lines.begin(), lines.end(), "Commandes :");
+  if (line == lines.end()) return commands;
+  for (++line; line != lines.end() && !line->empty(); ++line) {
+    if (line->starts_with("  ") && line->size() > 2 && line->at(2) != ' ')
+      commands.push_back(line->substr(2, line->find(' ', 2) - 2));
+  }
+  return commands;
+}
+
+TEST_F(CliTest, HelpOfTheToolAndOfEveryCommandFitsEightyColumns) {
+  const std::string toolHelp = Cli({"--help"}).out;
+  const std::vector<std::string> commands = ListedCommands(toolHelp);
+  for (const char* command : {"sort", "bench", "sweep", "generate"}) {
+    EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command << toolHelp;
+  }
+  std::vector<std::vector<std::string>> helpCalls = {{"--help"}};
+  for (const std::string& command : commands) helpCalls.push_back({command, "--help"});
+  for (const std::vector<std::string>& arguments : helpCalls) {
+    const Outcome outcome = Cli(arguments);
+    EXPECT_EQ(outcome.status, 0) << arguments.front();
+    ASSERT_FALSE(outcome.out.empty()) << arguments.front();
+    for (const std::string& line : Lines(outcome.out)) {
+      EXPECT_LE(Columns(line), 80u) << arguments.front() << ": " << line;
+    }
+  }
+}
+
+TEST_F(CliTest, EveryMistakePointsToAHelpThatExists) {
+  const std::vector<std::vector<std::string>> mistakes = {
+      {"shuffle"}, {"--bogus"}, {"-z"}, {"sort", "--bogus"}, {"bench", "--runs", "0"}, {"generate", "extra"}};
+  for (const std::vector<std::string>& arguments : mistakes) {
+    const Outcome outcome = Cli(arguments);
+    EXPECT_EQ(outcome.status, 2) << arguments.front();
+    const std::string opening = "(voir « ombrelis-cli ", closing = " »)\n";
+    const size_t from = outcome.err.find(opening);
+    ASSERT_NE(from, std::string::npos) << outcome.err;
+    ASSERT_TRUE(outcome.err.ends_with(closing)) << outcome.err;
+    const size_t words = from + opening.size();
+    const std::vector<std::string> helpCall =
+        Words(outcome.err.substr(words, outcome.err.size() - closing.size() - words));
+    const Outcome help = Cli(helpCall);
+    EXPECT_EQ(help.status, 0) << outcome.err;
+    EXPECT_TRUE(help.out.starts_with("Usage : ombrelis-cli")) << outcome.err;
+  }
+  EXPECT_EQ(Cli({"shuffle"}).err,
+            "ombrelis-cli : commande inconnue « shuffle » (voir « ombrelis-cli --help »)\n");
+  EXPECT_NE(Cli({"sort", "--bogus"}).err.find("(voir « ombrelis-cli sort --help »)"), std::string::npos);
 }
 
 // ------------------------------------------------------------------------------------- generate

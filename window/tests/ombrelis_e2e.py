@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Runs the real window on a virtual X display as a user would: clicks the Ombrelis button, presses
-Enter in the confirmation box, reads the result line from the real clipboard while the window still
-runs, then closes the window and expects the program to end with exit code 0.
+"""Runs the real window on a virtual X display as a user would: checks that the window carries its
+icon, clicks the Ombrelis button, presses Enter in the confirmation box, reads the result line from
+the real clipboard while the window still runs, then closes the window and expects the program to
+end with exit code 0.
 
 Usage: ombrelis_e2e.py PROGRAM. Exits with 77 (skipped) when Xvfb, xdotool or xclip is missing."""
 
@@ -75,6 +76,11 @@ def window_origin(display, window):
     return int(fields["X"]), int(fields["Y"])
 
 
+def carries_an_icon(display, window):
+    """The window's _NET_WM_ICON, which task bars and window lists show."""
+    return run(display, "xprop", "-id", window, "_NET_WM_ICON").startswith("_NET_WM_ICON(CARDINAL) = ")
+
+
 def ask_to_close(display, window):
     """Sends the window the WM_DELETE_WINDOW message that a window manager's close button sends."""
     with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as x11:
@@ -112,6 +118,8 @@ def receive(x11, size):
 
 def run_command_and_read_clipboard(display, program):
     window = wait_for("the main window", lambda: find_window(display, "^Tri de cha"))
+    if not carries_an_icon(display, window):
+        raise AssertionError("the window carries no icon (_NET_WM_ICON)")
     left, top = window_origin(display, window)
     run(display, "xdotool", "mousemove", "--sync", str(left + BUTTON_CENTRE[0]), str(top + BUTTON_CENTRE[1]),
         "click", "1")

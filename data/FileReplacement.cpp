@@ -1,0 +1,142 @@
+#include "data/FileReplacement.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+#include "platform/SystemErrors.h"
+
+namespace ombrelis {
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "« " + text + " »"; }
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a rename must replace: through symbolic links, to the file they name.
+std::string ResolvedDestination(const std::string& target) {
+  char resolved[PATH_MAX];
+  if (realpath(target.c_str(), resolved)) return resolved;
+  return target;
+}
+
+// Only root may give a file away: anyone else's new file stays their own, which is all it can be.
+bool KeepOwnership(int fd, const struct stat& replaced) {
+  return fchown(fd, replaced.st_uid, replaced.st_gid) == 0;
+}
+
+// A new, empty file beside destination, readable and writable as a fresh file would be (the umask
+// applies), or with the mode of the file it will replace.
+int CreateBeside(const std::string& destination, const struct stat* replaced, std::string& created) {
+  static std::atomic<unsigned> counter{0};
+  const std::string stem = FolderOf(destination) + "/." + NameOf(destination) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    created = stem + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    const int fd = open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      if (replaced) {
+        fchmod(fd, replaced->st_mode & 07777);
+        KeepOwnership(fd, *replaced);
+      }
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const std::string& target)
+    : target_(target), destination_(ResolvedDestination(target)) {
+  struct stat existing {};
+  const bool exists = stat(destination_.c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode)) {
+    fd_ = open(destination_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd_ < 0) ThrowWriteError(errno);
+    return;
+  }
+  fd_ = CreateBeside(destination_, exists ? &existing : nullptr, temporary_);
+  if (fd_ < 0) {
+    const int error = errno;
+    temporary_.clear();
+    ThrowWriteError(error);
+  }
+  try {
+    removal_ = std::make_unique<RemovalOnSignal>(temporary_, RemovalOnSignal::Kind::File);
+  } catch (...) {
+    Discard();
+    throw;
+  }
+}
+
+FileReplacement::~FileReplacement() { Discard(); }
+
+void FileReplacement::Discard() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  temporary_.clear();
+  removal_.reset();
+}
+
+void FileReplacement::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) ThrowWriteError(errno);
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+void FileReplacement::Commit() {
+  if (temporary_.empty()) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) ThrowWriteError(errno);
+    return;
+  }
+  // Without the flush, a crash soon after the rename could leave the new name on an empty file.
+  if (fsync(fd_) != 0) ThrowWriteError(errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) ThrowWriteError(errno);
+  if (rename(temporary_.c_str(), destination_.c_str()) != 0) ThrowWriteError(errno);
+  temporary_.clear();
+  removal_.reset();
+  // The rename itself lasts once the folder is on the disk too; not every file system allows it.
+  const int folder = open(FolderOf(destination_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+}
+
+void FileReplacement::ThrowWriteError(int error) const {
+  throw FileWriteError("impossible d'écrire " + Quoted(target_) + " : " + SystemErrorText(error));
+}
+
+void ReplaceFile(const std::string& target, std::string_view bytes) {
+  FileReplacement replacement(target);
+  replacement.Write(bytes);
+  replacement.Commit();
+}
+
+}  // namespace ombrelis

@@ -1,0 +1,58 @@
+#pragma once
+// A file's new contents are written beside it under a temporary name, flushed to the disk, and only
+// then renamed over it: whoever reads the file sees the old contents or the new ones, never a part,
+// and a failure at any step leaves the old file as it was and removes the temporary one (also when a
+// signal ends the process). A symbolic link keeps pointing to the file it names, which is replaced;
+// a target that is not a regular file (a terminal, /dev/null, a pipe) is written directly.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Exceptions.h"
+#include "platform/RemovalOnSignal.h"
+
+namespace ombrelis {
+
+// A file that cannot be written; the message names it.
+class FileWriteError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class FileReplacement {
+ public:
+  // Creates the temporary file; raises FileWriteError when the target's folder does not allow it.
+  explicit FileReplacement(const std::string& target);
+  // Without Commit, the target stays as it was and the temporary file is removed.
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Where the new contents go.
+  int Descriptor() const { return fd_; }
+  const std::string& Target() const { return target_; }
+
+  // Writes all the bytes; raises FileWriteError.
+  void Write(std::string_view bytes);
+  // Flushes the new contents to the disk and puts them in the target's place; raises FileWriteError,
+  // the target then unchanged.
+  void Commit();
+
+  // The message for a failure of errno's kind while writing.
+  [[noreturn]] void ThrowWriteError(int error) const;
+
+ private:
+  void Discard();
+
+  std::string target_;       // as the user named it, for messages
+  std::string destination_;  // the file that is replaced: the target, or what its links lead to
+  std::string temporary_;    // empty when the target is written directly
+  std::unique_ptr<RemovalOnSignal> removal_;
+  int fd_ = -1;
+};
+
+// Replaces the whole contents of target with bytes, as above.
+void ReplaceFile(const std::string& target, std::string_view bytes);
+
+}  // namespace ombrelis

@@ -1,0 +1,161 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/FileReplacement.h"
+
+using namespace ombrelis;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Contents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+class FileReplacementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(::testing::TempDir()) / (std::string("ombrelis-replace-") + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The names in the folder, so that a temporary file left behind shows.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FileReplacementTest, CreatesANewFileWithTheUmasksMode) {
+  const fs::path target = dir_ / "new.txt";
+  const mode_t previous = umask(022);
+  ReplaceFile(target, "abc\n");
+  umask(previous);
+  EXPECT_EQ(Contents(target), "abc\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"new.txt"});
+  struct stat status {};
+  ASSERT_EQ(stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
+TEST_F(FileReplacementTest, ReplacesAnExistingFileAndKeepsItsMode) {
+  const fs::path target = dir_ / "old.txt";
+  Put(target, "old contents, longer than the new ones\n");
+  chmod(target.c_str(), 0640);
+  ReplaceFile(target, "new\n");
+  EXPECT_EQ(Contents(target), "new\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"old.txt"});
+  struct stat status {};
+  ASSERT_EQ(stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+TEST_F(FileReplacementTest, TheTargetStaysUntilCommitAndWithoutItIsUntouched) {
+  const fs::path target = dir_ / "kept.txt";
+  Put(target, "before\n");
+  {
+    FileReplacement replacement(target);
+    replacement.Write("after\n");
+    EXPECT_EQ(Contents(target), "before\n");
+    EXPECT_EQ(Names().size(), 2u);
+  }
+  EXPECT_EQ(Contents(target), "before\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"kept.txt"});
+}
+
+TEST_F(FileReplacementTest, AMissingFolderIsReportedWithTheName) {
+  const fs::path target = dir_ / "missing" / "out.txt";
+  try {
+    ReplaceFile(target, "x");
+    FAIL() << "no error";
+  } catch (const FileWriteError& error) {
+    EXPECT_EQ(error.Message(),
+              "impossible d'écrire « " + target.string() + " » : fichier ou dossier introuvable");
+  }
+  EXPECT_TRUE(Names().empty());
+}
+
+// A file-size limit stands for a full disk: the write fails part way, and the old file must survive.
+TEST_F(FileReplacementTest, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
+  const fs::path target = dir_ / "full.txt";
+  Put(target, "precious\n");
+  struct sigaction ignore {
+  }, previousAction{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previousAction);
+  rlimit previousLimit{};
+  getrlimit(RLIMIT_FSIZE, &previousLimit);
+  rlimit small = previousLimit;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  bool failed = false;
+  try {
+    ReplaceFile(target, std::string(10000, 'x'));
+  } catch (const FileWriteError& error) {
+    failed = std::string(error.what()).starts_with("impossible d'écrire « " + target.string() + " » : ");
+  }
+  setrlimit(RLIMIT_FSIZE, &previousLimit);
+  sigaction(SIGXFSZ, &previousAction, nullptr);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(Contents(target), "precious\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"full.txt"});
+}
+
+TEST_F(FileReplacementTest, ALinkKeepsPointingToTheReplacedFile) {
+  const fs::path real = dir_ / "real.txt";
+  const fs::path link = dir_ / "link.txt";
+  Put(real, "old\n");
+  fs::create_symlink(real.filename(), link);
+  ReplaceFile(link, "new\n");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Contents(real), "new\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"link.txt", "real.txt"}));
+}
+
+TEST_F(FileReplacementTest, ADeviceIsWrittenDirectly) {
+  EXPECT_NO_THROW(ReplaceFile("/dev/null", "discarded\n"));
+}
+
+// A child process stopped by SIGTERM while its new file is half written leaves no temporary file, and
+// still dies of the signal, as its parent must see.
+TEST_F(FileReplacementTest, AStopSignalRemovesTheTemporaryFile) {
+  const fs::path target = dir_ / "signalled.txt";
+  Put(target, "before\n");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FileReplacement replacement(target);
+    replacement.Write("half");
+    raise(SIGTERM);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(Contents(target), "before\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"signalled.txt"});
+}
+
+}  // namespace
