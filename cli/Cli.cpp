@@ -11,6 +11,7 @@
 #include "cli/StandardOutput.h"
 #include "data/LineOutput.h"
 #include "platform/Exceptions.h"
+#include "platform/SysUtils.h"
 #include "platform/SystemErrors.h"
 #include "platform/Version.h"
 
@@ -70,7 +71,7 @@ int Dispatch(std::string_view name, std::span<char* const> arguments, const CliC
     return 0;
   }
   if (const Command* command = FindCommand(name)) return command->run(arguments, configuration);
-  throw UsageError("commande inconnue « " + std::string(name) + " »");
+  throw UsageError("commande inconnue " + Quoted(name));
 }
 
 // A message from outside the project's own exceptions, on one line.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/SysUtils.h"
+
 namespace ombrelis {
 
 namespace {
@@ -18,8 +20,6 @@ const OptionSpec* FindLetter(const std::vector<OptionSpec>& specs, char letter) 
       std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.letter == letter; });
   return found == specs.end() ? nullptr : &*found;
 }
-
-std::string Quoted(std::string_view text) { return "« " + std::string(text) + " »"; }
 
 // The most columns a line of help takes, so that an 80-column terminal shows it whole.
 constexpr size_t kLastColumn = 79;

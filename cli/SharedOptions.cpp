@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/SysUtils.h"
+
 namespace ombrelis {
 
 namespace {
@@ -10,9 +12,10 @@ std::vector<const SortAlgorithm*> AlgorithmsNamed(const AlgorithmTable& table, s
   std::vector<const SortAlgorithm*> algorithms;
   for (const std::string& name : SplitNames("algorithm", names)) {
     const SortAlgorithm* algorithm = table.Find(name);
-    if (!algorithm) throw UsageError("algorithme inconnu « " + name + " » (choix : " + table.Names() + ")");
+    if (!algorithm)
+      throw UsageError("algorithme inconnu " + Quoted(name) + " (choix : " + table.Names() + ")");
     if (std::find(algorithms.begin(), algorithms.end(), algorithm) != algorithms.end()) {
-      throw UsageError("algorithme nommé deux fois « " + name + " »");
+      throw UsageError("algorithme nommé deux fois " + Quoted(name));
     }
     algorithms.push_back(algorithm);
   }

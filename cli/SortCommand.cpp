@@ -12,6 +12,7 @@
 #include "data/LineOutput.h"
 #include "measure/Algorithms.h"
 #include "measure/BigStack.h"
+#include "platform/SysUtils.h"
 
 namespace ombrelis {
 
@@ -53,7 +54,7 @@ struct SortSettings {
 const SortAlgorithm& WindowAlgorithm(const AlgorithmTable& table, std::string_view name) {
   const SortAlgorithm* algorithm = table.Find(name);
   if (!algorithm || (name != "ombrelis" && name != "quicksort")) {
-    throw UsageError("algorithme inconnu « " + std::string(name) + " » (ombrelis ou quicksort)");
+    throw UsageError("algorithme inconnu " + Quoted(name) + " (ombrelis ou quicksort)");
   }
   return *algorithm;
 }

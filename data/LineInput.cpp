@@ -16,6 +16,7 @@
 
 #include "platform/AnsiString.h"
 #include "platform/MemoryGuard.h"
+#include "platform/SysUtils.h"
 #include "platform/SystemErrors.h"
 
 namespace ombrelis {
@@ -35,7 +36,7 @@ constexpr uint64_t kSortBytesPerString = 32;
 
 constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 
-std::string Named(const std::string& file) { return file == "-" ? "l'entrée standard" : "« " + file + " »"; }
+std::string Named(const std::string& file) { return file == "-" ? "l'entrée standard" : Quoted(file); }
 
 [[noreturn]] void ThrowReadError(const std::string& file, int error) {
   throw InputError("impossible de lire " + Named(file) + " : " + SystemErrorText(error));

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/Exceptions.h"
+#include "platform/SysUtils.h"
 #include "platform/SystemErrors.h"
 
 extern char** environ;
@@ -122,7 +123,7 @@ void CheckPlotFile(const std::string& file) {
   }
   const std::string extension = LowerExtension(file);
   if (extension != "svg" && extension != "png") {
-    throw UsageError("le fichier de courbe doit finir par .svg ou .png : « " + file + " »");
+    throw UsageError("le fichier de courbe doit finir par .svg ou .png : " + Quoted(file));
   }
 }
 

@@ -53,10 +53,66 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
   return ParseDecimal(text);
 }
 
+// The length of the well-formed UTF-8 character that text starts with, or 0 when it starts with
+// none: a stray continuation byte, a truncated or overlong sequence, a surrogate or a code point
+// beyond U+10FFFF.
+size_t Utf8CharacterLength(std::string_view text) {
+  const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
 }  // namespace
 
 int32_t StrToIntDef(std::string_view text, int32_t defaultValue) {
   return ParseInteger(text).value_or(defaultValue);
+}
+
+std::string Quoted(std::string_view text) {
+  constexpr char kHexDigits[] = "0123456789abcdef";
+  std::string quoted = "« ";
+  while (!text.empty()) {
+    const size_t length = Utf8CharacterLength(text);
+    const auto code = static_cast<unsigned char>(text.front());
+    if (length > 1 || (length == 1 && code >= 0x20 && code != 0x7F)) {
+      quoted += text.substr(0, length);
+      text.remove_prefix(length);
+      continue;
+    }
+    if (code == '\n') {
+      quoted += "\\n";
+    } else if (code == '\t') {
+      quoted += "\\t";
+    } else if (code == '\r') {
+      quoted += "\\r";
+    } else {
+      quoted += "\\x";
+      quoted += kHexDigits[code >> 4];
+      quoted += kHexDigits[code & 0xF];
+    }
+    text.remove_prefix(1);
+  }
+  return quoted + " »";
 }
 
 std::string Format(std::string_view format, std::initializer_list<int32_t> arguments) {

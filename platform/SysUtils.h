@@ -27,4 +27,9 @@ inline int32_t WrappingProduct(int32_t a, int32_t b) {
 
 inline std::string IntToStr(int64_t value) { return std::to_string(value); }
 
+// A text from outside (an argument, a file name) as a message quotes it: between « and », with
+// control characters and bytes that are not UTF-8 written as escapes ("\n", "\x1b", "\xe9"), so
+// that the message stays one line of valid UTF-8.
+std::string Quoted(std::string_view text);
+
 }  // namespace ombrelis

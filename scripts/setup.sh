@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev libqt6widgets6 libgl-dev qt6-svg-dev
   libicu-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-utils imagemagick python3
   gnuplot-nox time
   desktop-file-utils

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the release build, then the same suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer (the workflows of CMakePresets.json).
+# Sets everything up and runs every test: the release build; the same suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer; every fuzz target for a bounded time
+# (OMBRELIS_FUZZ_SECONDS each, 20 unless set); and the tests of the parallel code under
+# ThreadSanitizer (the workflows of CMakePresets.json).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -10,3 +12,7 @@ export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 for workflow in release sanitize; do
   cmake --workflow --preset "$workflow"
 done
+cmake --preset fuzz -DOMBRELIS_FUZZ_SECONDS="${OMBRELIS_FUZZ_SECONDS:-20}"
+cmake --build --preset fuzz
+ctest --preset fuzz
+cmake --workflow --preset tsan

@@ -37,6 +37,19 @@ TEST(FormatTest, FillsDecimalsInOrderWithSigns) {
   EXPECT_EQ(Format("(%d)", {}), "(%d)");
 }
 
+TEST(QuotedTest, KeepsMessagesOnOneLineOfUtf8) {
+  EXPECT_EQ(Quoted("fichier.txt"), "« fichier.txt »");
+  EXPECT_EQ(Quoted("é ü"), "« é ü »");
+  EXPECT_EQ(Quoted(""), "«  »");
+  EXPECT_EQ(Quoted("a\nb\tc\rd"), "« a\\nb\\tc\\rd »");
+  EXPECT_EQ(Quoted(std::string_view("\0\x1b\x7f", 3)), "« \\x00\\x1b\\x7f »");
+  // Windows-1252 "é", a stray continuation byte, a truncated sequence, an overlong "/", a surrogate.
+  EXPECT_EQ(Quoted("caf\xe9"), "« caf\\xe9 »");
+  EXPECT_EQ(Quoted("\xbf\xe2\x82"), "« \\xbf\\xe2\\x82 »");
+  EXPECT_EQ(Quoted("\xc0\xaf\xed\xa0\x80"), "« \\xc0\\xaf\\xed\\xa0\\x80 »");
+  EXPECT_EQ(Quoted("\xf0\x9f\x98\x80 \xe2\x82\xac"), "« \xf0\x9f\x98\x80 \xe2\x82\xac »");
+}
+
 TEST(UpCaseTest, MapsOnlyLowerCaseLetters) {
   EXPECT_EQ(UpCase('a'), 'A');
   EXPECT_EQ(UpCase('z'), 'Z');

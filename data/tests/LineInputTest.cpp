@@ -1,0 +1,115 @@
+// The line reader on real files: the strings must be those of a plain split at the terminator,
+// whatever the file's size, however its lines fall across read buffers and across the parts that
+// several reader threads share.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/LineInput.h"
+
+using namespace ombrelis;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+class LineInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(::testing::TempDir()) /
+           (std::string("ombrelis-lines-") + info->name() + "-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string File(const std::string& name, std::string_view bytes) const {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+
+  fs::path dir_;
+};
+
+Strings Read(const std::vector<std::string>& files, char terminator, int32_t* longest = nullptr) {
+  InputStrings input;
+  ReadStrings(files, terminator, input);
+  Strings texts;
+  for (int32_t i = 0; i < input.list.Count(); ++i) texts.emplace_back(input.list.Get(i).View());
+  if (longest) *longest = input.longest;
+  return texts;
+}
+
+Strings Split(std::string_view text, char terminator) {
+  Strings strings;
+  while (!text.empty()) {
+    const size_t end = text.find(terminator);
+    strings.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return strings;
+}
+
+struct SmallCase {
+  const char* name;
+  std::string bytes;
+  char terminator;
+  Strings expected;
+};
+
+TEST_F(LineInputTest, CutsStringsAtTheTerminatorOnly) {
+  using namespace std::string_literals;
+  const SmallCase cases[] = {
+      {"empty file", "", '\n', {}},
+      {"one terminator", "\n", '\n', {""}},
+      {"no final terminator", "b\na", '\n', {"b", "a"}},
+      {"empty strings kept", "\n\nx\n\n", '\n', {"", "", "x", ""}},
+      {"carriage return and NUL belong to the string", "a\r\n\0b\n"s, '\n', {"a\r", "\0b"s}},
+      {"NUL terminated", "a\nb\0c\0"s, '\0', {"a\nb", "c"}},
+      {"NUL terminated, no final NUL", "\0\0z"s, '\0', {"", "", "z"}},
+  };
+  for (const SmallCase& c : cases)
+    EXPECT_EQ(Read({File("small", c.bytes)}, c.terminator), c.expected) << c.name;
+}
+
+TEST_F(LineInputTest, ReadsFilesInOrderAndLinesLongerThanTheReadBuffer) {
+  const std::string longLine(9 << 20, 'q');  // longer than two of the reader's buffers
+  const std::string first = "b\n" + longLine + "\nc";
+  const std::string second = longLine + "x";
+  int32_t longest = 0;
+  const Strings read = Read({File("first", first), File("second", second)}, '\n', &longest);
+  Strings expected = {"b", longLine, "c", second};
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(longest, static_cast<int32_t>(second.size()));
+}
+
+// Large enough for several reader threads, with lines of many lengths so that the parts' edges fall
+// inside strings, on terminators and just after them.
+TEST_F(LineInputTest, ParallelReadersGiveThePlainSplit) {
+  for (const char terminator : {'\n', '\0'}) {
+    std::string text;
+    uint32_t state = 12345;
+    while (text.size() < (50u << 20)) {
+      state = state * 1103515245u + 12345u;
+      const size_t length = (state >> 8) % 5000 == 0 ? (3u << 20) : (state >> 12) % 300;
+      text.append(length, static_cast<char>('a' + (state >> 20) % 26));
+      text += terminator;
+    }
+    text += "tail without terminator";
+    const Strings read = Read({File("large", text)}, terminator);
+    const Strings expected = Split(text, terminator);
+    ASSERT_EQ(read.size(), expected.size()) << int{terminator};
+    EXPECT_TRUE(read == expected) << int{terminator};
+  }
+}
+
+}  // namespace
