@@ -45,13 +45,15 @@ Options :
 struct Command {
   std::string_view name;
   int (*run)(std::span<char* const> arguments, const CliConfiguration& configuration);
+  int failureStatus;  // when it fails for another reason than its command line or its output
 };
 
+// sort answers as sort(1) does: 1 is kept for the disorder that its check finds.
 constexpr Command kCommands[] = {
-    {"sort", RunSortCommand},
-    {"bench", RunBenchCommand},
-    {"sweep", RunSweepCommand},
-    {"generate", RunGenerateCommand},
+    {"sort", RunSortCommand, 2},
+    {"bench", RunBenchCommand, 1},
+    {"sweep", RunSweepCommand, 1},
+    {"generate", RunGenerateCommand, 1},
 };
 
 const Command* FindCommand(std::string_view name) {
@@ -92,7 +94,7 @@ std::string SystemFailureText(const std::system_error& error) {
 // Runs the command with its output watched, reports any failure on one line of standard error, and
 // returns the exit status.
 int RunReporting(std::string_view name, std::span<char* const> arguments,
-                 const CliConfiguration& configuration, const std::string& prefix) {
+                 const CliConfiguration& configuration, const std::string& prefix, int failureStatus) {
   try {
     StandardOutput output;
     const int status = Dispatch(name, arguments, configuration);
@@ -115,7 +117,7 @@ int RunReporting(std::string_view name, std::span<char* const> arguments,
   } catch (...) {
     std::cerr << prefix << " : erreur interne inattendue\n";
   }
-  return 1;
+  return failureStatus;
 }
 
 }  // namespace
@@ -130,8 +132,10 @@ int RunCli(std::span<char* const> arguments, const CliConfiguration& configurati
   }
   const std::string_view name = arguments.front();
   // A command's mistakes point to the command's own help; anything else to the tool's.
-  const std::string prefix = FindCommand(name) ? program + " " + std::string(name) : program;
-  return RunReporting(name, arguments.subspan(1), configuration, prefix);
+  const Command* command = FindCommand(name);
+  const std::string prefix = command ? program + " " + std::string(name) : program;
+  return RunReporting(name, arguments.subspan(1), configuration, prefix,
+                      command ? command->failureStatus : 1);
 }
 
 }  // namespace ombrelis

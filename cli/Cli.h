@@ -17,8 +17,8 @@ struct CliConfiguration {
 };
 
 // Runs the command of arguments (the program's arguments after its name) and returns the exit
-// status: 0 on success, 1 when the work fails, 2 for a mistake on the command line or output that
-// cannot be written.
+// status: 0 on success, 2 for a mistake on the command line or output that cannot be written, and
+// for any other failure 1 (2 for sort, as sort(1) has it).
 int RunCli(std::span<char* const> arguments, const CliConfiguration& configuration);
 
 }  // namespace ombrelis

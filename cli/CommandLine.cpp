@@ -9,10 +9,24 @@ namespace ombrelis {
 
 namespace {
 
-const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, std::string_view name) {
-  const auto found =
-      std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
-  return found == specs.end() ? nullptr : &*found;
+// The option of that name, or the only one whose name begins with it, as GNU tools accept.
+const OptionSpec& FindLong(const std::vector<OptionSpec>& specs, std::string_view name,
+                           std::string_view argument) {
+  const auto exact = std::find_if(specs.begin(), specs.end(),
+                                  [&](const OptionSpec& s) { return !s.name.empty() && s.name == name; });
+  if (exact != specs.end()) return *exact;
+  std::vector<const OptionSpec*> candidates;
+  for (const OptionSpec& spec : specs) {
+    if (!name.empty() && !spec.name.empty() && spec.name.starts_with(name)) candidates.push_back(&spec);
+  }
+  if (candidates.empty()) throw UsageError("option inconnue " + Quoted(argument));
+  if (candidates.size() > 1) {
+    std::string names;
+    for (const OptionSpec* spec : candidates)
+      names += (names.empty() ? "--" : ", --") + std::string(spec->name);
+    throw UsageError("option ambiguë " + Quoted(argument) + " (" + names + ")");
+  }
+  return *candidates.front();
 }
 
 const OptionSpec* FindLetter(const std::vector<OptionSpec>& specs, char letter) {
@@ -36,9 +50,13 @@ bool TakesValue(const OptionSpec& spec) { return !spec.valueName.empty(); }
 // "-z, --zero-terminated" or "--count N": how the help names an option.
 std::string HelpName(const OptionSpec& spec) {
   std::string shown;
-  if (spec.letter) shown.append("-").append(1, spec.letter).append(", ");
-  shown.append("--").append(spec.name);
-  if (TakesValue(spec)) shown.append(" ").append(spec.valueName);
+  if (spec.letter) shown.append("-").append(1, spec.letter);
+  if (spec.letter && !spec.name.empty()) shown.append(", ");
+  if (!spec.name.empty()) shown.append("--").append(spec.name);
+  if (spec.valueOptional)
+    shown.append("[=").append(spec.valueName).append("]");
+  else if (TakesValue(spec))
+    shown.append(" ").append(spec.valueName);
   return shown;
 }
 
@@ -57,27 +75,39 @@ std::vector<std::string> ParseOptions(std::span<char* const> arguments,
     } else if (argument.starts_with("--")) {
       const std::string_view body = argument.substr(2);
       const size_t equals = body.find('=');
-      const std::string_view name = body.substr(0, equals);
-      const OptionSpec* spec = FindLong(specs, name);
-      if (!spec) throw UsageError("option inconnue " + Quoted(argument));
-      const std::string shown = "--" + std::string(name);
+      const OptionSpec* spec = &FindLong(specs, body.substr(0, equals), argument);
+      const std::string shown = "--" + std::string(spec->name);
       if (!TakesValue(*spec)) {
         if (equals != std::string_view::npos)
           throw UsageError("l'option " + Quoted(shown) + " ne prend pas de valeur");
         spec->apply({});
       } else if (equals != std::string_view::npos) {
         spec->apply(body.substr(equals + 1));
+      } else if (spec->valueOptional) {
+        spec->apply({});
       } else {
         if (i + 1 == arguments.size()) throw UsageError("l'option " + Quoted(shown) + " attend une valeur");
         spec->apply(arguments[++i]);
       }
     } else {
-      // A group of one-letter flags, such as -z.
-      for (const char letter : argument.substr(1)) {
-        const OptionSpec* spec = FindLetter(specs, letter);
-        if (!spec || TakesValue(*spec))
-          throw UsageError("option inconnue " + Quoted(std::string("-") + letter));
-        spec->apply({});
+      // A group of one-letter options, such as -ru; one that takes a value takes the rest of the group,
+      // or the next argument when the group ends with it.
+      const std::string_view group = argument.substr(1);
+      for (size_t k = 0; k < group.size(); ++k) {
+        const OptionSpec* spec = FindLetter(specs, group[k]);
+        if (!spec) throw UsageError("option inconnue " + Quoted(std::string("-") + group[k]));
+        if (!TakesValue(*spec) || spec->valueOptional) {
+          spec->apply({});
+          continue;
+        }
+        if (k + 1 < group.size()) {
+          spec->apply(group.substr(k + 1));
+        } else {
+          if (i + 1 == arguments.size())
+            throw UsageError("l'option " + Quoted(std::string("-") + group[k]) + " attend une valeur");
+          spec->apply(arguments[++i]);
+        }
+        break;
       }
     }
   }

@@ -1,8 +1,10 @@
 #pragma once
-// Strict reading of GNU-style options: "--name value", "--name=value", one-letter flags such as "-z",
-// "--" ending the options and "-" standing for standard input. Options and operands may be mixed.
-// Anything unexpected raises a UsageError, which the program reports on one line with exit status 2.
-// Each command's table of options is also the source of its help.
+// Strict reading of GNU-style options: "--name value", "--name=value", a long name shortened to any
+// prefix that names one option alone, one-letter options bundled ("-ru") with a value that follows
+// ("-o FILE", "-oFILE", "-ruoFILE"), "--" ending the options and "-" standing for standard input.
+// Options and operands may be mixed. Anything unexpected raises a UsageError, which the program
+// reports on one line with exit status 2. Each command's table of options is also the source of its
+// help.
 
 #include <cstdint>
 #include <functional>
@@ -18,11 +20,14 @@
 namespace ombrelis {
 
 struct OptionSpec {
-  std::string_view name;       // the long name, without its two dashes
+  std::string_view name;       // the long name, without its two dashes; empty when there is none
   char letter = 0;             // the one-letter form, 0 when there is none
   std::string_view valueName;  // the value as the help shows it ("N"); empty for a flag
   std::string help;            // what the help says of it; a line feed starts another line
   std::function<void(std::string_view value)> apply;  // for a flag, value is empty
+  // A long option whose value may be left out, and then only given as "--name=value"; apply sees an
+  // empty value when it is left out. The one-letter form takes none.
+  bool valueOptional = false;
 };
 
 // Applies the options in the order given and returns the operands, in order.

@@ -1,7 +1,7 @@
 #pragma once
 // The tool's commands. Each takes the arguments after its name and returns the exit status; errors
 // are raised: UsageError for the command line and OutputError for output that cannot be written
-// (status 2), Exception for everything else (status 1).
+// (status 2), Exception for everything else (status 1, or 2 for sort as sort(1) has it).
 
 #include <span>
 

@@ -1,15 +1,19 @@
-// ombrelis-cli sort: the window's sorts as a filter over text files.
+// ombrelis-cli sort: the window's sorts as a filter over text files, with the everyday options of
+// sort(1) and inputs of any size.
+#include <signal.h>
 #include <unistd.h>
 
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "cli/SharedOptions.h"
-#include "data/LineInput.h"
-#include "data/LineOutput.h"
+#include "data/FileReplacement.h"
+#include "filesort/FileSort.h"
 #include "measure/Algorithms.h"
 #include "measure/BigStack.h"
 #include "platform/SysUtils.h"
@@ -18,35 +22,73 @@ namespace ombrelis {
 
 namespace {
 
-constexpr const char* kHelpHead = R"(Usage : ombrelis-cli sort [OPTION]... [FICHIER]...
-Trie les chaînes des FICHIERs et les écrit sur la sortie standard, chacune
-suivie d'un saut de ligne. Les FICHIERs sont lus en entier, dans l'ordre, avant
-toute écriture ; sans FICHIER, ou quand FICHIER est -, l'entrée standard est
-lue. Chaque chaîne se termine par un saut de ligne, qui est retiré ; une
-dernière chaîne sans saut de ligne compte ; tout autre octet, retour chariot et
-NUL compris, fait partie de la chaîne.
+constexpr const char* kHelp = R"(Usage : ombrelis-cli sort [OPTION]... [FICHIER]...
+Trie les lignes des FICHIERs, mises bout à bout, vers la sortie standard.
+Sans FICHIER, ou quand FICHIER est -, l'entrée standard est lue. Une ligne finit
+au saut de ligne, qui est retiré puis remis à la sortie ; une dernière ligne
+sans saut de ligne compte ; tout autre octet, retour chariot et NUL compris,
+fait partie de la ligne. Par défaut, la ligne entière décide, dans l'ordre des
+octets, et les lignes égales gardent leur ordre : comme « LC_ALL=C sort -s ».
+
+Options :
+  --algorithm NOM        l'algorithme de tri (ombrelis par défaut), ci-dessous
+  --depth N              seuls les N premiers caractères décident de l'ordre
+                         (par défaut, la ligne entière)
+  -r, --reverse          ordre décroissant (aussi --descending)
+  -u, --unique           de chaque suite de lignes de même clé, la première
+  -s, --stable           accepté : l'ordre des octets est toujours stable
+  -c, --check[=diagnose-first]
+                         vérifie que l'entrée est triée, sans la trier : code 1
+                         et message à la première ligne en désordre
+  -C, --check=quiet      de même, sans message (aussi --check=silent)
+  -m, --merge            fusionne des FICHIERs déjà triés
+  -o, --output=FICHIER   écrit dans FICHIER au lieu de la sortie standard ;
+                         FICHIER peut être une des entrées ; il n'est remplacé
+                         qu'une fois le tri réussi
+  -S, --buffer-size=TAILLE
+                         la mémoire du tri : un nombre suivi de b (octets), K
+                         (par défaut), M, G, T, P, E, ou % de la mémoire ;
+                         au-delà, le tri passe par des fichiers temporaires
+                         (par défaut, l'essentiel de la mémoire disponible)
+  -T, --temporary-directory=DOSSIER
+                         le dossier des fichiers temporaires (par défaut TMPDIR,
+                         puis /tmp) ; plusieurs -T servent à tour de rôle
+      --batch-size=N     fusionne au plus N fichiers à la fois
+      --parallel=N       nombre de fils d'exécution du tri (par défaut, tous les
+                         processeurs disponibles)
+  -z, --zero-terminated  les lignes finissent par NUL au lieu du saut de ligne,
+                         en entrée et en sortie
+  --help                 affiche cette aide et quitte
+
+Les clés, les champs et les tris particuliers de sort(1) (-k -t -n -g -h -M -V
+-R -f -b -d -i) ne sont pas proposés.
+
+Algorithmes :
+  ombrelis   tri par paquets : ordre des octets, stable
+  quicksort  QuickSort récursif : ordre de collation de la locale (prise de
+             LC_ALL, LC_COLLATE ou LANG), le texte lu dans le codage de la
+             locale
+
+Code de sortie : 0 en cas de succès, 1 si -c ou -C trouve un désordre, 2 pour
+toute erreur (ligne de commande, fichier illisible, écriture impossible, mémoire
+insuffisante).
 )";
 
-constexpr const char* kExitStatusHelp =
-    R"(Code de sortie : 0 en cas de succès, 1 si un fichier est illisible ou la
-mémoire insuffisante, 2 si la ligne de commande est invalide ou la sortie
-standard impossible à écrire.
-)";
-
-// The section on the names --algorithm accepts.
-std::string AlgorithmHelp() {
-  return HelpSection("Algorithmes :",
-                     {{"ombrelis", "tri par paquets : ordre des codes des caractères, stable"},
-                      {"quicksort",
-                       "QuickSort récursif : ordre de collation de la locale (prise de LC_ALL, "
-                       "LC_COLLATE ou LANG)"}});
-}
+enum class Check { None, Diagnose, Quiet };
 
 struct SortSettings {
   const SortAlgorithm* algorithm = nullptr;
-  int32_t depth = 250;
+  int32_t depth = kWholeLine;
   uint8_t direction = 1;
   char terminator = '\n';
+  bool unique = false;
+  bool merge = false;
+  Check check = Check::None;
+  std::optional<std::string> output;
+  std::optional<uint64_t> memoryBudget;
+  std::vector<std::string> temporaryDirectories;
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned filesPerMerge = 0;
   bool help = false;
 };
 
@@ -59,42 +101,162 @@ const SortAlgorithm& WindowAlgorithm(const AlgorithmTable& table, std::string_vi
   return *algorithm;
 }
 
-std::vector<OptionSpec> Options(const AlgorithmTable& table, SortSettings& s) {
-  return {
-      {"algorithm", 0, "NOM", "l'algorithme de tri (ombrelis par défaut), ci-dessous",
-       [&table, &s](std::string_view v) { s.algorithm = &WindowAlgorithm(table, v); }},
-      IntegerOption("depth", "N",
-                    "nombre de caractères de tête qui décident de l'ordre (250 par défaut) ; "
-                    "0 et les valeurs négatives sont transmises telles quelles au tri",
-                    s.depth),
-      DescendingOption(s.direction),
-      ZeroTerminatedOption(
-          "les chaînes se terminent par NUL au lieu du saut de ligne, en entrée et en sortie", s.terminator),
-      HelpOption(s.help),
+Check CheckKind(std::string_view value) {
+  if (value.empty() || value == "diagnose-first") return Check::Diagnose;
+  if (value == "quiet" || value == "silent") return Check::Quiet;
+  throw UsageError("valeur invalide pour « --check » : " + Quoted(value) +
+                   " (diagnose-first, quiet ou silent)");
+}
+
+unsigned PositiveCount(std::string_view option, std::string_view value) {
+  const int32_t count = ParseInt32(option, value);
+  if (count < 1) throw UsageError("« --" + std::string(option) + " » attend au moins 1");
+  return static_cast<unsigned>(count);
+}
+
+// The options of sort(1) that order by something else than the line's bytes or collation.
+struct MissingOption {
+  std::string_view name;
+  char letter;
+  std::string_view what;
+};
+
+constexpr MissingOption kMissingOptions[] = {
+    {"key", 'k', "pas de clés ; la ligne entière décide, ou ses N premiers caractères (--depth N)"},
+    {"field-separator", 't', "pas de champs ; la ligne entière décide"},
+    {"numeric-sort", 'n', "pas de tri numérique"},
+    {"general-numeric-sort", 'g', "pas de tri numérique général"},
+    {"human-numeric-sort", 'h', "pas de tri des tailles lisibles (2K, 1G)"},
+    {"month-sort", 'M', "pas de tri par mois"},
+    {"version-sort", 'V', "pas de tri par numéros de version"},
+    {"random-sort", 'R', "pas de tri aléatoire"},
+    {"ignore-case", 'f', "la casse compte toujours"},
+    {"ignore-leading-blanks", 'b', "les blancs de tête comptent toujours"},
+    {"dictionary-order", 'd', "pas d'ordre du dictionnaire"},
+    {"ignore-nonprinting", 'i', "les caractères non imprimables comptent toujours"},
+    {"sort", 0, "pas d'autre tri que celui de --algorithm"},
+    {"random-source", 0, "pas de tri aléatoire"},
+    {"files0-from", 0, "les fichiers se donnent sur la ligne de commande"},
+    {"compress-program", 0, "pas de compression des fichiers temporaires"},
+    {"debug", 0, "pas d'annotation des clés"},
+};
+
+void AddMissingOptions(std::vector<OptionSpec>& specs) {
+  for (const MissingOption& missing : kMissingOptions) {
+    const bool takesValue = missing.letter == 'k' || missing.letter == 't' || missing.letter == 0;
+    const std::string shown =
+        missing.letter ? std::string("-") + missing.letter : "--" + std::string(missing.name);
+    specs.push_back({missing.name, missing.letter, takesValue && missing.name != "debug" ? "VALEUR" : "", "",
+                     [missing, shown](std::string_view) {
+                       throw UsageError("option « " + shown +
+                                        " » non proposée : " + std::string(missing.what));
+                     }});
+  }
+}
+
+// The help above lists these options in the layout of sort(1)'s own help, which names some of them
+// twice or by a value; so their entries here carry no help of their own.
+std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, const AlgorithmTable& table,
+                                          SortSettings& settings) {
+  std::vector<OptionSpec> specs = {
+      {"algorithm", 0, "NOM", "",
+       [&](std::string_view v) { settings.algorithm = &WindowAlgorithm(table, v); }},
+      {"depth", 0, "N", "", [&](std::string_view v) { settings.depth = ParseInt32("depth", v); }},
+      {"descending", 0, "", "", [&](std::string_view) { settings.direction = 0; }},
+      {"reverse", 'r', "", "", [&](std::string_view) { settings.direction = 0; }},
+      {"unique", 'u', "", "", [&](std::string_view) { settings.unique = true; }},
+      {"stable", 's', "", "", [](std::string_view) {}},
+      {"check", 'c', "diagnose-first", "", [&](std::string_view v) { settings.check = CheckKind(v); }, true},
+      {"", 'C', "", "", [&](std::string_view) { settings.check = Check::Quiet; }},
+      {"merge", 'm', "", "", [&](std::string_view) { settings.merge = true; }},
+      {"output", 'o', "FICHIER", "", [&](std::string_view v) { settings.output = std::string(v); }},
+      {"buffer-size", 'S', "TAILLE", "",
+       [&](std::string_view v) {
+         settings.memoryBudget = ParseMemorySize(v);
+         if (!settings.memoryBudget)
+           throw UsageError("taille invalide pour « --buffer-size » : " + Quoted(v));
+       }},
+      {"temporary-directory", 'T', "DOSSIER", "",
+       [&](std::string_view v) { settings.temporaryDirectories.emplace_back(v); }},
+      {"batch-size", 0, "N", "",
+       [&](std::string_view v) { settings.filesPerMerge = PositiveCount("batch-size", v); }},
+      {"parallel", 0, "N", "", [&](std::string_view v) { settings.threads = PositiveCount("parallel", v); }},
+      {"zero-terminated", 'z', "", "", [&](std::string_view) { settings.terminator = '\0'; }},
+      HelpOption(settings.help),
   };
+  AddMissingOptions(specs);
+  std::vector<std::string> files = ParseOptions(arguments, specs);
+  if (files.empty()) files.emplace_back("-");
+  if (settings.check != Check::None && files.size() > 1)
+    throw UsageError("« --check » ne vérifie qu'un fichier : " + Quoted(files[1]) + " en trop");
+  if (settings.check != Check::None && settings.output)
+    throw UsageError("« --check » et « --output » ne vont pas ensemble");
+  return files;
+}
+
+LineSortSettings LineSettings(const SortSettings& settings, uint64_t stackMargin) {
+  const SortAlgorithm& algorithm = *settings.algorithm;
+  LineSortSettings line;
+  line.key = {algorithm.order == SortOrder::Collation ? LineOrder::Collation : LineOrder::Bytes,
+              settings.depth, settings.direction};
+  line.unique = settings.unique;
+  line.terminator = settings.terminator;
+  line.memoryBudget = settings.memoryBudget ? *settings.memoryBudget : DefaultMemoryBudget();
+  line.temporaryDirectories = settings.temporaryDirectories;
+  line.mostFilesPerMerge = settings.filesPerMerge;
+  line.releaseAtExit = true;
+  const int32_t depth = settings.depth;
+  const uint8_t direction = settings.direction;
+  line.sortInMemory = [&algorithm, depth, direction, stackMargin](TStringList& list, int32_t longest) {
+    RunWithStack(
+        StackBytesFor(algorithm, list.Count(), longest, depth, stackMargin),
+        [&] { algorithm.sort(list, depth, direction); }, Placement::AnyProcessor);
+  };
+  return line;
+}
+
+int CheckOrder(const std::string& file, const LineSortSettings& line, Check check) {
+  FileSource source(file);
+  const std::optional<Disorder> disorder = FindDisorder(source, line);
+  if (!disorder) return 0;
+  if (check == Check::Diagnose) {
+    std::cerr << "ombrelis-cli sort : " << file << ':' << disorder->line << " : désordre : " << disorder->text
+              << '\n';
+  }
+  return 1;
 }
 
 }  // namespace
 
 int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& configuration) {
   const AlgorithmTable& table = configuration.algorithms;
-  SortSettings settings{.algorithm = table.Find("ombrelis")};
-  const std::vector<OptionSpec> options = Options(table, settings);
-  std::vector<std::string> files = ParseOptions(arguments, options);
+  SortSettings settings;
+  settings.algorithm = table.Find("ombrelis");
+  const std::vector<std::string> files = ParseSortOptions(arguments, table, settings);
   if (settings.help) {
-    std::cout << HelpText(kHelpHead, options, {AlgorithmHelp(), kExitStatusHelp});
+    std::cout << kHelp;
     return 0;
   }
-  if (files.empty()) files.emplace_back("-");
-  // The strings are released with the process, not one by one: that would only make the end slower.
-  static InputStrings* const kept = new InputStrings;
-  InputStrings& input = *kept;
-  ReadStrings(files, settings.terminator, input);
-  const SortAlgorithm& algorithm = *settings.algorithm;
-  RunWithStack(
-      StackBytesFor(algorithm, input.list.Count(), input.longest, settings.depth, configuration.stackMargin),
-      [&] { algorithm.sort(input.list, settings.depth, settings.direction); }, Placement::AnyProcessor);
-  WriteStrings(input.list, settings.terminator, STDOUT_FILENO);
+  const LineSortSettings line = LineSettings(settings, configuration.stackMargin);
+  if (settings.check != Check::None) return CheckOrder(files.front(), line, settings.check);
+  // A file-size limit then fails the write that passes it, which is reported, instead of ending the
+  // process with the temporary files left behind.
+  signal(SIGXFSZ, SIG_IGN);
+  std::vector<std::unique_ptr<FileSource>> sources;
+  std::vector<LineSource*> inputs;
+  for (const std::string& file : files) {
+    sources.push_back(std::make_unique<FileSource>(file));
+    inputs.push_back(sources.back().get());
+  }
+  std::optional<FileReplacement> replacement;
+  if (settings.output) replacement.emplace(*settings.output);
+  DescriptorSink sink(replacement ? replacement->Descriptor() : STDOUT_FILENO,
+                      replacement ? Quoted(*settings.output) : "la sortie standard");
+  if (settings.merge)
+    MergeLines(inputs, sink, line);
+  else
+    SortLines(inputs, sink, line);
+  if (replacement) replacement->Commit();
   return 0;
 }
 

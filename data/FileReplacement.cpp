@@ -10,13 +10,12 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/SysUtils.h"
 #include "platform/SystemErrors.h"
 
 namespace ombrelis {
 
 namespace {
-
-std::string Quoted(const std::string& text) { return "« " + text + " »"; }
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');

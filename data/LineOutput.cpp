@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/SystemErrors.h"
 
@@ -24,7 +25,7 @@ constexpr int32_t kPrefetchDistance = 16;
 // Collects pieces of output and hands them to the system in one gathering write each time it is full.
 class GatherWriter {
  public:
-  explicit GatherWriter(int fd) : fd_(fd) {}
+  GatherWriter(int fd, std::string_view destination) : fd_(fd), destination_(destination) {}
 
   void Refer(const char* data, size_t size) {
     if (pieceCount_ == kMostPieces) Flush();
@@ -50,7 +51,8 @@ class GatherWriter {
       const ssize_t written = writev(fd_, piece, left);
       if (written < 0 && errno == EINTR) continue;
       if (written < 0)
-        throw OutputError("erreur d'écriture sur la sortie standard : " + SystemErrorText(errno));
+        throw OutputError("erreur d'écriture sur " + std::string(destination_) + " : " +
+                          SystemErrorText(errno));
       auto done = static_cast<size_t>(written);
       while (left > 0 && done >= piece->iov_len) {
         done -= piece->iov_len;
@@ -68,6 +70,7 @@ class GatherWriter {
 
  private:
   const int fd_;
+  const std::string_view destination_;
   iovec pieces_[kMostPieces];
   int pieceCount_ = 0;
   char staging_[kStagingBytes];
@@ -76,8 +79,8 @@ class GatherWriter {
 
 }  // namespace
 
-void WriteStrings(const TStringList& list, char terminator, int fd) {
-  auto writer = std::make_unique<GatherWriter>(fd);
+void WriteStrings(const TStringList& list, char terminator, int fd, std::string_view destination) {
+  auto writer = std::make_unique<GatherWriter>(fd, destination);
   const int32_t count = list.Count();
   for (int32_t i = 0; i < count; ++i) {
     if (i + kPrefetchDistance < count) __builtin_prefetch(list.Get(i + kPrefetchDistance).Data());

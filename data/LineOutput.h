@@ -1,6 +1,8 @@
 #pragma once
 // Writes strings, each followed by the terminator, in large writes.
 
+#include <string_view>
+
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
 
@@ -11,6 +13,8 @@ class OutputError : public Exception {
   using Exception::Exception;
 };
 
-void WriteStrings(const TStringList& list, char terminator, int fd);
+// destination names fd in the message of a failed write.
+void WriteStrings(const TStringList& list, char terminator, int fd,
+                  std::string_view destination = "la sortie standard");
 
 }  // namespace ombrelis

@@ -1,15 +1,11 @@
 #include "measure/Report.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
-#include "platform/Exceptions.h"
-#include "platform/SystemErrors.h"
 #include "platform/Version.h"
 
 namespace ombrelis {
@@ -70,13 +66,9 @@ std::string CsvField(std::string_view text) {
   return quoted + "\"";
 }
 
-OutputFile::OutputFile(const std::string& name) : name_(name), stream_(name) {
-  if (!stream_) throw Exception("impossible d'écrire « " + name + " » : " + SystemErrorText(errno));
-}
-
 void OutputFile::Close() {
-  stream_.close();
-  if (!stream_) throw Exception("impossible d'écrire « " + name_ + " »");
+  replacement_.Write(text_.view());
+  replacement_.Commit();
 }
 
 }  // namespace ombrelis

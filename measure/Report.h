@@ -3,9 +3,11 @@
 // description of the machine and the build that made the measurement.
 
 #include <cstdint>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
+
+#include "data/FileReplacement.h"
 
 namespace ombrelis {
 
@@ -28,17 +30,19 @@ MachineDescription DescribeMachine();
 // A CSV field, quoted when it holds a comma, a quote or a line break.
 std::string CsvField(std::string_view text);
 
-// A file opened for writing at once, so that a name that cannot be written is refused before any
-// measurement; Close reports a failed write.
+// A report file, put in place of the previous one only once it is whole: its temporary file is made
+// beside it at once, so that a folder that cannot be written is refused before any measurement, and
+// a run that fails or is stopped leaves the previous file as it was. Close writes it and reports a
+// failed write.
 class OutputFile {
  public:
-  explicit OutputFile(const std::string& name);
-  std::ofstream& Stream() { return stream_; }
+  explicit OutputFile(const std::string& name) : replacement_(name) {}
+  std::ostream& Stream() { return text_; }
   void Close();
 
  private:
-  std::string name_;
-  std::ofstream stream_;
+  FileReplacement replacement_;
+  std::ostringstream text_;
 };
 
 }  // namespace ombrelis

@@ -13,11 +13,11 @@ std::string SystemErrorText(int error) {
     case EISDIR: return "c'est un dossier";
     case ENOTDIR: return "un élément du chemin n'est pas un dossier";
     case ENOSPC: return "plus de place sur le périphérique";
+    case EDQUOT: return "quota de disque dépassé";
+    case EFBIG: return "fichier trop grand (limite de taille des fichiers atteinte)";
     case EIO: return "erreur d'entrée-sortie";
     case EBADF: return "descripteur de fichier invalide";
     case EPIPE: return "tube brisé";
-    case EFBIG: return "fichier trop gros";
-    case EDQUOT: return "quota de disque dépassé";
     case EAGAIN: return "ressource temporairement indisponible";
     case ENOMEM: return "Mémoire insuffisante";
     case ENAMETOOLONG: return "nom trop long";

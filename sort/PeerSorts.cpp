@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <execution>
 #include <utility>
 #include <vector>
+
+#include <boost/sort/spreadsort/string_sort.hpp>
+#include <tbb/task_arena.h>
 
 namespace ombrelis {
 
@@ -149,6 +153,19 @@ class MultikeySort {
   const bool ascending_;
 };
 
+// What the parallel sort moves: the prefix and where its string is. The strings themselves stay put,
+// since copying one on several threads at once would race on its reference count.
+struct PrefixKey {
+  const char* chars;
+  size_t length;
+  int32_t place;
+};
+
+bool KeyBefore(const PrefixKey& a, const PrefixKey& b) {
+  const int c = std::memcmp(a.chars, b.chars, std::min(a.length, b.length));
+  return c != 0 ? c < 0 : a.length < b.length;
+}
+
 }  // namespace
 
 int ComparePrefixBytes(const AnsiString& a, const AnsiString& b, int32_t depth) {
@@ -173,6 +190,46 @@ void MultikeyQuickSort(TStringList& list, int32_t depth, uint8_t direction) {
   std::vector<AnsiString> strings = TakeStrings(list);
   MultikeySort(strings, depth, direction == 1).Run();
   PutBack(list, strings);
+}
+
+void BoostStringSort(TStringList& list, int32_t depth, uint8_t direction) {
+  std::vector<AnsiString> strings = TakeStrings(list);
+  const auto character = [](const AnsiString& s, size_t offset) {
+    return static_cast<unsigned char>(s.Code(static_cast<int32_t>(offset)));
+  };
+  const auto length = [depth](const AnsiString& s) { return PrefixLength(s, depth); };
+  if (direction == 1) {
+    boost::sort::spreadsort::string_sort(
+        strings.begin(), strings.end(), character, length,
+        [depth](const AnsiString& a, const AnsiString& b) { return ComparePrefixBytes(a, b, depth) < 0; });
+  } else {
+    boost::sort::spreadsort::reverse_string_sort(
+        strings.begin(), strings.end(), character, length,
+        [depth](const AnsiString& a, const AnsiString& b) { return ComparePrefixBytes(b, a, depth) < 0; });
+  }
+  PutBack(list, strings);
+}
+
+void ParallelStdSort(TStringList& list, int32_t depth, uint8_t direction) {
+  std::vector<PrefixKey> keys;
+  keys.reserve(static_cast<size_t>(list.Count()));
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const AnsiString& s = list.Get(i);
+    keys.push_back({s.Data(), PrefixLength(s, depth), i});
+  }
+  if (direction == 1) {
+    std::sort(std::execution::par, keys.begin(), keys.end(), KeyBefore);
+  } else {
+    std::sort(std::execution::par, keys.begin(), keys.end(),
+              [](const PrefixKey& a, const PrefixKey& b) { return KeyBefore(b, a); });
+  }
+  std::vector<AnsiString> strings = TakeStrings(list);
+  for (const PrefixKey& key : keys) list.Add(std::move(strings[static_cast<size_t>(key.place)]));
+}
+
+void ParallelStdSortOnThreads(TStringList& list, int32_t depth, uint8_t direction, unsigned threads) {
+  tbb::task_arena arena(static_cast<int>(std::max(threads, 1u)));
+  arena.execute([&] { ParallelStdSort(list, depth, direction); });
 }
 
 }  // namespace ombrelis

@@ -282,6 +282,309 @@ TEST_F(CliTest, SortSurvivesARecursionDeeperThanAnOrdinaryStack) {
   EXPECT_TRUE(outcome.out == common + "a\n" + common + "b\n");
 }
 
+// ------------------------------------------------------------------------- sort as sort(1) does
+
+const char* const kGnuSort = "/usr/bin/sort";
+
+// Lines of many byte values (all but the line feed and \x01, which the reference's key fields use),
+// empty ones, duplicates, shared prefixes and NULs; the last without its terminator.
+std::string MixedLines(unsigned seed, int count, char terminator) {
+  std::mt19937 random(seed);
+  const std::string prefixes[] = {"", "ab", "abab", "Z\xE9t\xE9 ", "\xFF\xFE"};
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    std::string line = prefixes[random() % 5];
+    const size_t length = random() % 9;
+    for (size_t k = 0; k < length; ++k) {
+      const unsigned pick = random() % 8;
+      char c = static_cast<char>(pick < 4 ? 'a' + random() % 3 : pick == 4 ? '\0' : random() % 256);
+      if (c == '\n' || c == '\x01' || c == terminator) c = 'q';
+      line += c;
+    }
+    text += line + terminator;
+  }
+  text.pop_back();
+  return text;
+}
+
+// Runs a program through the shell with limits set first ("ulimit -n 20"), output to a file.
+Outcome LimitedRun(const std::string& limits, const std::string& command) {
+  const std::string script = limits + "; " + command;
+  Outcome outcome;
+  const int status = std::system(script.c_str());
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return outcome;
+}
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+bool FolderIsEmpty(const fs::path& dir) { return fs::is_empty(dir); }
+
+TEST_F(CliTest, SortGivesGnuSortsOutputOverATableOfOptions) {
+  WriteFile(Path("mixed"), MixedLines(3, 600, '\n'));
+  WriteFile(Path("zero"), MixedLines(4, 300, '\0'));
+  // Sorted inputs for the merges, as GNU sort sorts them.
+  for (const char* part : {"m1", "m2", "m3"}) {
+    WriteFile(Path(std::string(part) + ".in"), MixedLines(static_cast<unsigned>(part[1]), 150, '\n'));
+    const Outcome sorted = Run(kGnuSort, {"-s", Path(std::string(part) + ".in")}, "", {"LC_ALL=C"});
+    ASSERT_EQ(sorted.status, 0);
+    WriteFile(Path(part), sorted.out);
+  }
+  const std::string mixed = Path("mixed"), zero = Path("zero");
+  const std::string m1 = Path("m1"), m2 = Path("m2"), m3 = Path("m3");
+  fs::create_directories(Path("tmp"));
+  const std::string tmp = Path("tmp");
+  struct GnuCase {
+    std::vector<std::string> ours;
+    std::vector<std::string> gnu;
+  };
+  // The prefix of --depth N is GNU's key of the first N characters of a field that is the whole line.
+  const auto firstCharacters = [](int n) { return "-k1.1,1." + std::to_string(n); };
+  const GnuCase cases[] = {
+      {{mixed}, {"-s", mixed}},
+      {{"-s", mixed}, {"-s", mixed}},
+      {{"-r", mixed}, {"-s", "-r", mixed}},
+      {{"--descending", mixed}, {"-s", "-r", mixed}},
+      {{"-u", mixed}, {"-u", mixed}},
+      {{"-ru", mixed}, {"-r", "-u", mixed}},
+      {{"--uniq", "--rev", mixed}, {"-r", "-u", mixed}},
+      {{"--depth", "3", mixed}, {"-s", "-t", "\x01", firstCharacters(3), mixed}},
+      {{"--depth=3", "-r", mixed}, {"-s", "-r", "-t", "\x01", firstCharacters(3), mixed}},
+      {{"--depth", "2", "-u", mixed}, {"-u", "-t", "\x01", firstCharacters(2), mixed}},
+      {{"-S", "1K", "-T", tmp, mixed}, {"-s", mixed}},
+      {{"-S1K", "-T", tmp, "-ru", mixed}, {"-r", "-u", mixed}},
+      {{"--buffer-size=2K", "-T", tmp, "--depth", "4", mixed},
+       {"-s", "-t", "\x01", firstCharacters(4), mixed}},
+      {{"-S", "3K", "-T", tmp, "--batch-size=2", "-r", "--depth", "2", mixed},
+       {"-s", "-r", "-t", "\x01", firstCharacters(2), mixed}},
+      {{mixed, m1, mixed}, {"-s", mixed, m1, mixed}},
+      {{"-m", m1, m2, m3}, {"-s", "-m", m1, m2, m3}},
+      {{"--merge", "-u", m1, m2, m3, m1}, {"-m", "-u", m1, m2, m3, m1}},
+      {{"-m", "--batch-size", "2", "-T", tmp, m1, m2, m3}, {"-s", "-m", m1, m2, m3}},
+      {{"-z", zero}, {"-s", "-z", zero}},
+      {{"-zr", "-S", "1K", "-T", tmp, zero}, {"-s", "-z", "-r", zero}},
+      {{"-zu", zero}, {"-z", "-u", zero}},
+  };
+  for (const GnuCase& c : cases) {
+    std::vector<std::string> arguments = {"sort"};
+    arguments.insert(arguments.end(), c.ours.begin(), c.ours.end());
+    const Outcome ours = Cli(arguments);
+    const Outcome gnu = Run(kGnuSort, c.gnu, "", {"LC_ALL=C"});
+    std::string shown;
+    for (const std::string& a : c.ours) shown += a + " ";
+    ASSERT_EQ(gnu.status, 0) << shown << gnu.err;
+    EXPECT_EQ(ours.status, 0) << shown << ours.err;
+    EXPECT_TRUE(ours.out == gnu.out) << shown << ": the output differs from GNU sort's";
+    EXPECT_EQ(ours.err, "") << shown;
+    EXPECT_TRUE(FolderIsEmpty(tmp)) << shown << ": temporary files left";
+  }
+}
+
+TEST_F(CliTest, SortWithATinyBudgetTakesEveryByteValue) {
+  // Every byte value, in lines of every length from empty to long, most of them past the budget.
+  std::string text;
+  for (int length = 0; length < 300; ++length) {
+    for (int k = 0; k < length; ++k) text += static_cast<char>((length * 7 + k * 13) % 256);
+    text += '\n';
+  }
+  std::replace(text.begin(), text.end() - 1, '\n', 'n');
+  text += "no final line feed";
+  WriteFile(Path("bytes"), text);
+  fs::create_directories(Path("tmp"));
+  for (const char* budget : {"1b", "1K", "64K"}) {
+    for (const char* direction : {"--stable", "--reverse"}) {
+      const Outcome ours = Cli({"sort", "-S", budget, "-T", Path("tmp"), direction, Path("bytes")});
+      const Outcome gnu = Run(kGnuSort, {"-s", direction, Path("bytes")}, "", {"LC_ALL=C"});
+      EXPECT_EQ(ours.status, 0) << budget << ours.err;
+      EXPECT_TRUE(ours.out == gnu.out) << budget << direction;
+      EXPECT_TRUE(FolderIsEmpty(Path("tmp"))) << budget;
+    }
+  }
+}
+
+TEST_F(CliTest, OutputMayBeOneOfTheInputsAndIsReplacedOnlyOnSuccess) {
+  fs::create_directories(Path("tmp"));
+  for (const char* budget : {"1G", "1K"}) {
+    WriteFile(Path("a"), "c\na\nb\n");
+    WriteFile(Path("b"), "d\nb\n");
+    const Outcome inPlace =
+        Cli({"sort", "-S", budget, "-T", Path("tmp"), "-o", Path("a"), Path("a"), Path("b")});
+    EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_EQ(ReadFile(Path("a")), "a\nb\nb\nc\nd\n") << budget;
+    WriteFile(Path("b"), "b\nd\n");
+    const Outcome merged = Cli({"sort", "-m", "-o" + Path("b").string(), Path("a"), Path("b")});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(ReadFile(Path("b")), "a\nb\nb\nb\nc\nd\nd\n") << budget;
+  }
+  WriteFile(Path("kept"), "old contents\n");
+  const Outcome failed = Cli({"sort", "-o", Path("kept"), Path("a"), Path("missing")});
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_NE(failed.err.find("impossible de lire"), std::string::npos) << failed.err;
+  EXPECT_EQ(ReadFile(Path("kept")), "old contents\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "kept", "stderr", "stdin", "stdout", "tmp"}));
+}
+
+TEST_F(CliTest, CheckFindsTheFirstDisorderLikeGnuSort) {
+  struct CheckCase {
+    std::string input;
+    std::vector<std::string> options;
+    int status;
+    std::string message;
+  };
+  const CheckCase cases[] = {
+      {"a\nb\nb\n", {"-c"}, 0, ""},
+      {"", {"--check"}, 0, ""},
+      {"a\nc\nb\nA\n", {"-c"}, 1, ":3 : désordre : b\n"},
+      {"a\nc\nb\n", {"-C"}, 1, ""},
+      {"a\nc\nb\n", {"--check=quiet"}, 1, ""},
+      {"a\nc\nb\n", {"--check=silent"}, 1, ""},
+      {"a\nb\nb\n", {"-cu"}, 1, ":3 : désordre : b\n"},
+      {"c\nb\nb\na\n", {"-c", "-r"}, 0, ""},
+      {"ab\naa\n", {"-c", "--depth", "1"}, 0, ""},
+      {"ab\naa\n", {"-c"}, 1, ":2 : désordre : aa\n"},
+      {"a\0c\0b\0"s, {"-cz"}, 1, ":3 : désordre : b\n"},
+  };
+  for (const CheckCase& c : cases) {
+    WriteFile(Path("checked"), c.input);
+    std::vector<std::string> arguments = {"sort"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back(Path("checked"));
+    const Outcome ours = Cli(arguments);
+    std::vector<std::string> gnuArguments = c.options;
+    if (gnuArguments.size() > 1 && gnuArguments[1] == "--depth") gnuArguments = {"-c", "-s", "-k1.1,1.1"};
+    gnuArguments.push_back(Path("checked"));
+    const Outcome gnu = Run(kGnuSort, gnuArguments, "", {"LC_ALL=C"});
+    EXPECT_EQ(ours.status, c.status) << c.input << ours.err;
+    EXPECT_EQ(gnu.status, c.status) << c.input << gnu.err;
+    EXPECT_EQ(ours.out, "");
+    const std::string expected =
+        c.message.empty() ? "" : "ombrelis-cli sort : " + Path("checked").string() + c.message;
+    EXPECT_EQ(ours.err, expected) << c.input;
+  }
+  const Outcome fromInput = Cli({"sort", "-c"}, "b\na\n");
+  EXPECT_EQ(fromInput.err, "ombrelis-cli sort : -:2 : désordre : a\n");
+}
+
+// More runs, and more inputs of a merge, than the process may open files at once.
+TEST_F(CliTest, MergesInSeveralPassesUnderAFileLimit) {
+  std::string all;
+  std::vector<std::string> parts;
+  for (int k = 0; k < 40; ++k) {
+    std::string part;
+    for (int i = k; i < 2000; i += 40) part += std::to_string(i % 97) + "-" + std::to_string(i) + "\n";
+    WriteFile(Path("part" + std::to_string(k)), part);
+    const Outcome sorted =
+        Run(kGnuSort, {"-s", "-o", Path("part" + std::to_string(k)), Path("part" + std::to_string(k))}, "",
+            {"LC_ALL=C"});
+    ASSERT_EQ(sorted.status, 0);
+    parts.push_back(Path("part" + std::to_string(k)));
+    all += part;
+  }
+  WriteFile(Path("all"), all);
+  fs::create_directories(Path("tmp"));
+  const Outcome expected = Run(kGnuSort, {"-s", Path("all")}, "", {"LC_ALL=C"});
+  std::string merge = ShellQuoted(OMBRELIS_CLI) + " sort -m -T " + ShellQuoted(Path("tmp"));
+  for (const std::string& part : parts) merge += " " + ShellQuoted(part);
+  const std::string runs = ShellQuoted(OMBRELIS_CLI) + " sort -S 2K -T " + ShellQuoted(Path("tmp")) + " " +
+                           ShellQuoted(Path("all"));
+  for (const std::string& command : {merge, runs}) {
+    const Outcome outcome = LimitedRun(
+        "ulimit -n 20", command + " > " + ShellQuoted(Path("out")) + " 2> " + ShellQuoted(Path("err")));
+    EXPECT_EQ(outcome.status, 0) << command << ReadFile(Path("err"));
+    EXPECT_TRUE(ReadFile(Path("out")) == expected.out) << command;
+    EXPECT_TRUE(FolderIsEmpty(Path("tmp")));
+  }
+}
+
+TEST_F(CliTest, AFullDiskGivesOneLineStatusTwoAndLeavesNothingBehind) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += std::to_string((i * 7919) % 20000) + " a line of some length\n";
+  WriteFile(Path("input"), text);
+  WriteFile(Path("target"), "previous\n");
+  fs::create_directories(Path("tmp"));
+  const std::string cli = ShellQuoted(OMBRELIS_CLI);
+  const std::string err = " 2> " + ShellQuoted(Path("err"));
+  struct DiskCase {
+    std::string limits;
+    std::string command;
+    std::string message;
+  };
+  const DiskCase cases[] = {
+      // The runs fit under the limit; the merged ones do not.
+      {"ulimit -f 100",
+       cli + " sort -S 8K --batch-size 2 -T " + ShellQuoted(Path("tmp")) + " -o " +
+           ShellQuoted(Path("target")) + " " + ShellQuoted(Path("input")),
+       "erreur d'écriture sur le fichier temporaire"},
+      {"ulimit -f 100", cli + " sort -o " + ShellQuoted(Path("target")) + " " + ShellQuoted(Path("input")),
+       "« " + Path("target").string() + " » : fichier trop grand"},
+      {"true", cli + " sort " + ShellQuoted(Path("input")) + " > /dev/full",
+       "erreur d'écriture sur la sortie standard : plus de place sur le périphérique"},
+      {"true",
+       cli + " sort -S 8K -T " + ShellQuoted(Path("tmp")) + " " + ShellQuoted(Path("input")) + " > /dev/full",
+       "erreur d'écriture sur la sortie standard : plus de place sur le périphérique"},
+  };
+  for (const DiskCase& c : cases) {
+    const Outcome outcome = LimitedRun(c.limits, c.command + err);
+    const std::string message = ReadFile(Path("err"));
+    EXPECT_EQ(outcome.status, 2) << c.command << message;
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_EQ(Occurrences(message, "\n"), 1u) << message;
+    EXPECT_EQ(ReadFile(Path("target")), "previous\n");
+    EXPECT_TRUE(FolderIsEmpty(Path("tmp"))) << c.command;
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++entries;
+    EXPECT_EQ(entries, 4u) << "a temporary file beside the target is left";  // input, target, tmp, err
+  }
+}
+
+// A sort stopped by a signal while it reads, with runs already on disk, leaves no temporary file.
+TEST_F(CliTest, AnInterruptedSortLeavesNoTemporaryFile) {
+  const fs::path fifo = Path("fifo");
+  const fs::path tmp = Path("tmp");
+  fs::create_directories(tmp);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string program = OMBRELIS_CLI;
+    std::vector<std::string> words = {program, "sort", "-S", "4K", "-T", tmp.string(), fifo.string()};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const int writer = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    std::string lines;
+    for (int i = 0; i < 5000; ++i) lines += std::to_string(i * 31 % 5000) + "\n";
+    ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    // The reader keeps waiting for more; wait until its runs are on disk.
+    size_t runFiles = 0;
+    for (int tries = 0; tries < 1000 && runFiles < 2; ++tries) {
+      runFiles = 0;
+      for (const auto& entry : fs::recursive_directory_iterator(tmp)) runFiles += entry.is_regular_file();
+      if (runFiles < 2) usleep(10'000);
+    }
+    EXPECT_GE(runFiles, 2u);
+    kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(writer);
+    fs::remove(fifo);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_TRUE(FolderIsEmpty(tmp)) << "signal " << signal;
+  }
+}
+
 // ---------------------------------------------------------------------------------------- errors
 
 struct ErrorCase {
@@ -321,11 +624,35 @@ TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
       {{"bench", "a\nb"}, 2, "argument inattendu « a\\nb »"},
       {{"sort", "--algorithm", "x\ty\x1b"}, 2, "algorithme inconnu « x\\ty\\x1b »"},
       {{"generate", "--\r"}, 2, "option inconnue « --\\r »"},
-      {{"sort", Path("two\nlines")}, 1, "impossible de lire « " + Path("two").string() + "\\nlines »"},
+      {{"sort", Path("two\nlines")}, 2, "impossible de lire « " + Path("two").string() + "\\nlines »"},
       {{"sort", Path("readable"), Path("missing")},
-       1,
+       2,
        "impossible de lire « " + Path("missing").string() + " »"},
-      {{"sort", Path("")}, 1, "c'est un dossier"},
+      {{"sort", Path("")}, 2, "c'est un dossier"},
+      {{"sort", "-k2"}, 2, "option « -k » non proposée : pas de clés"},
+      {{"sort", "-rn"}, 2, "option « -n » non proposée : pas de tri numérique"},
+      {{"sort", "--general-numeric-sort"}, 2, "option « -g » non proposée"},
+      {{"sort", "--ignore-c"}, 2, "option « -f » non proposée : la casse compte toujours"},
+      {{"sort", "-t,"}, 2, "option « -t » non proposée"},
+      {{"sort", "-M"}, 2, "option « -M » non proposée"},
+      {{"sort", "-V"}, 2, "option « -V » non proposée"},
+      {{"sort", "-h"}, 2, "option « -h » non proposée"},
+      {{"sort", "-R"}, 2, "option « -R » non proposée"},
+      {{"sort", "-b"}, 2, "option « -b » non proposée"},
+      {{"sort", "-d"}, 2, "option « -d » non proposée"},
+      {{"sort", "-i"}, 2, "option « -i » non proposée"},
+      {{"sort", "--de"}, 2, "option ambiguë « --de » (--depth, --descending, --debug)"},
+      {{"sort", "-S", "12Q"}, 2, "taille invalide pour « --buffer-size » : « 12Q »"},
+      {{"sort", "--check=loud"}, 2, "valeur invalide pour « --check »"},
+      {{"sort", "-c", Path("readable"), Path("readable")}, 2, "ne vérifie qu'un fichier"},
+      {{"sort", "--parallel=0"}, 2, "« --parallel » attend au moins 1"},
+      {{"sort", "-o"}, 2, "l'option « -o » attend une valeur"},
+      {{"sort", "-o", Path("no/such/dir/out")},
+       2,
+       "impossible d'écrire « " + Path("no/such/dir/out").string() + " »"},
+      {{"sort", "-T", Path("no/such/dir"), "-S", "1b", Path("readable"), Path("readable")},
+       2,
+       "impossible de créer un fichier temporaire dans « " + Path("no/such/dir").string() + " »"},
       {{"bench", "--count", "2000000000", "--length", "2000000000"}, 1, "Mémoire insuffisante"},
       {{"bench", "--json", Path("no/such/dir/out.json")}, 1, "impossible d'écrire"},
   };

@@ -1,0 +1,60 @@
+#pragma once
+// Sorting and merging lines as sort(1) does, in any amount: what fits the memory budget is read
+// whole and sorted in memory; a larger input is cut into sorted runs written to temporary files,
+// then merged, several passes when there are more runs than the process may open at once. The merge
+// streams to the output and is stable: lines whose keys tie come out in input order. Temporary files
+// never outlive the call, nor a stop signal.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "filesort/KeyRule.h"
+#include "filesort/LineStreams.h"
+#include "platform/StringList.h"
+
+namespace ombrelis {
+
+struct LineSortSettings {
+  KeyRule key;
+  bool unique = false;  // of lines whose keys are equal, only the first in input order
+  char terminator = '\n';
+  uint64_t memoryBudget = 0;
+  std::vector<std::string> temporaryDirectories;  // taken in turn; empty: TMPDIR, then /tmp
+  // Orders a list in memory by the key; stable when the order is by bytes, with a missing character
+  // taken as code 0 (the bucket string sort's rule, which ties "a" with "a\0"). longest bounds the
+  // lengths.
+  std::function<void(TStringList& list, int32_t longest)> sortInMemory;
+  // How many files one merge pass may read at once; 0 for what the process's limit leaves.
+  unsigned mostFilesPerMerge = 0;
+  // Lines sorted in memory are left for the process's end to release, which is faster than one by
+  // one; for a program that sorts once and ends.
+  bool releaseAtExit = false;
+};
+
+// Sorts the lines of every input, in order, to output. Raises InputError, FileWriteError,
+// EOutOfMemory.
+void SortLines(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings);
+
+// Merges inputs that are each sorted already.
+void MergeLines(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings);
+
+struct Disorder {
+  uint64_t line = 0;  // counted from 1
+  std::string text;   // the line that comes too early
+};
+
+// The first line that breaks the order (with unique, that repeats the key of the line before it).
+std::optional<Disorder> FindDisorder(LineSource& input, const LineSortSettings& settings);
+
+// The budget GNU's --buffer-size syntax gives: a number with an optional suffix, b for bytes, K (the
+// default), M, G, T, P, E for powers of 1024, % for a share of the physical memory. Nothing on error.
+std::optional<uint64_t> ParseMemorySize(std::string_view text);
+
+// What a sort without --buffer-size may use: most of what the memory guard finds available.
+uint64_t DefaultMemoryBudget();
+
+}  // namespace ombrelis

@@ -1,0 +1,146 @@
+#include "filesort/LineStreams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "data/FileReplacement.h"
+#include "data/LineInput.h"
+#include "platform/SysUtils.h"
+#include "platform/SystemErrors.h"
+
+namespace ombrelis {
+
+namespace {
+
+std::string Described(const std::string& path) { return path == "-" ? "l'entrée standard" : Quoted(path); }
+
+[[noreturn]] void ThrowReadError(const std::string& path, int error) {
+  throw InputError("impossible de lire " + Described(path) + " : " + SystemErrorText(error));
+}
+
+}  // namespace
+
+void FileSource::Open() {
+  if (path_ == "-") {
+    fd_ = STDIN_FILENO;
+    return;
+  }
+  fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) ThrowReadError(path_, errno);
+  struct stat status {};
+  if (fstat(fd_, &status) == 0 && S_ISDIR(status.st_mode)) {
+    Release();
+    ThrowReadError(path_, EISDIR);
+  }
+}
+
+size_t FileSource::Read(char* buffer, size_t size) {
+  if (fd_ < 0) Open();
+  for (;;) {
+    const ssize_t got = read(fd_, buffer, size);
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) ThrowReadError(path_, errno);
+  }
+}
+
+std::optional<std::string> FileSource::RegularFilePath() const {
+  struct stat status {};
+  if (path_ == "-" || stat(path_.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return path_;
+}
+
+void FileSource::Release() {
+  if (fd_ > STDIN_FILENO) close(fd_);
+  fd_ = -1;
+}
+
+size_t BytesSource::Read(char* buffer, size_t size) {
+  const size_t taken = std::min(size, bytes_.size());
+  std::memcpy(buffer, bytes_.data(), taken);
+  bytes_.remove_prefix(taken);
+  return taken;
+}
+
+void DescriptorSink::Write(const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd_, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0)
+      throw FileWriteError("erreur d'écriture sur " + description_ + " : " + SystemErrorText(errno));
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+}
+
+LineWriter::LineWriter(ByteSink& sink, char terminator, size_t bufferBytes)
+    : sink_(sink), terminator_(terminator), buffer_(std::max<size_t>(bufferBytes, 1)) {}
+
+void LineWriter::Put(std::string_view line) {
+  if (used_ + line.size() + 1 > buffer_.size()) {
+    Flush();
+    if (line.size() + 1 > buffer_.size()) {
+      sink_.Write(line.data(), line.size());
+      sink_.Write(&terminator_, 1);
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + used_, line.data(), line.size());
+  used_ += line.size();
+  buffer_[used_++] = terminator_;
+}
+
+void LineWriter::Flush() {
+  if (used_ > 0) sink_.Write(buffer_.data(), used_);
+  used_ = 0;
+}
+
+LineReader::LineReader(LineSource& source, char terminator, size_t bufferBytes)
+    : source_(source), terminator_(terminator), buffer_(std::max<size_t>(bufferBytes, 2)) {}
+
+bool LineReader::Next(std::string_view& line) {
+  size_t searched = 0;  // bytes after begin_ already known to hold no terminator
+  for (;;) {
+    char* const start = buffer_.data() + begin_;
+    const size_t available = end_ - begin_;
+    const auto* found =
+        static_cast<const char*>(std::memchr(start + searched, terminator_, available - searched));
+    if (found) {
+      const auto length = static_cast<size_t>(found - start);
+      line = {start, length};
+      begin_ += length + 1;
+      return true;
+    }
+    if (ended_) {
+      if (available == 0) return false;
+      line = {start, available};
+      begin_ = end_;
+      return true;
+    }
+    searched = available;
+    Fill();
+  }
+}
+
+// Moves the bytes not yet handed out to the front, grows the buffer when they fill it, and reads
+// once more.
+void LineReader::Fill() {
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
+  const size_t got = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
+  if (got == 0) {
+    ended_ = true;
+    source_.Release();
+  }
+  end_ += got;
+}
+
+}  // namespace ombrelis

@@ -1,0 +1,73 @@
+#include "filesort/TemporaryRuns.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "data/FileReplacement.h"
+#include "platform/SysUtils.h"
+#include "platform/SystemErrors.h"
+
+namespace ombrelis {
+
+std::vector<std::string> DefaultTemporaryDirectories() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  return {tmpdir && *tmpdir ? tmpdir : "/tmp"};
+}
+
+TemporaryRuns::TemporaryRuns(std::vector<std::string> directories)
+    : directories_(directories.empty() ? DefaultTemporaryDirectories() : std::move(directories)),
+      folders_(directories_.size()) {}
+
+TemporaryRuns::~TemporaryRuns() {
+  for (size_t run = 0; run < paths_.size(); ++run) Remove(run);
+  for (const Folder& folder : folders_) {
+    if (!folder.path.empty()) rmdir(folder.path.c_str());
+  }
+}
+
+TemporaryRuns::Folder& TemporaryRuns::FolderFor(size_t run) {
+  const size_t k = run % directories_.size();
+  Folder& folder = folders_[k];
+  if (!folder.path.empty()) return folder;
+  std::string pattern = directories_[k] + "/ombrelis-sort-XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    throw FileWriteError("impossible de créer un fichier temporaire dans " + Quoted(directories_[k]) + " : " +
+                         SystemErrorText(errno));
+  }
+  folder.removal =
+      std::make_unique<RemovalOnSignal>(pattern, RemovalOnSignal::Kind::DirectoryOfNumberedFiles);
+  folder.path = pattern;
+  return folder;
+}
+
+size_t TemporaryRuns::Create() {
+  const size_t run = paths_.size();
+  Folder& folder = FolderFor(run);
+  // Numbered within the folder from 0, so that a signal handler can find every file by its number.
+  const size_t number = run / directories_.size();
+  folder.removal->NumberedFiles(number + 1);
+  const std::string path = folder.path + "/" + std::to_string(number);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    throw FileWriteError("impossible de créer le fichier temporaire " + Quoted(path) + " : " +
+                         SystemErrorText(errno));
+  }
+  close(fd);
+  paths_.push_back(path);
+  return run;
+}
+
+std::string TemporaryRuns::Described(size_t run) const {
+  return "le fichier temporaire " + Quoted(paths_[run]);
+}
+
+void TemporaryRuns::Remove(size_t run) {
+  if (!paths_[run].empty()) unlink(paths_[run].c_str());
+  paths_[run].clear();
+}
+
+}  // namespace ombrelis

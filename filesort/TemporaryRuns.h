@@ -1,0 +1,43 @@
+#pragma once
+// The sorted runs of a sort larger than its memory, each in a file of its own, in a folder made for
+// the sort inside each temporary directory (they take turns). Every file and folder is removed when
+// the runs are released, and by a stop signal too.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/RemovalOnSignal.h"
+
+namespace ombrelis {
+
+// The temporary directories to use when none is asked for: TMPDIR, then /tmp.
+std::vector<std::string> DefaultTemporaryDirectories();
+
+class TemporaryRuns {
+ public:
+  explicit TemporaryRuns(std::vector<std::string> directories);
+  ~TemporaryRuns();
+  TemporaryRuns(const TemporaryRuns&) = delete;
+  TemporaryRuns& operator=(const TemporaryRuns&) = delete;
+
+  // A new run's number; its file is created empty. Raises FileWriteError.
+  size_t Create();
+  const std::string& Path(size_t run) const { return paths_[run]; }
+  // The run's file as the messages name it.
+  std::string Described(size_t run) const;
+  void Remove(size_t run);
+
+ private:
+  struct Folder {
+    std::string path;
+    std::unique_ptr<RemovalOnSignal> removal;
+  };
+  Folder& FolderFor(size_t run);
+
+  std::vector<std::string> directories_;
+  std::vector<Folder> folders_;  // made when first needed, one per directory
+  std::vector<std::string> paths_;
+};
+
+}  // namespace ombrelis

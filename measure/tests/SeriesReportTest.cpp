@@ -1,0 +1,59 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "measure/SeriesReport.h"
+
+using namespace ombrelis;
+
+namespace {
+
+const MachineDescription kMachine{"Processeur X", 4, "GCC 12", "Release"};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  const auto lines = Lines(text);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(SeriesReportTest, RatioTextWithAndWithoutUncertainty) {
+  EXPECT_EQ(RatioText({2.5555, 0.281}), "2,56 ± 0,28");
+  EXPECT_EQ(RatioText({12.0, std::nullopt}), "12,00");
+}
+
+TEST(SeriesReportTest, MarkdownTableComparesEveryMedianWithTheFastest) {
+  // b's median is twice a's; both have a relative median uncertainty of 1.2533 × 1.4826 / √3 / 11
+  // = 0.097527, so the ratio's is 2 × √2 × 0.097527 = 0.2758.
+  const std::string report = MarkdownReport("Mesure", "1000 chaînes.",
+                                            {{"b", {20e6, 22e6, 24e6}}, {"a", {10e6, 11e6, 12e6}}}, kMachine);
+  EXPECT_TRUE(report.starts_with("# Mesure\n\n1000 chaînes.\n\n")) << report;
+  EXPECT_TRUE(HasLine(report, "|---|---:|---:|---:|---:|---:|")) << report;
+  EXPECT_TRUE(HasLine(report,
+                      "| `b` | 22,000 ms ± 2,000 ms | 22,000 ms | 20,000 ms … 24,000 ms | 0 sur 3 | "
+                      "2,00 ± 0,28 |"))
+      << report;
+  EXPECT_TRUE(
+      HasLine(report, "| `a` | 11,000 ms ± 1,000 ms | 11,000 ms | 10,000 ms … 12,000 ms | 0 sur 3 | 1 |"))
+      << report;
+  EXPECT_EQ(report.find("Attention"), std::string::npos) << report;
+  EXPECT_NE(report.find("score z modifié"), std::string::npos) << report;
+  EXPECT_TRUE(HasLine(report, "Machine : Processeur X, 4 processeurs ; GCC 12 ; compilation Release."))
+      << report;
+}
+
+TEST(SeriesReportTest, MarkdownReportWarnsOfANoisySeries) {
+  const std::string report = MarkdownReport(
+      "Mesure", "", {{"calme", {10e6, 10e6, 10e6}}, {"agité", {10e6, 10e6, 10e6, 10e6, 30e6}}}, kMachine);
+  EXPECT_NE(report.find("\n> `agité` : Attention : 1 valeur aberrante sur 5"), std::string::npos) << report;
+  EXPECT_EQ(report.find("`calme` : Attention"), std::string::npos) << report;
+}
+
+}  // namespace
