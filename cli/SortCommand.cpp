@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/CommandLine.h"
@@ -17,6 +16,7 @@
 #include "measure/Algorithms.h"
 #include "measure/BigStack.h"
 #include "platform/SysUtils.h"
+#include "platform/TaskPool.h"
 
 namespace ombrelis {
 
@@ -31,7 +31,8 @@ fait partie de la ligne. Par défaut, la ligne entière décide, dans l'ordre de
 octets, et les lignes égales gardent leur ordre : comme « LC_ALL=C sort -s ».
 
 Options :
-  --algorithm NOM        l'algorithme de tri (ombrelis par défaut), ci-dessous
+  --algorithm NOM        l'algorithme de tri, ci-dessous (ombrelis-parallel par
+                         défaut)
   --depth N              seuls les N premiers caractères décident de l'ordre
                          (par défaut, la ligne entière)
   -r, --reverse          ordre décroissant (aussi --descending)
@@ -64,7 +65,10 @@ Les clés, les champs et les tris particuliers de sort(1) (-k -t -n -g -h -M -V
 -R -f -b -d -i) ne sont pas proposés.
 
 Algorithmes :
-  ombrelis   tri par paquets : ordre des octets, stable
+  ombrelis-parallel
+             tri par paquets sur tous les processeurs (voir --parallel) :
+             ordre des octets, stable
+  ombrelis   le même ordre, sur un seul processeur : le tri de la fenêtre
   quicksort  QuickSort récursif : ordre de collation de la locale (prise de
              LC_ALL, LC_COLLATE ou LANG), le texte lu dans le codage de la
              locale
@@ -75,6 +79,8 @@ insuffisante).
 )";
 
 enum class Check { None, Diagnose, Quiet };
+
+constexpr unsigned kMostThreads = 1024;
 
 struct SortSettings {
   const SortAlgorithm* algorithm = nullptr;
@@ -87,7 +93,7 @@ struct SortSettings {
   std::optional<std::string> output;
   std::optional<uint64_t> memoryBudget;
   std::vector<std::string> temporaryDirectories;
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = AvailableCores();
   unsigned filesPerMerge = 0;
   bool help = false;
 };
@@ -95,8 +101,8 @@ struct SortSettings {
 // The window's two routines, the only ones this command offers.
 const SortAlgorithm& WindowAlgorithm(const AlgorithmTable& table, std::string_view name) {
   const SortAlgorithm* algorithm = table.Find(name);
-  if (!algorithm || (name != "ombrelis" && name != "quicksort")) {
-    throw UsageError("algorithme inconnu " + Quoted(name) + " (ombrelis ou quicksort)");
+  if (!algorithm || (name != "ombrelis-parallel" && name != "ombrelis" && name != "quicksort")) {
+    throw UsageError("algorithme inconnu " + Quoted(name) + " (ombrelis-parallel, ombrelis ou quicksort)");
   }
   return *algorithm;
 }
@@ -207,10 +213,19 @@ LineSortSettings LineSettings(const SortSettings& settings, uint64_t stackMargin
   line.releaseAtExit = true;
   const int32_t depth = settings.depth;
   const uint8_t direction = settings.direction;
-  line.sortInMemory = [&algorithm, depth, direction, stackMargin](TStringList& list, int32_t longest) {
+  // More threads than this would only wait for the processors.
+  const unsigned threads = std::min(settings.threads, kMostThreads);
+  line.sortInMemory = [&algorithm, depth, direction, threads, stackMargin](TStringList& list,
+                                                                           int32_t longest) {
     RunWithStack(
         StackBytesFor(algorithm, list.Count(), longest, depth, stackMargin),
-        [&] { algorithm.sort(list, depth, direction); }, Placement::AnyProcessor);
+        [&] {
+          if (algorithm.sortOnThreads)
+            algorithm.sortOnThreads(list, depth, direction, threads);
+          else
+            algorithm.sort(list, depth, direction);
+        },
+        Placement::AnyProcessor);
   };
   return line;
 }
@@ -231,7 +246,7 @@ int CheckOrder(const std::string& file, const LineSortSettings& line, Check chec
 int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& configuration) {
   const AlgorithmTable& table = configuration.algorithms;
   SortSettings settings;
-  settings.algorithm = table.Find("ombrelis");
+  settings.algorithm = table.Find("ombrelis-parallel");
   const std::vector<std::string> files = ParseSortOptions(arguments, table, settings);
   if (settings.help) {
     std::cout << kHelp;

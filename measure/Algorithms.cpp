@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sort/BucketStringSort.h"
+#include "sort/ParallelStringSort.h"
 #include "sort/PeerSorts.h"
 #include "sort/PrefixQuickSort.h"
 
@@ -30,6 +31,8 @@ const SortAlgorithm kStandardAlgorithms[] = {
      Nesting::Shallow, 0},
     {"multikey-quicksort", "Multikey QuickSort", MultikeyQuickSort, SortOrder::PrefixBytes, false,
      Nesting::Shallow, 0},
+    {"ombrelis-parallel", "Ombrelis parallèle", ParallelStringSortAllCores, SortOrder::CharacterKeys, true,
+     Nesting::Shallow, 0, ParallelStringSort},
 };
 
 }  // namespace

@@ -29,6 +29,9 @@ struct SortAlgorithm {
   bool stable;  // strings that tie keep their input order
   Nesting nesting;
   uint32_t bytesPerLevel;  // stack that one level of its recursion takes, at most
+  // For a routine that runs on several threads: the same sort on a given number of them, the
+  // caller's included; sort itself takes every processor the process may use.
+  void (*sortOnThreads)(TStringList& list, int32_t depth, uint8_t direction, unsigned threads) = nullptr;
 };
 
 // The sorts every build offers, in the order the help lists them.

@@ -170,6 +170,10 @@ TEST_F(CliTest, SortsItsInputByTheWindowsRules) {
       {"-z with a last string without NUL", {"--zero-terminated"}, "b\0a"s, "a\0b\0"s},
       {"an empty input gives nothing", {}, "", ""},
       {"the explicit window algorithm", {"--algorithm", "ombrelis"}, "b\na\n", "a\nb\n"},
+      {"the explicit parallel algorithm", {"--algorithm", "ombrelis-parallel"}, "b\na\n", "a\nb\n"},
+      {"one thread", {"--parallel=1", "--depth=1"}, "Ab\nB\nAa\n", "Ab\nAa\nB\n"},
+      {"more threads than processors", {"--parallel", "100000"}, "b\na\n", "a\nb\n"},
+      {"the window's routine takes --parallel", {"--algorithm=ombrelis", "--parallel=4"}, "b\na\n", "a\nb\n"},
       {"options after operands", {"-", "--descending"}, "a\nb\n", "b\na\n"},
   };
   for (const SortCase& c : cases) {
@@ -271,6 +275,25 @@ TEST_F(CliTest, SortOfALargeFileEqualsTheSortOfItsLines) {
   std::string expected;
   for (const std::string& line : lines) expected += line + "\n";
   EXPECT_TRUE(outcome.out == expected) << "the output differs from the sorted lines";
+}
+
+// The default engine and the window's routine put the same lines in the same order, whatever the
+// number of threads; the file is large enough for the threads to share the work.
+TEST_F(CliTest, EveryThreadCountSortsLikeTheWindowsRoutine) {
+  const Outcome generated = Cli({"generate", "--count", "200000", "--length", "12", "--seed", "4"});
+  ASSERT_EQ(generated.status, 0) << generated.err;
+  std::string text = generated.out;
+  for (size_t at = 0; at + 13 <= text.size(); at += 13 * 7) text[at + 4] = '\n';  // shorter lines too
+  WriteFile(Path("lines"), text);
+  const Outcome window =
+      Cli({"sort", "--algorithm", "ombrelis", "--depth", "9", "--descending", Path("lines")});
+  ASSERT_EQ(window.status, 0) << window.err;
+  ASSERT_EQ(window.out.size(), text.size());
+  for (const char* threads : {"--parallel=1", "--parallel=2", "--parallel=7"}) {
+    const Outcome parallel = Cli({"sort", threads, "--depth", "9", "--descending", Path("lines")});
+    ASSERT_EQ(parallel.status, 0) << threads << parallel.err;
+    EXPECT_TRUE(parallel.out == window.out) << threads << ": the output differs from the window's routine";
+  }
 }
 
 TEST_F(CliTest, SortSurvivesARecursionDeeperThanAnOrdinaryStack) {
@@ -608,7 +631,12 @@ TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
       {{"sort", "--depth", "+-3"}, 2, "valeur invalide pour « --depth »"},
       {{"sort", "--depth", " 3"}, 2, "valeur invalide pour « --depth »"},
       {{"sort", "--descending=yes"}, 2, "l'option « --descending » ne prend pas de valeur"},
-      {{"sort", "--algorithm", "std-sort"}, 2, "algorithme inconnu « std-sort » (ombrelis ou quicksort)"},
+      {{"sort", "--algorithm", "std-sort"},
+       2,
+       "algorithme inconnu « std-sort » (ombrelis-parallel, ombrelis ou quicksort)"},
+      {{"sort", "--parallel=-3"}, 2, "« --parallel » attend au moins 1"},
+      {{"sort", "--parallel=deux"}, 2, "valeur invalide pour « --parallel » : « deux »"},
+      {{"sort", "--parallel"}, 2, "l'option « --parallel » attend une valeur"},
       {{"bench", "--algorithm", "ombrelis,,std-sort"}, 2, "liste invalide pour « --algorithm »"},
       {{"bench", "--algorithm", "ombrelis,ombrelis"}, 2, "algorithme nommé deux fois"},
       {{"bench", "--algorithm", "bogo"}, 2, "algorithme inconnu « bogo »"},
@@ -837,7 +865,8 @@ TEST_F(CliTest, GenerateMakesTheWindowsStringsAndRepeatsAGivenSeed) {
 // ---------------------------------------------------------------------------------------- bench
 
 const char* const kByteOrderAlgorithms = "ombrelis,std-sort,std-stable-sort,multikey-quicksort";
-const char* const kEveryAlgorithm = "ombrelis,quicksort,std-sort,std-stable-sort,multikey-quicksort";
+const char* const kEveryAlgorithm =
+    "ombrelis,quicksort,std-sort,std-stable-sort,multikey-quicksort,ombrelis-parallel";
 
 TEST_F(CliTest, BenchPrintsTheWindowsLineForEveryRunThenTheStatistics) {
   const Outcome outcome = Cli({"bench",
