@@ -248,18 +248,24 @@ TEST_F(CliTest, QuickSortOfFrenchWordsMatchesGnuSortInTheSameLocale) {
   }
   WriteFile(Path("utf8"), utf8);
   WriteFile(Path("latin1"), latin1);
+  fs::create_directories(Path("tmp"));
   for (const auto& [locale, file] :
        {std::pair{"fr_FR.UTF-8", "utf8"}, std::pair{"fr_FR.ISO-8859-1", "latin1"}}) {
     for (const char* direction : {"--stable", "--reverse"}) {
       const Outcome gnu = Run(kGnuSort, {"-s", direction, Path(file)}, "", {"LC_ALL="s + locale});
       ASSERT_EQ(gnu.status, 0) << gnu.err;
       ASSERT_EQ(gnu.err, "") << "is the locale " << locale << " installed (scripts/setup.sh)?";
-      const Outcome ours =
-          Cli({"sort", "--algorithm", "quicksort", direction, Path(file)}, "", {"LC_ALL="s + locale});
-      EXPECT_EQ(ours.status, 0) << ours.err;
-      EXPECT_EQ(ours.out, gnu.out) << locale << " " << direction;
+      // In memory, and in runs of a word or two merged by the same collation.
+      for (const char* budget : {"1G", "1b"}) {
+        const Outcome ours =
+            Cli({"sort", "--algorithm", "quicksort", "-S", budget, "-T", Path("tmp"), direction, Path(file)},
+                "", {"LC_ALL="s + locale});
+        EXPECT_EQ(ours.status, 0) << ours.err;
+        EXPECT_EQ(ours.out, gnu.out) << locale << " " << direction << " -S " << budget;
+      }
     }
   }
+  EXPECT_TRUE(fs::is_empty(Path("tmp")));
 }
 
 // Where the two collations part: ICU weighs spaces and punctuation before every letter, where the C
@@ -740,6 +746,7 @@ TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
       {{"sort", "--check=loud"}, 2, "valeur invalide pour « --check »"},
       {{"sort", "-c", Path("readable"), Path("readable")}, 2, "ne vérifie qu'un fichier"},
       {{"sort", "--parallel=0"}, 2, "« --parallel » attend au moins 1"},
+      {{"sort", "--batch-size=1"}, 2, "« --batch-size » attend au moins 2"},
       {{"sort", "-o"}, 2, "l'option « -o » attend une valeur"},
       {{"sort", "-o", Path("no/such/dir/out")},
        2,
