@@ -433,6 +433,8 @@ TEST_F(CliTest, SortGivesGnuSortsOutputOverATableOfOptions) {
   const std::string m1 = Path("m1"), m2 = Path("m2"), m3 = Path("m3");
   fs::create_directories(Path("tmp"));
   const std::string tmp = Path("tmp");
+  fs::create_directories(Path("tmp2"));
+  const std::string tmp2 = Path("tmp2");
   struct GnuCase {
     std::vector<std::string> ours;
     std::vector<std::string> gnu;
@@ -451,6 +453,7 @@ TEST_F(CliTest, SortGivesGnuSortsOutputOverATableOfOptions) {
       {{"--depth=3", "-r", mixed}, {"-s", "-r", "-t", "\x01", firstCharacters(3), mixed}},
       {{"--depth", "2", "-u", mixed}, {"-u", "-t", "\x01", firstCharacters(2), mixed}},
       {{"-S", "1K", "-T", tmp, mixed}, {"-s", mixed}},
+      {{"-S", "1K", "-T", tmp, "-T", tmp2, mixed}, {"-s", mixed}},
       {{"-S1K", "-T", tmp, "-ru", mixed}, {"-r", "-u", mixed}},
       {{"--buffer-size=2K", "-T", tmp, "--depth", "4", mixed},
        {"-s", "-t", "\x01", firstCharacters(4), mixed}},
@@ -475,7 +478,7 @@ TEST_F(CliTest, SortGivesGnuSortsOutputOverATableOfOptions) {
     EXPECT_EQ(ours.status, 0) << shown << ours.err;
     EXPECT_TRUE(ours.out == gnu.out) << shown << ": the output differs from GNU sort's";
     EXPECT_EQ(ours.err, "") << shown;
-    EXPECT_TRUE(FolderIsEmpty(tmp)) << shown << ": temporary files left";
+    EXPECT_TRUE(FolderIsEmpty(tmp) && FolderIsEmpty(tmp2)) << shown << ": temporary files left";
   }
 }
 
