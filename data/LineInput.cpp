@@ -9,21 +9,25 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "platform/AnsiString.h"
 #include "platform/MemoryGuard.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemErrors.h"
+#include "platform/TaskPool.h"
 
 namespace ombrelis {
 
 namespace {
 
-constexpr size_t kChunkBytes = 4 << 20;
+constexpr size_t kChunkBytes = 1 << 20;
 // Below this much, one thread reads the file; above, each thread gets at least this much.
 constexpr uint64_t kBytesPerReader = 16 << 20;
 constexpr unsigned kMostReaders = 8;
@@ -31,8 +35,9 @@ constexpr unsigned kMostReaders = 8;
 constexpr int kArenaPadBytes = 48 << 20;
 // How much memory the guard is asked for at once.
 constexpr uint64_t kGuardStepBytes = 64 << 20;
-// Room the sort itself will want for each string: its entry in the list and in the buckets.
-constexpr uint64_t kSortBytesPerString = 32;
+// Room the sort itself will want for each string: its entry in the list, and the parallel sort's
+// two items of 16 bytes.
+constexpr uint64_t kSortBytesPerString = 40;
 
 constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 
@@ -111,7 +116,7 @@ class StringCutter {
     pending_.clear();
   }
 
-  std::vector<AnsiString>& Strings() { return strings_; }
+  std::deque<AnsiString>& Strings() { return strings_; }
   int32_t Longest() const { return longest_; }
 
  private:
@@ -143,75 +148,73 @@ class StringCutter {
   const uint64_t stop_;
   bool skipping_;
   std::string pending_;
-  std::vector<AnsiString> strings_;
+  std::deque<AnsiString> strings_;  // grows without moving what it holds
   int32_t longest_ = 0;
   uint64_t roomLeft_ = 0;  // what the last check of the memory guard still covers
 };
 
-// Reads from the current position of fd to its end.
-void ReadSequentially(int fd, const std::string& file, StringCutter& cutter) {
+// Reads into the cutter until it is done or the input ends: from position on with pread, or, when
+// there is no position (a pipe, a terminal), from where the input stands with read.
+void ReadInto(int fd, const std::string& file, StringCutter& cutter, std::optional<uint64_t> position) {
   const ReadBuffer buffer;
   for (;;) {
-    const ssize_t got = read(fd, buffer.Bytes(), kChunkBytes);
+    const ssize_t got = position ? pread(fd, buffer.Bytes(), kChunkBytes, static_cast<off_t>(*position))
+                                 : read(fd, buffer.Bytes(), kChunkBytes);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) ThrowReadError(file, errno);
     if (got == 0) break;
-    cutter.Take(buffer.Bytes(), static_cast<size_t>(got));
-  }
-  cutter.Finish();
-}
-
-// Reads positions from start on with pread, until the cutter is done or the file ends.
-void ReadPart(int fd, const std::string& file, StringCutter& cutter, uint64_t start) {
-  const ReadBuffer buffer;
-  auto position = static_cast<off_t>(start);
-  for (;;) {
-    const ssize_t got = pread(fd, buffer.Bytes(), kChunkBytes, position);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ThrowReadError(file, errno);
-    if (got == 0) break;
-    position += got;
+    if (position) *position += static_cast<uint64_t>(got);
     if (!cutter.Take(buffer.Bytes(), static_cast<size_t>(got))) return;
   }
   cutter.Finish();
 }
 
+// Moves the cutter's strings to the end of the list; the cutter's memory goes as they leave it.
 void Append(InputStrings& input, const std::string& file, StringCutter& cutter) {
-  std::vector<AnsiString>& strings = cutter.Strings();
+  std::deque<AnsiString>& strings = cutter.Strings();
   if (strings.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() - input.list.Count())) {
     throw InputError("trop de chaînes avec " + Named(file) + " (plus de 2147483647)");
   }
-  for (AnsiString& s : strings) input.list.Add(std::move(s));
-  strings = {};
+  for (; !strings.empty(); strings.pop_front()) input.list.Add(std::move(strings.front()));
   input.longest = std::max(input.longest, cutter.Longest());
 }
 
-// Splits [start, end) of a regular file among readers that cut their parts at the same time.
+// Splits [start, end) of a regular file among readers that cut their parts at the same time. The
+// caller reads the first part, and any part whose thread the system refuses to start.
 void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t start, uint64_t end,
                     unsigned readers, InputStrings& input) {
   // Each reader's strings come from an arena of its own, which glibc widens page by page, each time
   // with a call that every other thread has to wait for. Padding each widening makes it rare.
   mallopt(M_TOP_PAD, kArenaPadBytes);
   std::vector<std::unique_ptr<StringCutter>> cutters;
-  std::vector<std::exception_ptr> failures(readers);
-  std::vector<std::thread> threads;
+  std::vector<uint64_t> partStarts;
   const uint64_t share = (end - start) / readers;
   for (unsigned k = 0; k < readers; ++k) {
     const uint64_t from = start + k * share;
     const uint64_t to = k + 1 == readers ? kNoLimit : from + share;
     const bool inside = k > 0;
-    cutters.push_back(std::make_unique<StringCutter>(file, terminator, inside ? from - 1 : from, to, inside));
+    partStarts.push_back(inside ? from - 1 : from);
+    cutters.push_back(std::make_unique<StringCutter>(file, terminator, partStarts.back(), to, inside));
   }
-  for (unsigned k = 0; k < readers; ++k) {
-    threads.emplace_back([&, k] {
-      try {
-        const uint64_t from = start + k * share;
-        ReadPart(fd, file, *cutters[k], k > 0 ? from - 1 : from);
-      } catch (...) {
-        failures[k] = std::current_exception();
-      }
-    });
+  std::vector<std::exception_ptr> failures(readers);
+  const auto readPart = [&](unsigned k) {
+    try {
+      ReadInto(fd, file, *cutters[k], partStarts[k]);
+    } catch (...) {
+      failures[k] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(readers);
+  std::vector<unsigned> callersParts = {0};
+  for (unsigned k = 1; k < readers; ++k) {
+    try {
+      threads.emplace_back(readPart, k);
+    } catch (const std::system_error&) {
+      callersParts.push_back(k);
+    }
   }
+  for (const unsigned k : callersParts) readPart(k);
   for (std::thread& thread : threads) thread.join();
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
@@ -224,9 +227,8 @@ void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t s
 }
 
 unsigned ReaderCount(uint64_t bytes) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   return static_cast<unsigned>(
-      std::clamp<uint64_t>(bytes / kBytesPerReader, 1, std::min(cores, kMostReaders)));
+      std::clamp<uint64_t>(bytes / kBytesPerReader, 1, std::min(AvailableCores(), kMostReaders)));
 }
 
 void ReadFile(int fd, const std::string& file, char terminator, InputStrings& input) {
@@ -244,7 +246,7 @@ void ReadFile(int fd, const std::string& file, char terminator, InputStrings& in
     }
   }
   StringCutter cutter(file, terminator, 0, kNoLimit, false);
-  ReadSequentially(fd, file, cutter);
+  ReadInto(fd, file, cutter, std::nullopt);
   Append(input, file, cutter);
 }
 
