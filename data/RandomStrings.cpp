@@ -11,7 +11,7 @@ void MakeRandomString(AnsiString& s, int32_t length) {
   if (length <= 0) return;
   char* chars = s.UniqueData();
   // One draw of Random(26) per position, as code 97 + r.
-  RandomGenerator.FillBelowSmall(chars, static_cast<size_t>(length), 26, 97);
+  FillRandom(chars, static_cast<size_t>(length), 26, 97);
   chars[0] = UpCase(chars[0]);
 }
 

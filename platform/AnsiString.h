@@ -21,7 +21,6 @@ class AnsiString {
   }
 
   int32_t Length() const noexcept { return rep_ ? rep_->length : 0; }
-  bool IsEmpty() const noexcept { return rep_ == nullptr; }
   const char* Data() const noexcept { return rep_ ? Chars(rep_) : ""; }
   std::string_view View() const noexcept { return {Data(), static_cast<size_t>(Length())}; }
   // The unsigned code at a 0-based index; the caller keeps the index within the string.
