@@ -19,6 +19,7 @@
 
 #include "platform/AnsiString.h"
 #include "platform/MemoryGuard.h"
+#include "platform/StringBlocks.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemErrors.h"
 #include "platform/TaskPool.h"
@@ -125,7 +126,7 @@ class StringCutter {
       throw InputError("chaîne trop longue dans " + Named(file_) + " (plus de 2147483647 octets)");
     }
     longest_ = std::max(longest_, static_cast<int32_t>(text.size()));
-    strings_.emplace_back(text);
+    strings_.push_back(blocks_.New(text));
   }
 
   // The memory guard: before strings are made, room for them and for what sorting them will need.
@@ -144,6 +145,7 @@ class StringCutter {
   const uint64_t stop_;
   bool skipping_;
   std::string pending_;
+  StringBlocks blocks_;             // where this reader's strings are made
   std::deque<AnsiString> strings_;  // grows without moving what it holds
   int32_t longest_ = 0;
   uint64_t roomLeft_ = 0;  // what the last check of the memory guard still covers
