@@ -1,7 +1,6 @@
 #include "data/LineInput.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,8 +31,6 @@ constexpr size_t kChunkBytes = 1 << 20;
 // Below this much, one thread reads the file; above, each thread gets at least this much.
 constexpr uint64_t kBytesPerReader = 16 << 20;
 constexpr unsigned kMostReaders = 8;
-// Below the 64 MiB that glibc gives one arena's heap at most, so that a new heap takes the padding.
-constexpr int kArenaPadBytes = 48 << 20;
 // How much memory the guard is asked for at once, when that much is available.
 constexpr uint64_t kGuardStepBytes = 64 << 20;
 // Room the sort itself will want for each string: its entry in the list, and the parallel sort's
@@ -72,8 +69,15 @@ class ReadBuffer {
 // belongs to the reader before it (the byte just before the start position is read for that reason).
 class StringCutter {
  public:
-  StringCutter(const std::string& file, char terminator, uint64_t start, uint64_t stop, bool skipFirst)
-      : file_(file), terminator_(terminator), stringStart_(start), stop_(stop), skipping_(skipFirst) {}
+  // partBytes: how many bytes this cutter will see, about; 0 when that is not known.
+  StringCutter(const std::string& file, char terminator, uint64_t start, uint64_t stop, bool skipFirst,
+               uint64_t partBytes)
+      : file_(file),
+        terminator_(terminator),
+        stringStart_(start),
+        stop_(stop),
+        skipping_(skipFirst),
+        partBytes_(partBytes) {}
 
   // Takes the next bytes; returns false once a string starting at or after the stop position is met.
   bool Take(const char* data, size_t size) {
@@ -126,7 +130,7 @@ class StringCutter {
       throw InputError("chaîne trop longue dans " + Named(file_) + " (plus de 2147483647 octets)");
     }
     longest_ = std::max(longest_, static_cast<int32_t>(text.size()));
-    strings_.push_back(blocks_.New(text));
+    strings_.push_back(blocks_->New(text));
   }
 
   // The memory guard: before strings are made, room for them and for what sorting them will need.
@@ -135,6 +139,7 @@ class StringCutter {
     const auto size = static_cast<uint64_t>(end - p);
     const uint64_t strings = static_cast<uint64_t>(std::count(p, end, terminator_)) + 1;
     const uint64_t needed = size + strings * (AnsiString::FootprintBytes(1) + kSortBytesPerString);
+    if (!blocks_) blocks_.emplace(ExpectedStringBytes(p, end));
     if (needed > roomLeft_) roomLeft_ = GrantMemory(needed, std::max(needed, kGuardStepBytes));
     roomLeft_ -= needed;
   }
@@ -145,8 +150,29 @@ class StringCutter {
   const uint64_t stop_;
   bool skipping_;
   std::string pending_;
-  StringBlocks blocks_;             // where this reader's strings are made
-  std::deque<AnsiString> strings_;  // grows without moving what it holds
+  // What the strings of the whole part will take in blocks, judged from the strings its first bytes
+  // hold. Reserving that at once spares the blocks a growth by doubling, which could leave as much
+  // unused as the strings take.
+  uint64_t ExpectedStringBytes(const char* p, const char* end) const {
+    uint64_t sampled = 0;
+    uint64_t taken = 0;
+    for (const char* found;
+         (found = static_cast<const char*>(std::memchr(p, terminator_, static_cast<size_t>(end - p))));
+         p = found + 1) {
+      const auto length = static_cast<uint64_t>(found - p);
+      sampled += length + 1;
+      taken += StringBlocks::StringBytes(static_cast<int32_t>(std::min<uint64_t>(length, kLongestSampled)));
+    }
+    if (partBytes_ == 0 || sampled == 0) return 0;
+    return static_cast<uint64_t>(static_cast<double>(partBytes_) * static_cast<double>(taken) /
+                                 static_cast<double>(sampled));
+  }
+  // Longer strings take heap blocks of their own; counting them this long only makes the estimate high.
+  static constexpr uint64_t kLongestSampled = 1 << 16;
+
+  const uint64_t partBytes_;
+  std::optional<StringBlocks> blocks_;  // where this reader's strings are made, from its first bytes on
+  std::deque<AnsiString> strings_;      // grows without moving what it holds
   int32_t longest_ = 0;
   uint64_t roomLeft_ = 0;  // what the last check of the memory guard still covers
 };
@@ -181,9 +207,6 @@ void Append(InputStrings& input, const std::string& file, StringCutter& cutter) 
 // caller reads the first part, and any part whose thread the system refuses to start.
 void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t start, uint64_t end,
                     unsigned readers, InputStrings& input) {
-  // Each reader's strings come from an arena of its own, which glibc widens page by page, each time
-  // with a call that every other thread has to wait for. Padding each widening makes it rare.
-  mallopt(M_TOP_PAD, kArenaPadBytes);
   std::vector<std::unique_ptr<StringCutter>> cutters;
   std::vector<uint64_t> partStarts;
   const uint64_t share = (end - start) / readers;
@@ -192,7 +215,9 @@ void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t s
     const uint64_t to = k + 1 == readers ? kNoLimit : from + share;
     const bool inside = k > 0;
     partStarts.push_back(inside ? from - 1 : from);
-    cutters.push_back(std::make_unique<StringCutter>(file, terminator, partStarts.back(), to, inside));
+    const uint64_t partBytes = (k + 1 == readers ? end : to) - partStarts.back();
+    cutters.push_back(
+        std::make_unique<StringCutter>(file, terminator, partStarts.back(), to, inside, partBytes));
   }
   std::vector<std::exception_ptr> failures(readers);
   const auto readPart = [&](unsigned k) {
@@ -243,7 +268,9 @@ void ReadFile(int fd, const std::string& file, char terminator, InputStrings& in
       return;
     }
   }
-  StringCutter cutter(file, terminator, 0, kNoLimit, false);
+  const uint64_t fileBytes =
+      start >= 0 && status.st_size > start ? static_cast<uint64_t>(status.st_size - start) : 0;
+  StringCutter cutter(file, terminator, 0, kNoLimit, false, fileBytes);
   ReadInto(fd, file, cutter, std::nullopt);
   Append(input, file, cutter);
 }
