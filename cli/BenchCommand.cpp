@@ -137,9 +137,9 @@ void PrintSummary(const AlgorithmRecord& record, const TrialSettings& t) {
   const double bytes = strings * std::max(t.length, 0);
   std::cout << "\n"
             << record.algorithm->label << " (" << record.algorithm->name << "), " << record.timings.size()
-            << " essais :\n"
-            << "  moyenne     " << FrenchMilliseconds(summary.mean) << " ± "
-            << FrenchMilliseconds(summary.standardDeviation) << " (écart type)\n"
+            << (record.timings.size() > 1 ? " essais :\n" : " essai :\n") << "  moyenne     "
+            << FrenchMilliseconds(summary.mean) << " ± " << FrenchMilliseconds(summary.standardDeviation)
+            << " (écart type)\n"
             << "  médiane     " << FrenchMilliseconds(summary.median) << "\n"
             << "  min … max   " << FrenchMilliseconds(summary.minimum) << " … "
             << FrenchMilliseconds(summary.maximum) << "\n";

@@ -212,6 +212,7 @@ LineSortSettings LineSettings(const SortSettings& settings) {
   // More threads than this would only wait for the processors.
   const unsigned threads = std::min(settings.threads, kMostThreads);
   line.sortInMemory = [&algorithm, depth, direction, threads](TStringList& list, int32_t longest) {
+    EnsureRoomForRecursion(algorithm, longest, depth);
     RunWithStack(
         StackBytesFor(algorithm, list.Count(), longest, depth),
         [&] {

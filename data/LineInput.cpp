@@ -29,7 +29,7 @@ constexpr uint64_t kBytesPerReader = 16 << 20;
 constexpr unsigned kMostReaders = 8;
 // Below the 64 MiB that glibc gives one arena's heap at most, so that a new heap takes the padding.
 constexpr int kArenaPadBytes = 48 << 20;
-// How much memory the guard is asked for at once.
+// How much memory the guard is asked for at once, when that much is available.
 constexpr uint64_t kGuardStepBytes = 64 << 20;
 // Room the sort itself will want for each string: its entry in the list and in the buckets.
 constexpr uint64_t kSortBytesPerString = 32;
@@ -129,11 +129,7 @@ class StringCutter {
     const auto size = static_cast<uint64_t>(end - p);
     const uint64_t strings = static_cast<uint64_t>(std::count(p, end, terminator_)) + 1;
     const uint64_t needed = size + strings * (AnsiString::FootprintBytes(1) + kSortBytesPerString);
-    if (needed > roomLeft_) {
-      const uint64_t asked = std::max(needed, kGuardStepBytes);
-      EnsureMemoryAvailable(asked);
-      roomLeft_ = asked;
-    }
+    if (needed > roomLeft_) roomLeft_ = GrantMemory(needed, std::max(needed, kGuardStepBytes));
     roomLeft_ -= needed;
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/MemoryGuard.h"
 #include "platform/SysUtils.h"
 #include "sort/BucketStringSort.h"
 #include "sort/ParallelStringSort.h"
@@ -26,6 +27,10 @@ constexpr uint64_t kFrameGrowth = 4;
 #else
 constexpr uint64_t kFrameGrowth = 1;
 #endif
+
+// What one level of a per-character recursion keeps on the heap besides its strings' entries: its
+// count array, its index lists and its group's list, at the least.
+constexpr uint64_t kArraysPerLevel = 128;
 
 std::vector<SortAlgorithm>& Registry() {
   static std::vector<SortAlgorithm> algorithms = {
@@ -69,6 +74,16 @@ std::string ResultLine(const SortAlgorithm& algorithm, int32_t count, int32_t le
 }
 
 void SetStackMargin(uint64_t bytes) { stackMargin = bytes; }
+
+uint64_t RecursionBytesFor(const SortAlgorithm& algorithm, int32_t longest, int32_t depth) {
+  if (algorithm.nesting != Nesting::PerCharacter) return 0;
+  const auto levels = static_cast<uint64_t>(std::min(std::max(depth, 1), std::max(longest, 1)));
+  return levels * (algorithm.bytesPerLevel * kFrameGrowth + kArraysPerLevel);
+}
+
+void EnsureRoomForRecursion(const SortAlgorithm& algorithm, int32_t longest, int32_t depth) {
+  EnsureMemoryAvailable(RecursionBytesFor(algorithm, longest, depth));
+}
 
 uint64_t StackBytesFor(const SortAlgorithm& algorithm, int32_t count, int32_t longest, int32_t depth) {
   uint64_t levels = 0;

@@ -30,6 +30,7 @@ std::vector<TrialResult> RunTrial(const TrialSettings& settings,
     list.AddStrings(*input);
     const uint64_t stackBytes =
         StackBytesFor(*algorithm, list.Count(), std::max(settings.length, 0), settings.depth);
+    EnsureRoomForRecursion(*algorithm, std::max(settings.length, 0), settings.depth);
     const bool ownPeak = PeakMemory::Restart();
     TrialResult result{TimeSort(*algorithm, list, settings.depth, settings.direction, stackBytes), 0, ownPeak,
                        std::nullopt};

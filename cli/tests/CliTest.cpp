@@ -924,6 +924,14 @@ TEST_F(CliTest, BenchCheckPassesForEveryAlgorithmBothWays) {
   }
 }
 
+TEST_F(CliTest, OneRunIsCountedInTheSingular) {
+  const Outcome outcome = Cli({"bench", "--count", "10", "--runs", "1", "--warmup", "0", "--seed", "1"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(outcome.out.starts_with("1 essai (+ 0 d'échauffement)")) << outcome.out;
+  EXPECT_NE(outcome.out.find("Ombrelis (ombrelis), 1 essai :\n"), std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.out.find("1 essais"), std::string::npos) << outcome.out;
+}
+
 TEST_F(CliTest, BenchCheckCatchesAWrongResult) {
   const ErrorCase cases[] = {
       {{"--algorithm", "ombrelis,faulty-order"},
