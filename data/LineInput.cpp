@@ -16,6 +16,7 @@
 
 #include "platform/AnsiString.h"
 #include "platform/MemoryGuard.h"
+#include "platform/StringBlocks.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemErrors.h"
 
@@ -120,7 +121,7 @@ class StringCutter {
       throw InputError("chaîne trop longue dans " + Named(file_) + " (plus de 2147483647 octets)");
     }
     longest_ = std::max(longest_, static_cast<int32_t>(text.size()));
-    strings_.emplace_back(text);
+    strings_.push_back(blocks_.New(text));
   }
 
   // The memory guard: before strings are made, room for them and for what sorting them will need.
@@ -139,6 +140,7 @@ class StringCutter {
   const uint64_t stop_;
   bool skipping_;
   std::string pending_;
+  StringBlocks blocks_;  // where this reader's strings are made
   std::vector<AnsiString> strings_;
   int32_t longest_ = 0;
   uint64_t roomLeft_ = 0;  // what the last check of the memory guard still covers
