@@ -94,6 +94,10 @@ class StringCutter {
       skipping_ = false;
     }
     EnsureRoomFor(p, end);
+    // Read while the bytes are in the cache; bytes of a neighbour's part may raise it too, which only
+    // costs a needless check later.
+    if (!hasNul_ && terminator_ != '\0')
+      hasNul_ = std::memchr(p, '\0', static_cast<size_t>(end - p)) != nullptr;
     while (p < end) {
       if (stringStart_ >= stop_) return false;
       const char* found = static_cast<const char*>(std::memchr(p, terminator_, static_cast<size_t>(end - p)));
@@ -123,6 +127,7 @@ class StringCutter {
 
   std::deque<AnsiString>& Strings() { return strings_; }
   int32_t Longest() const { return longest_; }
+  bool HasNul() const { return hasNul_; }
 
  private:
   void Emit(std::string_view text) {
@@ -174,6 +179,7 @@ class StringCutter {
   std::optional<StringBlocks> blocks_;  // where this reader's strings are made, from its first bytes on
   std::deque<AnsiString> strings_;      // grows without moving what it holds
   int32_t longest_ = 0;
+  bool hasNul_ = false;
   uint64_t roomLeft_ = 0;  // what the last check of the memory guard still covers
 };
 
@@ -201,6 +207,7 @@ void Append(InputStrings& input, const std::string& file, StringCutter& cutter) 
   }
   for (; !strings.empty(); strings.pop_front()) input.list.Add(std::move(strings.front()));
   input.longest = std::max(input.longest, cutter.Longest());
+  input.hasNul = input.hasNul || cutter.HasNul();
 }
 
 // Splits [start, end) of a regular file among readers that cut their parts at the same time. The
