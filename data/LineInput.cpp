@@ -85,6 +85,10 @@ class StringCutter {
       skipping_ = false;
     }
     EnsureRoomFor(p, end);
+    // Read while the bytes are in the cache; bytes of a neighbour's part may raise it too, which only
+    // costs a needless check later.
+    if (!hasNul_ && terminator_ != '\0')
+      hasNul_ = std::memchr(p, '\0', static_cast<size_t>(end - p)) != nullptr;
     while (p < end) {
       if (stringStart_ >= stop_) return false;
       const char* found = static_cast<const char*>(std::memchr(p, terminator_, static_cast<size_t>(end - p)));
@@ -114,6 +118,7 @@ class StringCutter {
 
   std::vector<AnsiString>& Strings() { return strings_; }
   int32_t Longest() const { return longest_; }
+  bool HasNul() const { return hasNul_; }
 
  private:
   void Emit(std::string_view text) {
@@ -143,6 +148,7 @@ class StringCutter {
   StringBlocks blocks_;  // where this reader's strings are made
   std::vector<AnsiString> strings_;
   int32_t longest_ = 0;
+  bool hasNul_ = false;
   uint64_t roomLeft_ = 0;  // what the last check of the memory guard still covers
 };
 
@@ -182,6 +188,7 @@ void Append(InputStrings& input, const std::string& file, StringCutter& cutter) 
   for (AnsiString& s : strings) input.list.Add(std::move(s));
   strings = {};
   input.longest = std::max(input.longest, cutter.Longest());
+  input.hasNul = input.hasNul || cutter.HasNul();
 }
 
 // Splits [start, end) of a regular file among readers that cut their parts at the same time.

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Version.h"
+#include "testsupport/TestFolders.h"
 
 using namespace ombrelis;
 
@@ -55,14 +56,7 @@ void WriteFile(const fs::path& path, const std::string& text) {
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // The process number keeps apart runs of the same tests from several checkouts at once.
-    dir_ = fs::path(::testing::TempDir()) /
-           ("ombrelis-cli-"s + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = FreshTestFolder(); }
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path Path(const std::string& name) const { return dir_ / name; }
