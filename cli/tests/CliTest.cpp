@@ -627,6 +627,21 @@ TEST_F(CliTest, AFullDiskGivesOneLineStatusTwoAndLeavesNothingBehind) {
   }
 }
 
+// Under a small address-space limit the reader threads of a large file cannot all start (each
+// stack is 8 MB); the sort goes on without them and ends with one clear line, not an abort.
+TEST_F(CliTest, ReaderThreadsRefusedByTheSystemEndInOneLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
+#endif
+  WriteFile(Path("empty-lines"), std::string(134'000'000, '\n'));
+  const Outcome outcome =
+      LimitedRun("ulimit -v 100000", ShellQuoted(OMBRELIS_CLI) + " sort " + ShellQuoted(Path("empty-lines")) +
+                                         " > /dev/null 2> " + ShellQuoted(Path("err")));
+  const std::string message = ReadFile(Path("err"));
+  EXPECT_EQ(outcome.status, 2) << message;
+  EXPECT_EQ(message, "ombrelis-cli sort : Mémoire insuffisante\n");
+}
+
 // A sort stopped by a signal while it reads, with runs already on disk, leaves no temporary file.
 TEST_F(CliTest, AnInterruptedSortLeavesNoTemporaryFile) {
   const fs::path fifo = Path("fifo");
