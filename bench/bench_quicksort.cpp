@@ -1,8 +1,9 @@
-// The prefix QuickSort and the locale comparison under it, all with the French collation:
+// The costs under the prefix QuickSort, all with the French collation:
 // - one comparison of two random strings of the window's kind, through AnsiCompareStr and through
 //   ICU's entry points directly;
-// - the QuickSort with its prefix copies next to the same QuickSort comparing the strings in place;
-// - the QuickSort at the window's size next to the bucket string sort and std::sort.
+// - the prefix copies: the QuickSort as the window runs it next to the same QuickSort comparing the
+//   prefixes where they lie in the strings.
+// Whole sorts against each other are measured by ombrelis-cli bench.
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -16,7 +17,6 @@
 
 #include "data/RandomStrings.h"
 #include "platform/AnsiCompare.h"
-#include "sort/BucketStringSort.h"
 #include "sort/PrefixQuickSort.h"
 
 using namespace ombrelis;
@@ -154,65 +154,19 @@ void BM_IcuStrcollIterUtf8(benchmark::State& state) {
 
 // ---- The QuickSort with and without prefix copies ------------------------------------------------
 
-// The same QuickSort as PrefixQuickSort, step for step, except that each comparison hands the two
-// prefixes to AnsiCompareStr where they stand in the list instead of copying them.
-struct InPlaceSort {
-  TStringList& list;
-  int32_t depth;
-  uint8_t direction;
+// A string's first depth characters where they lie, for the QuickSort that copies nothing.
+class PrefixInPlace {
+ public:
+  PrefixInPlace(const AnsiString& s, int32_t depth)
+      : view_(s.View().substr(0, static_cast<size_t>(std::max(depth, 0)))) {}
+  std::string_view View() const { return view_; }
 
-  std::string_view PrefixOf(int32_t index) const {
-    return list.Get(index).View().substr(0, static_cast<size_t>(std::max(depth, 0)));
-  }
-  int32_t Compare(int32_t a, int32_t b) const {
-    return direction == 1 ? AnsiCompareStr(PrefixOf(a), PrefixOf(b))
-                          : AnsiCompareStr(PrefixOf(b), PrefixOf(a));
-  }
-  void Exchange(int32_t a, int32_t b) const {
-    AnsiString itemA = list.Get(a);
-    AnsiString itemB = list.Get(b);
-    list.Put(a, std::move(itemB));
-    list.Put(b, std::move(itemA));
-  }
-  void Sort(int32_t L, int32_t R) const {
-    int32_t I = L;
-    int32_t J = R;
-    int32_t P = static_cast<int32_t>((static_cast<uint32_t>(L) + static_cast<uint32_t>(R)) >> 1);
-    do {
-      while (Compare(I, P) < 0) ++I;
-      while (Compare(J, P) > 0) --J;
-      if (I <= J) {
-        Exchange(I, J);
-        if (P == I)
-          P = J;
-        else if (P == J)
-          P = I;
-        ++I;
-        --J;
-      }
-    } while (I <= J);
-    if (L < J) Sort(L, J);
-    if (I < R) Sort(I, R);
-  }
+ private:
+  std::string_view view_;
 };
 
 void InPlaceQuickSort(TStringList& list, int32_t depth, uint8_t direction) {
-  if (list.Count() > 0) InPlaceSort{list, depth, direction}.Sort(0, list.Count() - 1);
-}
-
-template <void (*kSort)(TStringList&, int32_t, uint8_t)>
-void BM_ListSort(benchmark::State& state) {
-  const auto count = static_cast<int32_t>(state.range(0));
-  const auto depth = static_cast<int32_t>(state.range(1));
-  TStringList list;
-  for (auto _ : state) {
-    state.PauseTiming();
-    list.Clear();
-    list.AddStrings(Input(count));
-    state.ResumeTiming();
-    kSort(list, depth, 1);
-    benchmark::DoNotOptimize(list.Count());
-  }
+  PrefixQuickSortTaking<PrefixInPlace>(list, depth, direction);
 }
 
 // The two QuickSorts in turn on the same list, so that the machine's ups and downs reach both
@@ -247,37 +201,11 @@ void BM_CopyCost(benchmark::State& state) {
   state.counters["ratio"] = copying / inPlace;
 }
 
-// std::sort on the strings, comparing the same depth prefixes in place with AnsiCompareStr.
-void BM_StdSortCollated(benchmark::State& state) {
-  const auto count = static_cast<int32_t>(state.range(0));
-  const auto depth = static_cast<size_t>(state.range(1));
-  const TStringList& input = Input(count);
-  std::vector<AnsiString> strings;
-  for (auto _ : state) {
-    state.PauseTiming();
-    strings.clear();
-    for (int32_t i = 0; i < input.Count(); ++i) strings.push_back(input.Get(i));
-    state.ResumeTiming();
-    std::sort(strings.begin(), strings.end(), [depth](const AnsiString& a, const AnsiString& b) {
-      return AnsiCompareStr(a.View().substr(0, depth), b.View().substr(0, depth)) < 0;
-    });
-    benchmark::DoNotOptimize(strings.data());
-  }
-}
-
 // With --benchmark_repetitions, the fastest run as well: on a shared machine it is the one least
 // disturbed by others.
 void Rings(benchmark::internal::Benchmark* b) {
   b->Arg(64)->Arg(4096)->ComputeStatistics(
       "min", [](const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); });
-}
-
-void WindowSize(benchmark::internal::Benchmark* b) {
-  b->Args({1'000'000, 250})
-      ->Args({1'000'000, 3})
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(3);
 }
 
 }  // namespace
@@ -314,7 +242,3 @@ BENCHMARK(BM_CopyCost)
     ->Iterations(4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
-BENCHMARK(BM_ListSort<PrefixQuickSort>)->Name("BM_PrefixQuickSort")->Apply(WindowSize);
-BENCHMARK(BM_ListSort<BucketStringSort>)->Name("BM_BucketStringSort")->Apply(WindowSize);
-BENCHMARK(BM_StdSortCollated)->Apply(WindowSize);
