@@ -2,10 +2,11 @@
 // - one comparison of two random strings of the window's kind, through AnsiCompareStr and through
 //   ICU's entry points directly;
 // - the prefix copies: the QuickSort as the window runs it next to the same QuickSort comparing the
-//   prefixes where they lie in the strings.
+//   prefixes where they lie in the strings, and next to it copying them by std::memcpy.
 // Whole sorts against each other are measured by ombrelis-cli bench.
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 
 #include "data/RandomStrings.h"
 #include "platform/AnsiCompare.h"
+#include "platform/ScratchBuffer.h"
 #include "sort/PrefixQuickSort.h"
 
 using namespace ombrelis;
@@ -152,7 +154,7 @@ void BM_IcuStrcollIterUtf8(benchmark::State& state) {
   });
 }
 
-// ---- The QuickSort with and without prefix copies ------------------------------------------------
+// ---- The prefix copies ---------------------------------------------------------------------------
 
 // A string's first depth characters where they lie, for the QuickSort that copies nothing.
 class PrefixInPlace {
@@ -165,40 +167,68 @@ class PrefixInPlace {
   std::string_view view_;
 };
 
+// A fresh copy as the window's routine makes it, but by std::memcpy instead of the text blocks' copy.
+class PrefixMemcpy {
+ public:
+  PrefixMemcpy(const AnsiString& s, int32_t depth)
+      : length_(std::min(static_cast<size_t>(std::max(depth, 0)), s.View().size())), buffer_(length_) {
+    std::memcpy(buffer_.Data(), s.Data(), length_);
+  }
+  std::string_view View() noexcept { return {buffer_.Data(), length_}; }
+
+ private:
+  size_t length_;
+  ScratchBuffer<256> buffer_;
+};
+
+using ListSort = void (*)(TStringList&, int32_t, uint8_t);
+
 void InPlaceQuickSort(TStringList& list, int32_t depth, uint8_t direction) {
   PrefixQuickSortTaking<PrefixInPlace>(list, depth, direction);
 }
 
-// The two QuickSorts in turn on the same list, so that the machine's ups and downs reach both
-// alike; the time is that of both, and the counters give each one's time per sort and the ratio
-// of the copying one to the other.
-void BM_CopyCost(benchmark::State& state) {
+void MemcpyQuickSort(TStringList& list, int32_t depth, uint8_t direction) {
+  PrefixQuickSortTaking<PrefixMemcpy>(list, depth, direction);
+}
+
+// The window's QuickSort and another form of it in turn on the same list, so that the machine's ups
+// and downs reach both alike; the time is that of both, and the counters give each one's time per
+// sort and the ratio of the window's to the other's.
+void AgainstTheWindowsQuickSort(benchmark::State& state, ListSort other) {
   const auto count = static_cast<int32_t>(state.range(0));
   const auto depth = static_cast<int32_t>(state.range(1));
   using Clock = std::chrono::steady_clock;
-  auto timeSort = [&](void (*sort)(TStringList&, int32_t, uint8_t)) {
+  auto timeSort = [&](ListSort sort) {
     TStringList list;
     list.AddStrings(Input(count));
     const Clock::time_point start = Clock::now();
     sort(list, depth, 1);
     return std::chrono::duration<double>(Clock::now() - start).count();
   };
-  double copying = 0;
-  double inPlace = 0;
-  bool copyingFirst = true;
+  double window = 0;
+  double others = 0;
+  bool windowFirst = true;
   for (auto _ : state) {
     // Whichever runs second finds the strings in the cache, so the order alternates.
-    const double first = timeSort(copyingFirst ? PrefixQuickSort : InPlaceQuickSort);
-    const double second = timeSort(copyingFirst ? InPlaceQuickSort : PrefixQuickSort);
-    copying += copyingFirst ? first : second;
-    inPlace += copyingFirst ? second : first;
-    copyingFirst = !copyingFirst;
+    const double first = timeSort(windowFirst ? PrefixQuickSort : other);
+    const double second = timeSort(windowFirst ? other : PrefixQuickSort);
+    window += windowFirst ? first : second;
+    others += windowFirst ? second : first;
+    windowFirst = !windowFirst;
     state.SetIterationTime(first + second);
   }
   const auto runs = static_cast<double>(state.iterations());
-  state.counters["copying_ms"] = 1000 * copying / runs;
-  state.counters["in_place_ms"] = 1000 * inPlace / runs;
-  state.counters["ratio"] = copying / inPlace;
+  state.counters["window_ms"] = 1000 * window / runs;
+  state.counters["other_ms"] = 1000 * others / runs;
+  state.counters["ratio"] = window / others;
+}
+
+// What the mandated copies cost: the other form compares the prefixes where they lie.
+void BM_CopyCost(benchmark::State& state) { AgainstTheWindowsQuickSort(state, InPlaceQuickSort); }
+
+// Whether the text blocks' copy still earns its place: the other form copies with std::memcpy.
+void BM_BlockCopyAgainstMemcpy(benchmark::State& state) {
+  AgainstTheWindowsQuickSort(state, MemcpyQuickSort);
 }
 
 // With --benchmark_repetitions, the fastest run as well: on a shared machine it is the one least
@@ -217,28 +247,22 @@ BENCHMARK(BM_IcuStrcollUtf16Preconverted)->Apply(Rings);
 BENCHMARK(BM_IcuStrcollUtf16FromStack)->Apply(Rings);
 BENCHMARK(BM_IcuStrcollIterUtf8)->Apply(Rings);
 
-// From the window's default list (200) to its largest (1,000,000), at the full and a short depth.
-BENCHMARK(BM_CopyCost)
-    ->Args({200, 250})
-    ->Args({200, 3})
-    ->Iterations(2000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyCost)
-    ->Args({10'000, 250})
-    ->Args({10'000, 3})
-    ->Iterations(50)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyCost)
-    ->Args({100'000, 250})
-    ->Args({100'000, 3})
-    ->Iterations(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyCost)
-    ->Args({1'000'000, 250})
-    ->Args({1'000'000, 3})
-    ->Iterations(4)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// From the window's default list (200) to its largest (1,000,000), at the full and a short depth; the
+// larger the list, the fewer the sorts.
+const bool kAtEveryListSize = [] {
+  using Run = void (*)(benchmark::State&);
+  const std::pair<const char*, Run> benchmarks[] = {{"BM_CopyCost", BM_CopyCost},
+                                                    {"BM_BlockCopyAgainstMemcpy", BM_BlockCopyAgainstMemcpy}};
+  const std::pair<int64_t, int64_t> sizes[] = {{200, 2000}, {10'000, 50}, {100'000, 10}, {1'000'000, 4}};
+  for (const auto& [name, run] : benchmarks) {
+    for (const auto& [count, iterations] : sizes) {
+      benchmark::RegisterBenchmark(name, run)
+          ->Args({count, 250})
+          ->Args({count, 3})
+          ->Iterations(iterations)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  return true;
+}();

@@ -40,6 +40,14 @@ bool NoHighBit(const Block& bits) {
 
 }  // namespace
 
+OMBRELIS_AVX2_CLONES void CopyLongText(char* to, const char* from, size_t n) {
+  VisitBlocks(n, [&](size_t at) {
+    Block block;
+    std::memcpy(&block, from + at, sizeof block);
+    std::memcpy(to + at, &block, sizeof block);
+  });
+}
+
 OMBRELIS_AVX2_CLONES bool IsLongTextAscii(std::string_view s) {
   Block bits{};
   GatherBits(s, bits);

@@ -1,8 +1,9 @@
 #pragma once
-// Looking through the short texts that every comparison of a sort handles for bytes that need
-// decoding before they are collated. A text shorter than a block is looked at inline as a head and
-// a tail that overlap, with no call and no loop; a longer one in blocks of 32 bytes, with AVX2 where
-// the processor has it.
+// Byte work on the short texts that every comparison of a sort handles: copying a text, and
+// looking through a text for bytes that need decoding before it is collated. A text shorter than
+// a block is done inline as a head and a tail that overlap, with no call and no loop; a longer one in blocks
+// of 32 bytes, with AVX2 where the processor has it. Both operations walk a text in the same pieces, so a
+// text looked at right after being copied is read back in exactly the pieces just written.
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +66,7 @@ inline uint64_t ShortTextBits(std::string_view s) {
   return bits;
 }
 
+void CopyLongText(char* to, const char* from, size_t n);
 bool IsLongTextAscii(std::string_view s);
 bool AreLongTextsAscii(std::string_view s1, std::string_view s2);
 
@@ -81,6 +83,16 @@ inline bool AreTextsAscii(std::string_view s1, std::string_view s2) {
   using namespace text_blocks;
   if (s1.size() >= kBlockBytes && s2.size() >= kBlockBytes) return AreLongTextsAscii(s1, s2);
   return IsTextAscii(s1) && IsTextAscii(s2);
+}
+
+// Copies n bytes between buffers that do not overlap.
+inline void CopyText(char* to, const char* from, size_t n) {
+  using namespace text_blocks;
+  if (n >= kBlockBytes) return CopyLongText(to, from, n);
+  VisitShortPieces(n, [&](auto word, size_t at) {
+    word = LoadPiece<decltype(word)>(from + at);
+    std::memcpy(to + at, &word, sizeof word);
+  });
 }
 
 }  // namespace ombrelis

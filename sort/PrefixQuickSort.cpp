@@ -1,10 +1,10 @@
 #include "sort/PrefixQuickSort.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "platform/ScratchBuffer.h"
+#include "platform/TextBlocks.h"
 
 namespace ombrelis {
 
@@ -17,7 +17,7 @@ class PrefixCopy {
  public:
   PrefixCopy(const AnsiString& s, int32_t depth)
       : length_(std::min(static_cast<size_t>(std::max(depth, 0)), s.View().size())), buffer_(length_) {
-    std::memcpy(buffer_.Data(), s.Data(), length_);
+    CopyText(buffer_.Data(), s.Data(), length_);
   }
   std::string_view View() noexcept { return {buffer_.Data(), length_}; }
 

@@ -22,6 +22,17 @@ std::string Marked(std::string s, size_t at, char mark) {
   return s;
 }
 
+TEST(CopyTextTest, CopiesEveryLengthExactlyAndNothingBeyond) {
+  for (size_t n = 0; n <= kLongest; ++n) {
+    const std::string letters = Letters(n);
+    std::string target(n + 2, '=');
+    CopyText(target.data() + 1, letters.data(), n);
+    EXPECT_EQ(target.substr(1, n), letters) << n;
+    EXPECT_EQ(target.front(), '=') << n;
+    EXPECT_EQ(target.back(), '=') << n;
+  }
+}
+
 TEST(IsTextAsciiTest, FindsAHighByteAtAnyPlace) {
   for (size_t n = 0; n <= kLongest; ++n) {
     const std::string s = Letters(n);
