@@ -52,9 +52,9 @@ int32_t LongestOf(const std::vector<std::string>& texts) {
 std::vector<std::string> BucketSorted(const std::vector<std::string>& texts, int32_t depth,
                                       uint8_t direction) {
   TStringList list = ListOf(texts);
-  const SortAlgorithm& bucketSort = *FindAlgorithm("ombrelis");
+  const SortAlgorithm& bucketSort = *AlgorithmTable().Find("ombrelis");
   RunWithStack(
-      StackBytesFor(bucketSort, list.Count(), LongestOf(texts), depth),
+      StackBytesFor(bucketSort, list.Count(), LongestOf(texts), depth, kStackMargin),
       [&] { BucketStringSort(list, depth, direction); }, Placement::AnyProcessor);
   return TextsOf(list);
 }

@@ -2,18 +2,21 @@
 """Runs the real window on a virtual X display as a user would: checks that the window carries its
 icon, clicks the Ombrelis button, presses Enter in the confirmation box, reads the result line from
 the real clipboard while the window still runs, then closes the window and expects the program to
-end with exit code 0.
+end with exit code 0. With a clipboard manager, started on the display before the window, the result
+line must stay on the clipboard after the window has ended.
 
-Usage: ombrelis_e2e.py PROGRAM. Exits with 77 (skipped) when Xvfb, xdotool or xclip is missing."""
+Usage: xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ombrelis_e2e.py PROGRAM [CLIPBOARD_MANAGER], or
+on any X display that the test may take over, named by DISPLAY. Exits with 77 (skipped) when there is
+no display, or xdotool, xclip, xprop, xauth, dbus-daemon or the clipboard manager is missing."""
 
 import os
 import re
-import select
 import shutil
 import socket
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 SKIPPED = 77
@@ -33,30 +36,6 @@ def wait_for(what, probe, timeout=TIMEOUT):
             return result
         time.sleep(0.05)
     raise TimeoutError(f"gave up waiting for {what}")
-
-
-def start_display():
-    """A new Xvfb on a display number it picks itself; returns the process, the display name and the
-    pipe the number came through. The pipe stays open as long as the server runs: Xvfb may write the
-    number and its line end separately, and a write to a closed pipe would end the server."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    announced = b""
-    deadline = time.monotonic() + TIMEOUT
-    while not announced.endswith(b"\n") and time.monotonic() < deadline:
-        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-        chunk = os.read(read_end, 16) if ready else b""
-        if not chunk:
-            break
-        announced += chunk
-    if not announced.endswith(b"\n"):
-        xvfb.kill()
-        os.close(read_end)
-        raise TimeoutError("Xvfb did not start")
-    return xvfb, ":" + announced.decode().strip(), read_end
 
 
 def run(display, *command):
@@ -81,15 +60,44 @@ def carries_an_icon(display, window):
     return run(display, "xprop", "-id", window, "_NET_WM_ICON").startswith("_NET_WM_ICON(CARDINAL) = ")
 
 
+def authorization(display):
+    """The protocol name and the cookie that the display's authority file holds for it, if any."""
+    entry = run(display, "xauth", "list", display).split()
+    if len(entry) < 3:
+        return b"", b""
+    return entry[1].encode(), bytes.fromhex(entry[2])
+
+
+def padded(data):
+    return data + b"\0" * (-len(data) % 4)
+
+
+def connect_x11(display):
+    """A raw connection to the X server, past its set-up, authorized as the display's other clients."""
+    name, cookie = authorization(display)
+    x11 = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    x11.connect(f"/tmp/.X11-unix/X{display.lstrip(':').split('.')[0]}")
+    x11.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, len(name), len(cookie)) + padded(name) + padded(cookie))
+    header = receive(x11, 8)
+    if header[0] != 1:
+        raise RuntimeError("X server refused the connection")
+    receive(x11, struct.unpack_from("<H", header, 6)[0] * 4)
+    return x11
+
+
+def clipboard_manager_runs(display):
+    """Whether a program owns the CLIPBOARD_MANAGER selection, as a clipboard manager does once it is
+    ready to take the clipboards of programs that end."""
+    with connect_x11(display) as x11:
+        manager = intern_atom(x11, b"CLIPBOARD_MANAGER")
+        x11.sendall(struct.pack("<BxHI", 23, 2, manager))  # GetSelectionOwner
+        reply = receive(x11, 32)
+        return reply[0] == 1 and struct.unpack_from("<I", reply, 8)[0] != 0
+
+
 def ask_to_close(display, window):
     """Sends the window the WM_DELETE_WINDOW message that a window manager's close button sends."""
-    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as x11:
-        x11.connect(f"/tmp/.X11-unix/X{display.lstrip(':')}")
-        x11.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
-        header = receive(x11, 8)
-        if header[0] != 1:
-            raise RuntimeError("X server refused the connection")
-        receive(x11, struct.unpack_from("<H", header, 6)[0] * 4)
+    with connect_x11(display) as x11:
         protocols = intern_atom(x11, b"WM_PROTOCOLS")
         delete_window = intern_atom(x11, b"WM_DELETE_WINDOW")
         event = struct.pack("<BBHII5I", 33, 32, 0, int(window), protocols, delete_window, 0, 0, 0, 0)
@@ -98,8 +106,7 @@ def ask_to_close(display, window):
 
 
 def intern_atom(x11, name):
-    padding = b"\0" * (-len(name) % 4)
-    x11.sendall(struct.pack("<BBHH2x", 16, 0, 2 + (len(name) + len(padding)) // 4, len(name)) + name + padding)
+    x11.sendall(struct.pack("<BBHH2x", 16, 0, 2 + len(padded(name)) // 4, len(name)) + padded(name))
     reply = receive(x11, 32)
     if reply[0] != 1:
         raise RuntimeError(f"X server error {reply[1]} on InternAtom")
@@ -139,29 +146,107 @@ def run_command_and_read_clipboard(display, program):
     return line.group(0)
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "xclip")):
-        print("Xvfb, xdotool or xclip is missing: skipped")
-        return SKIPPED
-    started = time.monotonic()
-    xvfb, display, announcement = start_display()
+# A session bus that starts no services of its own: what it would start would outlive the test.
+BUS_CONFIGURATION = """<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def start_session_bus():
+    """A private session bus and its address. The window and a clipboard manager look for one; without
+    it each would start its own, which would outlive the test."""
+    with tempfile.NamedTemporaryFile("w", suffix=".conf", delete=False) as configuration:
+        configuration.write(BUS_CONFIGURATION)
+    bus = subprocess.Popen(["dbus-daemon", f"--config-file={configuration.name}", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    address = bus.stdout.readline().strip()
+    os.unlink(configuration.name)
+    return bus, address
+
+
+def start_clipboard_manager(display, command, bus_address):
+    """The manager, without the accessibility bus and with its settings kept in memory."""
+    environment = dict(os.environ, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=bus_address, NO_AT_BRIDGE="1",
+                       GSETTINGS_BACKEND="memory")
+    manager = subprocess.Popen([command], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        program = subprocess.Popen([sys.argv[1]], env=dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb"))
+        wait_for("the clipboard manager", lambda: clipboard_manager_runs(display))
+    except TimeoutError:
+        stop(manager)
+        raise
+    return manager
+
+
+def stop(process):
+    if process.poll() is None:
+        process.terminate()
+    try:
+        process.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def run_window(display, bus_address, program_file, clipboard_manager):
+    """The window's command, then the clipboard after the window's end when a manager keeps it."""
+    environment = dict(os.environ, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=bus_address, QT_QPA_PLATFORM="xcb")
+    with tempfile.TemporaryFile("w+") as errors:
+        program = subprocess.Popen([program_file], env=environment, stderr=errors)
         try:
             line = run_command_and_read_clipboard(display, program)
+            asked_to_close = time.monotonic()
             exit_code = program.wait(timeout=TIMEOUT)
+            print(f"ended {time.monotonic() - asked_to_close:.1f} s after being asked to close")
         finally:
             if program.poll() is None:
                 program.kill()
-                program.wait()
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-        os.close(announcement)
+            program.wait()
+        errors.seek(0)
+        said = errors.read()
+    sys.stderr.write(said)
     print(f"clipboard: {line}")
+    if clipboard_manager:
+        # Qt waits for the manager's answer at exit and says so when none came.
+        if "clipboard manager" in said:
+            raise AssertionError(f"{clipboard_manager} did not take the clipboard when the window ended")
+        kept = run(display, "xclip", "-o", "-selection", "clipboard")
+        if kept != line:
+            raise AssertionError(f"after the window's end the clipboard holds {kept!r}, not the result line")
+        print(f"clipboard after the end, kept by {clipboard_manager}: {kept}")
+    return exit_code
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__, file=sys.stderr)
+        return 2
+    clipboard_manager = sys.argv[2] if len(sys.argv) == 3 else None
+    display = os.environ.get("DISPLAY", "")
+    if not display:
+        print("no X display (xvfb-run gives one): skipped")
+        return SKIPPED
+    tools = ["xdotool", "xclip", "xprop", "xauth", "dbus-daemon"] + ([clipboard_manager] if clipboard_manager else [])
+    if not all(shutil.which(tool) for tool in tools):
+        print(f"one of {', '.join(tools)} is missing: skipped")
+        return SKIPPED
+    started = time.monotonic()
+    bus, bus_address = start_session_bus()
+    manager = None
+    try:
+        if clipboard_manager:
+            manager = start_clipboard_manager(display, clipboard_manager, bus_address)
+        exit_code = run_window(display, bus_address, sys.argv[1], clipboard_manager)
+    finally:
+        if manager:
+            stop(manager)
+        stop(bus)
     print(f"exit code {exit_code}, {time.monotonic() - started:.1f} s")
     return 0 if exit_code == 0 else 1
 
