@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/CommandLine.h"
@@ -17,6 +16,7 @@
 #include "measure/Algorithms.h"
 #include "measure/BigStack.h"
 #include "platform/SysUtils.h"
+#include "platform/TaskPool.h"
 
 namespace ombrelis {
 
@@ -31,7 +31,8 @@ fait partie de la ligne. Par défaut, la ligne entière décide, dans l'ordre de
 octets, et les lignes égales gardent leur ordre : comme « LC_ALL=C sort -s ».
 
 Options :
-  --algorithm NOM        l'algorithme de tri (ombrelis par défaut), ci-dessous
+  --algorithm NOM        l'algorithme de tri, ci-dessous (ombrelis-parallel par
+                         défaut)
   --depth N              seuls les N premiers caractères décident de l'ordre
                          (par défaut, la ligne entière)
   -r, --reverse          ordre décroissant (aussi --descending)
@@ -64,7 +65,10 @@ Les clés, les champs et les tris particuliers de sort(1) (-k -t -n -g -h -M -V
 -R -f -b -d -i) ne sont pas proposés.
 
 Algorithmes :
-  ombrelis   tri par paquets : ordre des octets, stable
+  ombrelis-parallel
+             tri par paquets sur tous les processeurs (voir --parallel) :
+             ordre des octets, stable
+  ombrelis   le même ordre, sur un seul processeur : le tri de la fenêtre
   quicksort  QuickSort récursif : ordre de collation de la locale (prise de
              LC_ALL, LC_COLLATE ou LANG), le texte lu dans le codage de la
              locale
@@ -76,8 +80,10 @@ insuffisante).
 
 enum class Check { None, Diagnose, Quiet };
 
+constexpr unsigned kMostThreads = 1024;
+
 struct SortSettings {
-  const SortAlgorithm* algorithm = FindAlgorithm("ombrelis");
+  const SortAlgorithm* algorithm = nullptr;
   int32_t depth = kWholeLine;
   uint8_t direction = 1;
   char terminator = '\n';
@@ -87,15 +93,16 @@ struct SortSettings {
   std::optional<std::string> output;
   std::optional<uint64_t> memoryBudget;
   std::vector<std::string> temporaryDirectories;
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = AvailableCores();
   unsigned filesPerMerge = 0;
   bool help = false;
 };
 
-const SortAlgorithm& WindowAlgorithm(std::string_view name) {
-  const SortAlgorithm* algorithm = FindAlgorithm(name);
-  if (!algorithm || (name != "ombrelis" && name != "quicksort")) {
-    throw UsageError("algorithme inconnu " + Quoted(name) + " (ombrelis ou quicksort)");
+// The window's two routines, the only ones this command offers.
+const SortAlgorithm& WindowAlgorithm(const AlgorithmTable& table, std::string_view name) {
+  const SortAlgorithm* algorithm = table.Find(name);
+  if (!algorithm || (name != "ombrelis-parallel" && name != "ombrelis" && name != "quicksort")) {
+    throw UsageError("algorithme inconnu " + Quoted(name) + " (ombrelis-parallel, ombrelis ou quicksort)");
   }
   return *algorithm;
 }
@@ -145,7 +152,7 @@ void AddMissingOptions(std::vector<OptionSpec>& specs) {
     const bool takesValue = missing.letter == 'k' || missing.letter == 't' || missing.letter == 0;
     const std::string shown =
         missing.letter ? std::string("-") + missing.letter : "--" + std::string(missing.name);
-    specs.push_back({missing.name, missing.letter, takesValue && missing.name != "debug",
+    specs.push_back({missing.name, missing.letter, takesValue && missing.name != "debug" ? "VALEUR" : "", "",
                      [missing, shown](std::string_view) {
                        throw UsageError("option « " + shown +
                                         " » non proposée : " + std::string(missing.what));
@@ -153,31 +160,35 @@ void AddMissingOptions(std::vector<OptionSpec>& specs) {
   }
 }
 
-std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, SortSettings& settings) {
+// The help above lists these options in the layout of sort(1)'s own help, which names some of them
+// twice or by a value; so their entries here carry no help of their own.
+std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, const AlgorithmTable& table,
+                                          SortSettings& settings) {
   std::vector<OptionSpec> specs = {
-      {"algorithm", 0, true, [&](std::string_view v) { settings.algorithm = &WindowAlgorithm(v); }},
-      {"depth", 0, true, [&](std::string_view v) { settings.depth = ParseInt32("depth", v); }},
-      {"descending", 0, false, [&](std::string_view) { settings.direction = 0; }},
-      {"reverse", 'r', false, [&](std::string_view) { settings.direction = 0; }},
-      {"unique", 'u', false, [&](std::string_view) { settings.unique = true; }},
-      {"stable", 's', false, [](std::string_view) {}},
-      {"check", 'c', true, [&](std::string_view v) { settings.check = CheckKind(v); }, true},
-      {"", 'C', false, [&](std::string_view) { settings.check = Check::Quiet; }},
-      {"merge", 'm', false, [&](std::string_view) { settings.merge = true; }},
-      {"output", 'o', true, [&](std::string_view v) { settings.output = std::string(v); }},
-      {"buffer-size", 'S', true,
+      {"algorithm", 0, "NOM", "",
+       [&](std::string_view v) { settings.algorithm = &WindowAlgorithm(table, v); }},
+      {"depth", 0, "N", "", [&](std::string_view v) { settings.depth = ParseInt32("depth", v); }},
+      {"descending", 0, "", "", [&](std::string_view) { settings.direction = 0; }},
+      {"reverse", 'r', "", "", [&](std::string_view) { settings.direction = 0; }},
+      {"unique", 'u', "", "", [&](std::string_view) { settings.unique = true; }},
+      {"stable", 's', "", "", [](std::string_view) {}},
+      {"check", 'c', "diagnose-first", "", [&](std::string_view v) { settings.check = CheckKind(v); }, true},
+      {"", 'C', "", "", [&](std::string_view) { settings.check = Check::Quiet; }},
+      {"merge", 'm', "", "", [&](std::string_view) { settings.merge = true; }},
+      {"output", 'o', "FICHIER", "", [&](std::string_view v) { settings.output = std::string(v); }},
+      {"buffer-size", 'S', "TAILLE", "",
        [&](std::string_view v) {
          settings.memoryBudget = ParseMemorySize(v);
          if (!settings.memoryBudget)
            throw UsageError("taille invalide pour « --buffer-size » : " + Quoted(v));
        }},
-      {"temporary-directory", 'T', true,
+      {"temporary-directory", 'T', "DOSSIER", "",
        [&](std::string_view v) { settings.temporaryDirectories.emplace_back(v); }},
-      {"batch-size", 0, true,
+      {"batch-size", 0, "N", "",
        [&](std::string_view v) { settings.filesPerMerge = PositiveCount("batch-size", v); }},
-      {"parallel", 0, true, [&](std::string_view v) { settings.threads = PositiveCount("parallel", v); }},
-      {"zero-terminated", 'z', false, [&](std::string_view) { settings.terminator = '\0'; }},
-      {"help", 0, false, [&](std::string_view) { settings.help = true; }},
+      {"parallel", 0, "N", "", [&](std::string_view v) { settings.threads = PositiveCount("parallel", v); }},
+      {"zero-terminated", 'z', "", "", [&](std::string_view) { settings.terminator = '\0'; }},
+      HelpOption(settings.help),
   };
   AddMissingOptions(specs);
   std::vector<std::string> files = ParseOptions(arguments, specs);
@@ -189,7 +200,7 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, Sort
   return files;
 }
 
-LineSortSettings LineSettings(const SortSettings& settings) {
+LineSortSettings LineSettings(const SortSettings& settings, uint64_t stackMargin) {
   const SortAlgorithm& algorithm = *settings.algorithm;
   LineSortSettings line;
   line.key = {algorithm.order == SortOrder::Collation ? LineOrder::Collation : LineOrder::Bytes,
@@ -202,10 +213,19 @@ LineSortSettings LineSettings(const SortSettings& settings) {
   line.releaseAtExit = true;
   const int32_t depth = settings.depth;
   const uint8_t direction = settings.direction;
-  line.sortInMemory = [&algorithm, depth, direction](TStringList& list, int32_t longest) {
+  // More threads than this would only wait for the processors.
+  const unsigned threads = std::min(settings.threads, kMostThreads);
+  line.sortInMemory = [&algorithm, depth, direction, threads, stackMargin](TStringList& list,
+                                                                           int32_t longest) {
     RunWithStack(
-        StackBytesFor(algorithm, list.Count(), longest, depth),
-        [&] { algorithm.sort(list, depth, direction); }, Placement::AnyProcessor);
+        StackBytesFor(algorithm, list.Count(), longest, depth, stackMargin),
+        [&] {
+          if (algorithm.sortOnThreads)
+            algorithm.sortOnThreads(list, depth, direction, threads);
+          else
+            algorithm.sort(list, depth, direction);
+        },
+        Placement::AnyProcessor);
   };
   return line;
 }
@@ -223,14 +243,16 @@ int CheckOrder(const std::string& file, const LineSortSettings& line, Check chec
 
 }  // namespace
 
-int RunSortCommand(std::span<char* const> arguments) {
+int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& configuration) {
+  const AlgorithmTable& table = configuration.algorithms;
   SortSettings settings;
-  const std::vector<std::string> files = ParseSortOptions(arguments, settings);
+  settings.algorithm = table.Find("ombrelis-parallel");
+  const std::vector<std::string> files = ParseSortOptions(arguments, table, settings);
   if (settings.help) {
     std::cout << kHelp;
     return 0;
   }
-  const LineSortSettings line = LineSettings(settings);
+  const LineSortSettings line = LineSettings(settings, configuration.stackMargin);
   if (settings.check != Check::None) return CheckOrder(files.front(), line, settings.check);
   // A file-size limit then fails the write that passes it, which is reported, instead of ending the
   // process with the temporary files left behind.

@@ -25,7 +25,9 @@ SortTiming TimeSort(const SortAlgorithm& algorithm, TStringList& list, int32_t d
         timing.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
         timing.milliseconds = static_cast<int32_t>(endTick - startTick);
       },
-      Placement::CallersProcessor);
+      // A routine with threads of its own spreads them over the processors, which a thread pinned to
+      // one would hand down to them.
+      algorithm.sortOnThreads ? Placement::AnyProcessor : Placement::CallersProcessor);
   return timing;
 }
 

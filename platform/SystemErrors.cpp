@@ -16,6 +16,9 @@ std::string SystemErrorText(int error) {
     case EDQUOT: return "quota de disque dépassé";
     case EFBIG: return "fichier trop grand (limite de taille des fichiers atteinte)";
     case EIO: return "erreur d'entrée-sortie";
+    case EBADF: return "descripteur de fichier invalide";
+    case EPIPE: return "tube brisé";
+    case EAGAIN: return "ressource temporairement indisponible";
     case ENOMEM: return "Mémoire insuffisante";
     case ENAMETOOLONG: return "nom trop long";
     case ELOOP: return "trop de liens symboliques";

@@ -1,5 +1,5 @@
 #pragma once
-// French wording of the system errors that reading and writing files can meet.
+// French wording of the system errors that reading and writing files, and starting threads, can meet.
 
 #include <string>
 

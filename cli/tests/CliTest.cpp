@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/Version.h"
 
@@ -27,6 +28,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+
+// Where a program's standard output goes.
+enum class Output {
+  File,        // a file the test reads back
+  FullDevice,  // /dev/full: every write fails for want of space
+  Closed,      // no descriptor at all
+};
 
 struct Outcome {
   int status = -1;
@@ -56,15 +64,23 @@ class CliTest : public ::testing::Test {
 
   fs::path Path(const std::string& name) const { return dir_ / name; }
 
-  // Runs a program with arguments, input as standard input and extra environment entries.
+  // Runs a program with arguments, input as standard input and extra environment entries; its
+  // standard output goes to a file unless told otherwise.
   Outcome Run(const std::string& program, const std::vector<std::string>& arguments,
-              const std::string& input = "", const std::vector<std::string>& environment = {}) const {
+              const std::string& input = "", const std::vector<std::string>& environment = {},
+              Output output = Output::File) const {
     const fs::path in = Path("stdin"), out = Path("stdout"), err = Path("stderr");
     WriteFile(in, input);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    switch (output) {
+      case Output::File:
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        break;
+      case Output::FullDevice: posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0); break;
+      case Output::Closed: posix_spawn_file_actions_addclose(&actions, 1); break;
+    }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -84,7 +100,7 @@ class CliTest : public ::testing::Test {
     int status = 0;
     waitpid(child, &status, 0);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = ReadFile(out);
+    if (output == Output::File) outcome.out = ReadFile(out);
     outcome.err = ReadFile(err);
     return outcome;
   }
@@ -154,6 +170,10 @@ TEST_F(CliTest, SortsItsInputByTheWindowsRules) {
       {"-z with a last string without NUL", {"--zero-terminated"}, "b\0a"s, "a\0b\0"s},
       {"an empty input gives nothing", {}, "", ""},
       {"the explicit window algorithm", {"--algorithm", "ombrelis"}, "b\na\n", "a\nb\n"},
+      {"the explicit parallel algorithm", {"--algorithm", "ombrelis-parallel"}, "b\na\n", "a\nb\n"},
+      {"one thread", {"--parallel=1", "--depth=1"}, "Ab\nB\nAa\n", "Ab\nAa\nB\n"},
+      {"more threads than processors", {"--parallel", "100000"}, "b\na\n", "a\nb\n"},
+      {"the window's routine takes --parallel", {"--algorithm=ombrelis", "--parallel=4"}, "b\na\n", "a\nb\n"},
       {"options after operands", {"-", "--descending"}, "a\nb\n", "b\na\n"},
   };
   for (const SortCase& c : cases) {
@@ -255,6 +275,25 @@ TEST_F(CliTest, SortOfALargeFileEqualsTheSortOfItsLines) {
   std::string expected;
   for (const std::string& line : lines) expected += line + "\n";
   EXPECT_TRUE(outcome.out == expected) << "the output differs from the sorted lines";
+}
+
+// The default engine and the window's routine put the same lines in the same order, whatever the
+// number of threads; the file is large enough for the threads to share the work.
+TEST_F(CliTest, EveryThreadCountSortsLikeTheWindowsRoutine) {
+  const Outcome generated = Cli({"generate", "--count", "200000", "--length", "12", "--seed", "4"});
+  ASSERT_EQ(generated.status, 0) << generated.err;
+  std::string text = generated.out;
+  for (size_t at = 0; at + 13 <= text.size(); at += 13 * 7) text[at + 4] = '\n';  // shorter lines too
+  WriteFile(Path("lines"), text);
+  const Outcome window =
+      Cli({"sort", "--algorithm", "ombrelis", "--depth", "9", "--descending", Path("lines")});
+  ASSERT_EQ(window.status, 0) << window.err;
+  ASSERT_EQ(window.out.size(), text.size());
+  for (const char* threads : {"--parallel=1", "--parallel=2", "--parallel=7"}) {
+    const Outcome parallel = Cli({"sort", threads, "--depth", "9", "--descending", Path("lines")});
+    ASSERT_EQ(parallel.status, 0) << threads << parallel.err;
+    EXPECT_TRUE(parallel.out == window.out) << threads << ": the output differs from the window's routine";
+  }
 }
 
 TEST_F(CliTest, SortSurvivesARecursionDeeperThanAnOrdinaryStack) {
@@ -592,7 +631,12 @@ TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
       {{"sort", "--depth", "+-3"}, 2, "valeur invalide pour « --depth »"},
       {{"sort", "--depth", " 3"}, 2, "valeur invalide pour « --depth »"},
       {{"sort", "--descending=yes"}, 2, "l'option « --descending » ne prend pas de valeur"},
-      {{"sort", "--algorithm", "std-sort"}, 2, "algorithme inconnu « std-sort » (ombrelis ou quicksort)"},
+      {{"sort", "--algorithm", "std-sort"},
+       2,
+       "algorithme inconnu « std-sort » (ombrelis-parallel, ombrelis ou quicksort)"},
+      {{"sort", "--parallel=-3"}, 2, "« --parallel » attend au moins 1"},
+      {{"sort", "--parallel=deux"}, 2, "valeur invalide pour « --parallel » : « deux »"},
+      {{"sort", "--parallel"}, 2, "l'option « --parallel » attend une valeur"},
       {{"bench", "--algorithm", "ombrelis,,std-sort"}, 2, "liste invalide pour « --algorithm »"},
       {{"bench", "--algorithm", "ombrelis,ombrelis"}, 2, "algorithme nommé deux fois"},
       {{"bench", "--algorithm", "bogo"}, 2, "algorithme inconnu « bogo »"},
@@ -676,6 +720,71 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_EQ(version.out, std::string("ombrelis-cli ") + kVersion + "\n");
 }
 
+// Output that cannot be written fails the command, whichever it is: one line and status 2, never a
+// success with the output silently lost.
+TEST_F(CliTest, OutputThatCannotBeWrittenIsReportedWithStatusTwo) {
+  const std::vector<std::string> commands[] = {
+      {"sort"},
+      {"generate", "--count", "10"},
+      {"bench", "--count", "10", "--runs", "1"},
+      {"sweep", "--from", "10", "--to", "20", "--runs", "1"},
+      {"--help"},
+      {"sort", "--help"},
+      {"bench", "--help"},
+      {"sweep", "--help"},
+      {"generate", "--help"},
+      {"--version"},
+  };
+  const std::pair<Output, std::string> outputs[] = {
+      {Output::FullDevice, "plus de place sur le périphérique"},
+      {Output::Closed, "descripteur de fichier invalide"},
+  };
+  for (const std::vector<std::string>& arguments : commands) {
+    for (const auto& [output, cause] : outputs) {
+      const Outcome outcome = Run(OMBRELIS_CLI, arguments, "b\na\n", {}, output);
+      const std::string shown = arguments.front() + " " + arguments.back() + " (" + cause + ")";
+      EXPECT_EQ(outcome.status, 2) << shown << outcome.err;
+      EXPECT_TRUE(outcome.err.starts_with("ombrelis-cli")) << shown << outcome.err;
+      EXPECT_NE(outcome.err.find(" : erreur d'écriture sur la sortie standard : " + cause), std::string::npos)
+          << shown << outcome.err;
+      EXPECT_EQ(Occurrences(outcome.err, "\n"), 1u) << shown << outcome.err;
+    }
+  }
+}
+
+// With no standard output, the files the command writes must not take its place and receive the
+// report meant for it.
+TEST_F(CliTest, AClosedOutputLeavesTheFilesWrittenIntact) {
+  const Outcome outcome =
+      Run(OMBRELIS_CLI,
+          {"bench", "--count", "10", "--runs", "2", "--json", Path("runs.json"), "--csv", Path("runs.csv")},
+          "", {}, Output::Closed);
+  EXPECT_EQ(outcome.status, 2) << outcome.err;
+  const std::string json = ReadFile(Path("runs.json"));
+  EXPECT_TRUE(nlohmann::json::accept(json)) << json;
+  const std::vector<std::string> csv = Lines(ReadFile(Path("runs.csv")));
+  ASSERT_EQ(csv.size(), 3u);
+  EXPECT_TRUE(csv[0].starts_with("algorithm,run,")) << csv[0];
+}
+
+// Failures from outside the tool's own errors (the system refusing a thread, a standard exception,
+// something thrown that is no exception at all) end the same way: one French line, status 1.
+TEST_F(CliTest, EveryOtherFailureEndsInOneLine) {
+  const ErrorCase cases[] = {
+      {{"failing-thread"},
+       1,
+       "ombrelis-cli bench : erreur du système : ressource temporairement indisponible"},
+      {{"failing-range"}, 1, "ombrelis-cli bench : erreur interne inattendue : vector::_M_range_check"},
+      {{"failing-number"}, 1, "ombrelis-cli bench : erreur interne inattendue"},
+  };
+  for (const ErrorCase& c : cases) {
+    const Outcome outcome = Run(
+        OMBRELIS_CLI_TESTING, {"bench", "--count", "10", "--runs", "1", "--algorithm", c.arguments.front()});
+    EXPECT_EQ(outcome.status, c.status) << c.arguments.front();
+    EXPECT_EQ(outcome.err, c.message + "\n");
+  }
+}
+
 // The columns a terminal gives a line of UTF-8 text: one for each character, as every character of
 // the help texts is a narrow one.
 size_t Columns(const std::string& line) {
@@ -756,7 +865,8 @@ TEST_F(CliTest, GenerateMakesTheWindowsStringsAndRepeatsAGivenSeed) {
 // ---------------------------------------------------------------------------------------- bench
 
 const char* const kByteOrderAlgorithms = "ombrelis,std-sort,std-stable-sort,multikey-quicksort";
-const char* const kEveryAlgorithm = "ombrelis,quicksort,std-sort,std-stable-sort,multikey-quicksort";
+const char* const kEveryAlgorithm =
+    "ombrelis,quicksort,std-sort,std-stable-sort,multikey-quicksort,ombrelis-parallel";
 
 TEST_F(CliTest, BenchPrintsTheWindowsLineForEveryRunThenTheStatistics) {
   const Outcome outcome = Cli({"bench",
@@ -804,14 +914,23 @@ TEST_F(CliTest, BenchPrintsTheWindowsLineForEveryRunThenTheStatistics) {
   EXPECT_EQ(Occurrences(outcome.out, "× plus rapide que"), 3u);
   EXPECT_NE(outcome.out.find("Vérification : toutes les sorties"), std::string::npos);
 
-  const std::string json = ReadFile(Path("runs.json"));
-  EXPECT_EQ(Occurrences(json, "\"nanoseconds\": "), 12u);
-  for (const char* key : {"\"count\": 300", "\"length\": 20", "\"depth\": 5", "\"seed\": 11", "\"cpu\": ",
-                          "\"cores\": ", "\"compiler\": ", "\"build_type\": ", "\"median_ns\": "}) {
-    EXPECT_NE(json.find(key), std::string::npos) << key;
+  const nlohmann::json json = nlohmann::json::parse(ReadFile(Path("runs.json")));
+  const nlohmann::json& parameters = json.at("parameters");
+  EXPECT_EQ(parameters.at("count"), 300);
+  EXPECT_EQ(parameters.at("length"), 20);
+  EXPECT_EQ(parameters.at("depth"), 5);
+  EXPECT_EQ(parameters.at("seed"), 11);
+  EXPECT_TRUE(json.at("machine").contains("cpu") && json.at("machine").contains("cores"));
+  EXPECT_TRUE(json.contains("compiler") && json.contains("build_type"));
+  ASSERT_EQ(json.at("algorithms").size(), 4u);
+  size_t timedRuns = 0;
+  for (const nlohmann::json& algorithm : json.at("algorithms")) {
+    EXPECT_TRUE(algorithm.contains("median_ns"));
+    for (const nlohmann::json& run : algorithm.at("runs")) timedRuns += run.contains("nanoseconds");
+    // The runs after two warm-ups sort the lists of seeds 13, 14 and 15.
+    EXPECT_EQ(algorithm.at("runs").at(0).at("seed"), 13);
   }
-  // The runs after two warm-ups sort the lists of seeds 13, 14 and 15.
-  EXPECT_EQ(Occurrences(json, "\"seed\": 13}"), 4u);
+  EXPECT_EQ(timedRuns, 12u);
   const std::vector<std::string> csv = Lines(ReadFile(Path("runs.csv")));
   ASSERT_EQ(csv.size(), 13u);
   EXPECT_TRUE(csv[0].starts_with("algorithm,run,count,length,depth,direction,seed,nanoseconds,"));

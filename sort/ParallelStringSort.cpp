@@ -1,0 +1,325 @@
+#include "sort/ParallelStringSort.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "platform/TaskPool.h"
+
+namespace ombrelis {
+
+namespace {
+
+constexpr int kWordBytes = 8;
+// Groups this small are sorted by insertion on their words, which costs less than one distribution.
+constexpr size_t kInsertionItems = 24;
+// A group at least this large is a task of its own, which another thread may take.
+constexpr size_t kSpawnItems = 4096;
+// A group is split by several threads at once from this size on, or from a share of the list.
+constexpr size_t kLeastParallelItems = 1 << 16;
+constexpr size_t kLeastBlockItems = 1 << 14;
+constexpr size_t kBlocksPerThread = 4;
+// A group this large is split on two bytes at once rather than one.
+constexpr size_t kWideDigitItems = 1 << 17;
+constexpr size_t kPrefetchDistance = 16;
+
+// One string of the list: eight of its characters from its group's offset on, the first in the
+// highest byte (so that comparing words compares the characters), and where the string is.
+struct Item {
+  uint64_t word;
+  uint32_t index;
+};
+
+// A run of items that agree on every character before offset, held in the items or in the spare
+// items; longer tells that some of them may have characters that count past offset + 8.
+struct Group {
+  size_t begin;
+  size_t end;
+  int64_t offset;
+  bool longer;
+  bool inSpare;
+  size_t Size() const { return end - begin; }
+};
+
+// Storage for items, left uninitialised; the spare items' storage also receives the sorted strings.
+struct ItemStorage {
+  explicit ItemStorage(size_t count) : items(static_cast<Item*>(::operator new(count * sizeof(Item)))) {}
+  ~ItemStorage() { ::operator delete(items); }
+  ItemStorage(const ItemStorage&) = delete;
+  ItemStorage& operator=(const ItemStorage&) = delete;
+  Item* const items;
+};
+
+class Sorter {
+ public:
+  Sorter(TStringList& list, int32_t depth, uint8_t direction, unsigned threads)
+      : list_(list),
+        strings_(&list.Get(0)),
+        count_(static_cast<size_t>(list.Count())),
+        depth_(std::max(depth, 1)),
+        descending_(direction != 1),
+        pool_(threads),
+        parallelItems_(std::max(kLeastParallelItems, count_ / (4 * pool_.Threads()))),
+        items_(count_),
+        spare_(count_) {}
+
+  void Run() {
+    const Group all{0, count_, 0, MakeItems(), false};
+    if (pool_.Threads() == 1) {
+      SortGroup(all);
+    } else {
+      pool_.Spawn([this, all] { SortGroup(all); });
+      pool_.RunAll();
+    }
+    Reorder();
+  }
+
+ private:
+  // The characters that count in a string: up to its end or the depth, whichever comes first.
+  int64_t Limit(const AnsiString& s) const { return std::min(s.Length(), depth_); }
+
+  // The string's eight characters from offset on, code 0 past its limit, inverted for a descending
+  // order so that a smaller word always comes first.
+  uint64_t WordAt(const AnsiString& s, int64_t offset) const {
+    const int64_t available = Limit(s) - offset;
+    uint64_t word = 0;
+    if (available >= kWordBytes) {
+      std::memcpy(&word, s.Data() + offset, sizeof word);
+      word = __builtin_bswap64(word);
+    } else {
+      for (int64_t i = 0; i < available; ++i)
+        word |= uint64_t{s.Code(static_cast<int32_t>(offset + i))} << (56 - 8 * i);
+    }
+    return descending_ ? ~word : word;
+  }
+
+  Item* ItemsOf(const Group& group) const { return group.inSpare ? spare_.items : items_.items; }
+  Item* OtherItemsOf(const Group& group) const { return group.inSpare ? items_.items : spare_.items; }
+
+  size_t BlockCount(size_t items) const {
+    if (pool_.Threads() == 1 || items < parallelItems_) return 1;
+    return std::clamp<size_t>(items / kLeastBlockItems, 1, kBlocksPerThread * pool_.Threads());
+  }
+
+  static size_t BlockStart(size_t begin, size_t end, size_t blocks, size_t k) {
+    return begin + (end - begin) / blocks * k + std::min(k, (end - begin) % blocks);
+  }
+
+  // Calls work(k, begin, end) on consecutive blocks k of [begin, end), on several threads when
+  // there is more than one block.
+  template <typename Work>
+  void ForBlocks(size_t begin, size_t end, size_t blocks, const Work& work) {
+    if (blocks == 1) {
+      work(0, begin, end);
+      return;
+    }
+    pool_.ParallelFor(blocks, [&](size_t k) {
+      work(k, BlockStart(begin, end, blocks, k), BlockStart(begin, end, blocks, k + 1));
+    });
+  }
+
+  // Loads the words at the group's offset; returns whether any string has characters past them.
+  bool LoadWords(const Group& group) {
+    const size_t blocks = BlockCount(group.Size());
+    std::vector<char> longer(blocks, 0);
+    Item* const items = ItemsOf(group);
+    ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
+      const int64_t offset = group.offset;
+      for (size_t i = begin; i < end; ++i) {
+        if (i + kPrefetchDistance < end)
+          __builtin_prefetch(strings_[items[i + kPrefetchDistance].index].Data() + offset);
+        const AnsiString& s = strings_[items[i].index];
+        items[i].word = WordAt(s, offset);
+        if (Limit(s) > offset + kWordBytes) longer[k] = 1;
+      }
+    });
+    return std::find(longer.begin(), longer.end(), 1) != longer.end();
+  }
+
+  // The first items, in list order; returns whether any string has characters past its first word.
+  bool MakeItems() {
+    const size_t blocks = BlockCount(count_);
+    std::vector<char> longer(blocks, 0);
+    ForBlocks(0, count_, blocks, [&](size_t k, size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        if (i + kPrefetchDistance < end) strings_[i + kPrefetchDistance].Prefetch();
+        items_.items[i] = {WordAt(strings_[i], 0), static_cast<uint32_t>(i)};
+        if (Limit(strings_[i]) > kWordBytes) longer[k] = 1;
+      }
+    });
+    return std::find(longer.begin(), longer.end(), 1) != longer.end();
+  }
+
+  // Puts the strings in the order of the items: first moved out, in order, into the spare items'
+  // storage, which is free by then, then moved back into the list.
+  void Reorder() {
+    auto* sorted = reinterpret_cast<AnsiString*>(spare_.items);
+    const size_t blocks = BlockCount(count_);
+    ForBlocks(0, count_, blocks, [&](size_t, size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i)
+        new (sorted + i) AnsiString(list_.Take(static_cast<int32_t>(items_.items[i].index)));
+    });
+    ForBlocks(0, count_, blocks, [&](size_t, size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        list_.Put(static_cast<int32_t>(i), std::move(sorted[i]));
+        sorted[i].~AnsiString();
+      }
+    });
+  }
+
+  // The bits in which some word of the group differs from its first.
+  uint64_t DifferingBits(const Group& group) {
+    const size_t blocks = BlockCount(group.Size());
+    std::vector<uint64_t> bits(blocks, 0);
+    const Item* const items = ItemsOf(group);
+    const uint64_t first = items[group.begin].word;
+    ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
+      uint64_t differing = 0;
+      for (size_t i = begin; i < end; ++i) differing |= items[i].word ^ first;
+      bits[k] = differing;
+    });
+    uint64_t differing = 0;
+    for (const uint64_t b : bits) differing |= b;
+    return differing;
+  }
+
+  // Sorts one group and every group it splits into, on this thread except for the large parts,
+  // which become tasks. Pending groups wait on a stack of their own instead of in a recursion.
+  void SortGroup(const Group& first) {
+    std::vector<Group> pending{first};
+    while (!pending.empty()) {
+      const Group group = pending.back();
+      pending.pop_back();
+      Refine(group, pending);
+    }
+  }
+
+  void Refine(Group group, std::vector<Group>& pending) {
+    for (;;) {
+      if (group.Size() <= kInsertionItems) {
+        BringBack(group);
+        InsertionSort(group);
+        FollowTies(group, pending);
+        return;
+      }
+      const uint64_t differing = DifferingBits(group);
+      if (differing != 0) {
+        const int firstByte = __builtin_clzll(differing) / 8;
+        // Two bytes at once save a pass, but their counts are too many to keep per block.
+        if (group.Size() >= kWideDigitItems && firstByte < kWordBytes - 1 && BlockCount(group.Size()) == 1)
+          Distribute<16>(group, 48 - 8 * firstByte, pending);
+        else
+          Distribute<8>(group, 56 - 8 * firstByte, pending);
+        return;
+      }
+      // Every word is the same: the next eight characters decide, with no new level.
+      if (!group.longer) {
+        BringBack(group);
+        return;
+      }
+      group.offset += kWordBytes;
+      group.longer = LoadWords(group);
+    }
+  }
+
+  // Moves a group whose order is final from the spare items to its place in the items.
+  void BringBack(Group& group) {
+    if (!group.inSpare) return;
+    const size_t blocks = BlockCount(group.Size());
+    ForBlocks(group.begin, group.end, blocks, [&](size_t, size_t begin, size_t end) {
+      std::copy(spare_.items + begin, spare_.items + end, items_.items + begin);
+    });
+    group.inSpare = false;
+  }
+
+  void InsertionSort(const Group& group) {
+    Item* const items = items_.items;
+    for (size_t i = group.begin + 1; i < group.end; ++i) {
+      const Item item = items[i];
+      size_t j = i;
+      for (; j > group.begin && items[j - 1].word > item.word; --j) items[j] = items[j - 1];
+      items[j] = item;
+    }
+  }
+
+  // After sorting a group on its words: the runs that tie on them go on with their next words.
+  void FollowTies(const Group& group, std::vector<Group>& pending) {
+    if (!group.longer) return;
+    const Item* const items = items_.items;
+    for (size_t begin = group.begin; begin < group.end;) {
+      size_t end = begin + 1;
+      while (end < group.end && items[end].word == items[begin].word) ++end;
+      if (end - begin > 1) {
+        Group tie{begin, end, group.offset + kWordBytes, false, false};
+        tie.longer = LoadWords(tie);
+        pending.push_back(tie);
+      }
+      begin = end;
+    }
+  }
+
+  // A stable distribution of the group on the digit of its words at shift, into the other items.
+  template <int kDigitBits>
+  void Distribute(const Group& group, int shift, std::vector<Group>& pending) {
+    constexpr size_t kDigits = size_t{1} << kDigitBits;
+    using Counts = std::array<uint32_t, kDigits>;
+    const size_t blocks = BlockCount(group.Size());
+    const auto counts = std::make_unique<Counts[]>(blocks);
+    const Item* const from = ItemsOf(group);
+    Item* const to = OtherItemsOf(group);
+    const auto digitOf = [shift](const Item& item) { return (item.word >> shift) & (kDigits - 1); };
+    ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
+      Counts& count = counts[k];
+      for (size_t i = begin; i < end; ++i) ++count[digitOf(from[i])];
+    });
+    // Each block's part of a digit's run comes after the parts of the blocks before it.
+    std::vector<uint32_t> runStarts(kDigits + 1);
+    auto position = static_cast<uint32_t>(group.begin);
+    for (size_t digit = 0; digit < kDigits; ++digit) {
+      runStarts[digit] = position;
+      for (size_t k = 0; k < blocks; ++k) position += std::exchange(counts[k][digit], position);
+    }
+    runStarts[kDigits] = position;
+    ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
+      Counts& next = counts[k];
+      for (size_t i = begin; i < end; ++i) to[next[digitOf(from[i])]++] = from[i];
+    });
+    for (size_t digit = 0; digit < kDigits; ++digit) {
+      Group part{runStarts[digit], runStarts[digit + 1], group.offset, group.longer, !group.inSpare};
+      if (part.Size() == 0) continue;
+      if (part.Size() == 1)
+        BringBack(part);
+      else if (part.Size() >= kSpawnItems && pool_.Threads() > 1)
+        pool_.Spawn([this, part] { SortGroup(part); });
+      else
+        pending.push_back(part);
+    }
+  }
+
+  TStringList& list_;
+  const AnsiString* const strings_;  // the list's own strings, which stay in place until Reorder
+  const size_t count_;
+  const int32_t depth_;
+  const bool descending_;
+  TaskPool pool_;
+  const size_t parallelItems_;
+  ItemStorage items_;
+  ItemStorage spare_;
+};
+
+}  // namespace
+
+void ParallelStringSort(TStringList& list, int32_t depth, uint8_t direction, unsigned threads) {
+  if (list.Count() < 2) return;
+  Sorter(list, depth, direction, std::max(threads, 1u)).Run();
+}
+
+void ParallelStringSortAllCores(TStringList& list, int32_t depth, uint8_t direction) {
+  ParallelStringSort(list, depth, direction, AvailableCores());
+}
+
+}  // namespace ombrelis

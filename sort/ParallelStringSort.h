@@ -1,0 +1,27 @@
+#pragma once
+// The parallel string sort: the same order as the bucket string sort, on several threads. The list
+// is ordered in place by the unsigned codes of the first depth characters (a depth below 1 counts as
+// 1; a string shorter than the depth counts as if padded with code 0), ascending for direction 1 and
+// descending for any other value, strings that tie keeping their input order in both directions.
+//
+// Each string is represented by eight of its characters held in one machine word next to a pointer
+// to it, so that most steps read words packed in a row instead of strings spread over memory; when a
+// group of strings agrees on its eight characters the next eight are loaded, in a loop, however long
+// the prefix they share. Large groups are split by their first differing byte across the threads,
+// each part going to whichever thread is free; small groups are sorted by one thread. Time and
+// memory stay in proportion to the characters the order looks at, and no step recurses per
+// character.
+
+#include <cstdint>
+
+#include "platform/StringList.h"
+
+namespace ombrelis {
+
+// threads counts the caller; 0 or 1 sorts on the calling thread alone.
+void ParallelStringSort(TStringList& list, int32_t depth, uint8_t direction, unsigned threads);
+
+// The same on every processor the process may use.
+void ParallelStringSortAllCores(TStringList& list, int32_t depth, uint8_t direction);
+
+}  // namespace ombrelis
