@@ -1,11 +1,23 @@
-// The cost of the window's test data: count random strings of a given length, per character.
+// The cost of the window's test data: count random strings of a given length, per character; and
+// the draws alone, one string of the window's length at a time into the same buffer.
+#include <string>
+
 #include <benchmark/benchmark.h>
 
 #include "data/RandomStrings.h"
+#include "platform/Random.h"
 
 using namespace ombrelis;
 
-static void BM_NewRandomStringList(benchmark::State& state) {
+namespace {
+
+// Seconds per character, printed with an SI prefix (n for nanoseconds).
+benchmark::Counter PerCharacter(double characters) {
+  return benchmark::Counter(characters,
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_NewRandomStringList(benchmark::State& state) {
   const auto count = static_cast<int32_t>(state.range(0));
   const auto length = static_cast<int32_t>(state.range(1));
   for (auto _ : state) {
@@ -15,13 +27,27 @@ static void BM_NewRandomStringList(benchmark::State& state) {
     list.reset();
     state.ResumeTiming();
   }
-  // Seconds per character, printed with an SI prefix (n for nanoseconds).
-  state.counters["per_char"] =
-      benchmark::Counter(static_cast<double>(count) * length,
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_char"] = PerCharacter(static_cast<double>(count) * length);
 }
+
+void BM_FillRandom(benchmark::State& state) {
+  const auto count = static_cast<int32_t>(state.range(0));
+  std::string chars(static_cast<size_t>(state.range(1)), '\0');
+  RandSeed(1);
+  for (auto _ : state) {
+    for (int32_t i = 0; i < count; ++i) {
+      FillRandom(chars.data(), chars.size(), 26, 97);
+      benchmark::ClobberMemory();
+    }
+  }
+  state.counters["per_char"] = PerCharacter(static_cast<double>(count) * static_cast<double>(chars.size()));
+}
+
+}  // namespace
+
 BENCHMARK(BM_NewRandomStringList)
     ->Args({1'000'000, 250})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
+BENCHMARK(BM_FillRandom)->Args({1'000'000, 250})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

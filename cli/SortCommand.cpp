@@ -15,6 +15,7 @@
 #include "filesort/FileSort.h"
 #include "measure/Algorithms.h"
 #include "measure/BigStack.h"
+#include "platform/AnsiCompare.h"
 #include "platform/SysUtils.h"
 #include "platform/TaskPool.h"
 
@@ -217,6 +218,7 @@ LineSortSettings LineSettings(const SortSettings& settings, uint64_t stackMargin
   const unsigned threads = std::min(settings.threads, kMostThreads);
   line.sortInMemory = [&algorithm, depth, direction, threads, stackMargin](TStringList& list,
                                                                            int32_t longest) {
+    EnsureRoomForRecursion(algorithm, longest, depth);
     RunWithStack(
         StackBytesFor(algorithm, list.Count(), longest, depth, stackMargin),
         [&] {
@@ -252,6 +254,8 @@ int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& con
     std::cout << kHelp;
     return 0;
   }
+  // Unlike the window's generated strings, the lines are the user's text, in the locale's encoding.
+  SetTextEncoding(TextEncoding::Locale);
   const LineSortSettings line = LineSettings(settings, configuration.stackMargin);
   if (settings.check != Check::None) return CheckOrder(files.front(), line, settings.check);
   // A file-size limit then fails the write that passes it, which is reported, instead of ending the

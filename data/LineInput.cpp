@@ -16,6 +16,7 @@
 
 #include "platform/AnsiString.h"
 #include "platform/MemoryGuard.h"
+#include "platform/StringBlocks.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemErrors.h"
 
@@ -29,7 +30,7 @@ constexpr uint64_t kBytesPerReader = 16 << 20;
 constexpr unsigned kMostReaders = 8;
 // Below the 64 MiB that glibc gives one arena's heap at most, so that a new heap takes the padding.
 constexpr int kArenaPadBytes = 48 << 20;
-// How much memory the guard is asked for at once.
+// How much memory the guard is asked for at once, when that much is available.
 constexpr uint64_t kGuardStepBytes = 64 << 20;
 // Room the sort itself will want for each string: its entry in the list and in the buckets.
 constexpr uint64_t kSortBytesPerString = 32;
@@ -120,7 +121,7 @@ class StringCutter {
       throw InputError("chaîne trop longue dans " + Named(file_) + " (plus de 2147483647 octets)");
     }
     longest_ = std::max(longest_, static_cast<int32_t>(text.size()));
-    strings_.emplace_back(text);
+    strings_.push_back(blocks_.New(text));
   }
 
   // The memory guard: before strings are made, room for them and for what sorting them will need.
@@ -129,11 +130,7 @@ class StringCutter {
     const auto size = static_cast<uint64_t>(end - p);
     const uint64_t strings = static_cast<uint64_t>(std::count(p, end, terminator_)) + 1;
     const uint64_t needed = size + strings * (AnsiString::FootprintBytes(1) + kSortBytesPerString);
-    if (needed > roomLeft_) {
-      const uint64_t asked = std::max(needed, kGuardStepBytes);
-      EnsureMemoryAvailable(asked);
-      roomLeft_ = asked;
-    }
+    if (needed > roomLeft_) roomLeft_ = GrantMemory(needed, std::max(needed, kGuardStepBytes));
     roomLeft_ -= needed;
   }
 
@@ -143,6 +140,7 @@ class StringCutter {
   const uint64_t stop_;
   bool skipping_;
   std::string pending_;
+  StringBlocks blocks_;  // where this reader's strings are made
   std::vector<AnsiString> strings_;
   int32_t longest_ = 0;
   uint64_t roomLeft_ = 0;  // what the last check of the memory guard still covers

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/MemoryGuard.h"
 #include "sort/BucketStringSort.h"
 #include "sort/ParallelStringSort.h"
 #include "sort/PeerSorts.h"
@@ -21,6 +22,10 @@ constexpr uint64_t kFrameGrowth = 4;
 #else
 constexpr uint64_t kFrameGrowth = 1;
 #endif
+
+// What one level of a per-character recursion keeps on the heap besides its strings' entries: its
+// count array, its index lists and its group's list, at the least.
+constexpr uint64_t kArraysPerLevel = 128;
 
 const SortAlgorithm kStandardAlgorithms[] = {
     {"ombrelis", "Ombrelis", BucketStringSort, SortOrder::CharacterKeys, true, Nesting::PerCharacter, 512,
@@ -65,6 +70,16 @@ std::string AlgorithmTable::Names() const {
   std::string names;
   for (const SortAlgorithm* algorithm : algorithms_) names += (names.empty() ? "" : ", ") + algorithm->name;
   return names;
+}
+
+uint64_t RecursionBytesFor(const SortAlgorithm& algorithm, int32_t longest, int32_t depth) {
+  if (algorithm.nesting != Nesting::PerCharacter) return 0;
+  const auto levels = static_cast<uint64_t>(std::min(std::max(depth, 1), std::max(longest, 1)));
+  return levels * (algorithm.bytesPerLevel * kFrameGrowth + kArraysPerLevel);
+}
+
+void EnsureRoomForRecursion(const SortAlgorithm& algorithm, int32_t longest, int32_t depth) {
+  EnsureMemoryAvailable(RecursionBytesFor(algorithm, longest, depth));
 }
 
 uint64_t StackBytesFor(const SortAlgorithm& algorithm, int32_t count, int32_t longest, int32_t depth,

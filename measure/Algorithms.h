@@ -64,4 +64,15 @@ constexpr uint64_t kStackMargin = 8 << 20;
 uint64_t StackBytesFor(const SortAlgorithm& algorithm, int32_t count, int32_t longest, int32_t depth,
                        uint64_t margin);
 
+// What the recursion of a sort can hold at most, the stack it touches and the arrays of its levels,
+// for strings of at most longest characters sorted to depth. A sort that nests per character can go
+// one level deep per character of the longest string, up to the depth, and is charged for all of
+// them. The others are not: a sort that nests per string reaches its worst case only on rare
+// orders of the input, and the stack pages it does not reach cost nothing.
+uint64_t RecursionBytesFor(const SortAlgorithm& algorithm, int32_t longest, int32_t depth);
+
+// The memory guard asked, before the sort, for what its recursion can hold; raises EOutOfMemory when
+// that cannot fit.
+void EnsureRoomForRecursion(const SortAlgorithm& algorithm, int32_t longest, int32_t depth);
+
 }  // namespace ombrelis

@@ -27,6 +27,7 @@ std::vector<TrialResult> RunTrial(const TrialSettings& settings,
     list.AddStrings(*input);
     const uint64_t stackBytes =
         StackBytesFor(*algorithm, list.Count(), trial.longest, settings.depth, settings.stackMargin);
+    EnsureRoomForRecursion(*algorithm, trial.longest, settings.depth);
     const bool ownPeak = PeakMemory::Restart();
     TrialResult result{TimeSort(*algorithm, list, settings.depth, settings.direction, stackBytes), 0, ownPeak,
                        std::nullopt};

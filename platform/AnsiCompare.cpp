@@ -1,11 +1,19 @@
 #include "platform/AnsiCompare.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
+#include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 
+#include <unicode/ucnv.h>
 #include <unicode/ucol.h>
+#include <unicode/utf8.h>
 
 #include "platform/Exceptions.h"
 #include "platform/ScratchBuffer.h"
@@ -31,7 +39,10 @@ bool IsByteOrderLocale(std::string_view name) {
   return language.empty() || language == "C" || language == "POSIX";
 }
 
-// Writes a code point below U+10000 as UTF-8 and returns the number of bytes written.
+// Where a byte that is no character of the text's encoding stands: a private character of its own.
+constexpr char32_t kByteEscape = 0xF0000;
+
+// Writes a code point as UTF-8 and returns the number of bytes written.
 size_t PutUtf8(char32_t cp, char* out) {
   if (cp < 0x80) {
     out[0] = static_cast<char>(cp);
@@ -42,20 +53,119 @@ size_t PutUtf8(char32_t cp, char* out) {
     out[1] = static_cast<char>(0x80 | (cp & 0x3F));
     return 2;
   }
-  out[0] = static_cast<char>(0xE0 | (cp >> 12));
-  out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-  return 3;
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
 }
 
-// A Windows-1252 text decoded into UTF-8, for the collator; a character takes at most 3 bytes.
+// The character each byte of an 8-bit character set stands for.
+using ByteTable = std::array<char32_t, 256>;
+
+ByteTable Windows1252Table() {
+  ByteTable table{};
+  for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = Windows1252CodePoint(static_cast<char>(b));
+  return table;
+}
+
+// The table of an 8-bit character set that ICU knows; a byte it leaves unassigned gets its escape.
+std::optional<ByteTable> CharsetTable(const std::string& charset) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open(charset.c_str(), &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  ByteTable table{};
+  bool eightBit = ucnv_getMaxCharSize(converter) == 1;
+  for (int b = 0; b < 256 && eightBit; ++b) {
+    const char byte = static_cast<char>(b);
+    UChar decoded[4];
+    status = U_ZERO_ERROR;
+    const int32_t length = ucnv_toUChars(converter, decoded, 4, &byte, 1, &status);
+    const bool assigned =
+        U_SUCCESS(status) && length == 1 && decoded[0] != 0xFFFD && (decoded[0] != 0x1A || b == 0x1A);
+    table[static_cast<size_t>(b)] = assigned ? decoded[0] : kByteEscape + static_cast<char32_t>(b);
+  }
+  ucnv_close(converter);
+  if (!eightBit) return std::nullopt;
+  return table;
+}
+
+// The character set of a locale, as its system definition or else its name ("fr_FR.ISO-8859-15")
+// gives it; empty when neither tells.
+std::string LocaleCharset(const std::string& localeName) {
+  if (locale_t locale = newlocale(LC_CTYPE_MASK, localeName.c_str(), static_cast<locale_t>(nullptr))) {
+    std::string charset = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    return charset;
+  }
+  const size_t dot = localeName.find('.');
+  if (dot == std::string::npos) return {};
+  return localeName.substr(dot + 1, localeName.find('@', dot) - dot - 1);
+}
+
+bool IsUtf8Charset(std::string charset) {
+  std::string plain;
+  for (const char c : charset) {
+    if (c != '-' && c != '_') plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return plain == "utf8";
+}
+
+bool IsWellFormedUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+// A UTF-8 text whose bytes outside well-formed characters are replaced by their escapes, so that
+// each of them compares as a character of its own, the same way every time.
+class RepairedUtf8 {
+ public:
+  explicit RepairedUtf8(std::string_view text) : buffer_(4 * text.size()) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    char* out = buffer_.Data();
+    for (int32_t i = 0; i < length;) {
+      const int32_t start = i;
+      UChar32 c;
+      U8_NEXT(bytes, i, length, c);
+      if (c < 0) {
+        out += PutUtf8(kByteEscape + bytes[start], out);
+        i = start + 1;
+      } else {
+        std::memcpy(out, bytes + start, static_cast<size_t>(i - start));
+        out += i - start;
+      }
+    }
+    size_ = static_cast<size_t>(out - buffer_.Data());
+  }
+  std::string_view View() noexcept { return {buffer_.Data(), size_}; }
+
+ private:
+  ScratchBuffer<1024> buffer_;
+  size_t size_ = 0;
+};
+
+// An 8-bit text decoded into UTF-8 through its table, for the collator; a character takes at most 4
+// bytes.
 class Utf8Text {
  public:
-  explicit Utf8Text(std::string_view windows1252) : buffer_(3 * windows1252.size()) {
+  Utf8Text(std::string_view text, const ByteTable& table) : buffer_(4 * text.size()) {
     char* const start = buffer_.Data();
     char* out = start;
-    const char* in = windows1252.data();
-    const char* const end = in + windows1252.size();
+    const char* in = text.data();
+    const char* const end = in + text.size();
     // Runs of ASCII pass eight bytes at a time; only the other bytes are decoded one by one.
     while (in != end) {
       uint64_t word;
@@ -68,20 +178,29 @@ class Utf8Text {
           continue;
         }
       }
-      out += PutUtf8(Windows1252CodePoint(*in++), out);
+      out += PutUtf8(table[static_cast<unsigned char>(*in++)], out);
     }
     size_ = static_cast<size_t>(out - start);
   }
   std::string_view View() noexcept { return {buffer_.Data(), size_}; }
 
  private:
-  ScratchBuffer<768> buffer_;
+  ScratchBuffer<1024> buffer_;
   size_t size_ = 0;
 };
 
 class Collation {
  public:
-  explicit Collation(std::string_view localeName) : collator_(Open(localeName)) {}
+  Collation(std::string_view localeName, TextEncoding encoding)
+      : collator_(Open(localeName)), table_(Windows1252Table()) {
+    if (encoding == TextEncoding::Windows1252 || !collator_) return;
+    const std::string charset = LocaleCharset(std::string(localeName));
+    if (IsUtf8Charset(charset)) {
+      utf8_ = true;
+    } else if (const std::optional<ByteTable> table = CharsetTable(charset)) {
+      table_ = *table;
+    }
+  }
 
   int32_t Compare(std::string_view s1, std::string_view s2) const {
     if (!collator_) return CompareBytes(s1, s2);
@@ -122,16 +241,26 @@ class Collation {
 
   // Apart, so that the common ASCII case does not set up the decoding buffers.
   [[gnu::noinline]] int32_t CollateDecoded(std::string_view s1, std::string_view s2) const {
-    Utf8Text u1(s1);
-    Utf8Text u2(s2);
+    if (utf8_) {
+      if (IsWellFormedUtf8(s1) && IsWellFormedUtf8(s2)) return Collate(s1, s2);
+      RepairedUtf8 u1(s1);
+      RepairedUtf8 u2(s2);
+      return Collate(u1.View(), u2.View());
+    }
+    Utf8Text u1(s1, table_);
+    Utf8Text u2(s2, table_);
     return Collate(u1.View(), u2.View());
   }
 
   Collator collator_;
+  bool utf8_ = false;  // the texts are UTF-8 already; otherwise table_ decodes them
+  ByteTable table_;
 };
 
+TextEncoding processEncoding = TextEncoding::Windows1252;
+
 Collation& ProcessCollation() {
-  static Collation collation(UserCollationLocale());
+  static Collation collation(UserCollationLocale(), processEncoding);
   return collation;
 }
 
@@ -149,6 +278,13 @@ std::string UserCollationLocale() {
   return {};
 }
 
-void SetCollationLocale(std::string_view localeName) { ProcessCollation() = Collation(localeName); }
+void SetCollationLocale(std::string_view localeName) {
+  ProcessCollation() = Collation(localeName, processEncoding);
+}
+
+void SetTextEncoding(TextEncoding encoding) {
+  processEncoding = encoding;
+  ProcessCollation() = Collation(UserCollationLocale(), encoding);
+}
 
 }  // namespace ombrelis

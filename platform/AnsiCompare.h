@@ -1,5 +1,5 @@
 #pragma once
-// Comparison of 8-bit Windows-1252 strings in the user's locale collation, case-sensitively: the
+// Comparison of 8-bit strings in the user's locale collation, case-sensitively: the
 // collation's tertiary strength tells "a" from "A" and "e" from "é", and its order is consistent
 // (a string equals itself, and the order is transitive), which sorts that scan without bound tests
 // rely on.
@@ -19,6 +19,19 @@ int32_t AnsiCompareStr(std::string_view s1, std::string_view s2);
 // The user's collation locale: the first non-empty of LC_ALL, LC_COLLATE and LANG, as in
 // "fr_FR.UTF-8"; empty when none is set.
 std::string UserCollationLocale();
+
+// How the compared bytes are read as text.
+enum class TextEncoding {
+  Windows1252,  // the window's code page, whatever the locale; the default
+  // The character set of the collation locale: UTF-8 in a UTF-8 locale, where a byte that is not part
+  // of a well-formed character stands for a private character of its own (U+F0000 plus the byte),
+  // which sorts after every letter; in an 8-bit locale, its 8-bit character set.
+  Locale,
+};
+
+// Reads the texts of every later comparison in that encoding; not to be called while a comparison
+// runs.
+void SetTextEncoding(TextEncoding encoding);
 
 // Replaces the process-wide collation by the one of the named locale, with the same rules as the
 // environment's names ("C", "POSIX", "C.UTF-8" or "" for byte order). For tests that need a locale

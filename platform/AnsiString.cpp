@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/Exceptions.h"
+#include "platform/StringBlocks.h"
 
 namespace ombrelis {
 
@@ -32,9 +33,15 @@ AnsiString& AnsiString::operator=(AnsiString&& other) noexcept {
   return *this;
 }
 
-void AnsiString::Release() noexcept {
-  if (rep_ && --rep_->references == 0) std::free(rep_);
-  rep_ = nullptr;
+void AnsiString::Free(Rep* rep) noexcept {
+  if (rep->references & kInBlock)
+    StringBlocks::Drop(StringBlocks::BlockOf(rep), 1);
+  else
+    std::free(rep);
+}
+
+void AnsiString::ReleaseSome(AnsiString* strings, size_t count) noexcept {
+  StringBlocks::ReleaseAll(strings, count);
 }
 
 AnsiString::Rep* AnsiString::Allocate(int32_t length) {
@@ -49,13 +56,14 @@ AnsiString::Rep* AnsiString::Allocate(int32_t length) {
 
 char* AnsiString::UniqueData() {
   if (!rep_) return nullptr;
-  if (rep_->references > 1) *this = AnsiString(View());
+  if (!IsUnique()) *this = AnsiString(View());
   return Chars(rep_);
 }
 
 uint64_t AnsiString::FootprintBytes(int32_t length) noexcept {
   if (length <= 0) return 0;
-  // glibc's malloc: 8 bytes of chunk header, 16-byte granules, 32 bytes at least.
+  // glibc's malloc: 8 bytes of chunk header, 16-byte granules, 32 bytes at least. A string of
+  // StringBlocks takes less (StringBlocks::StringBytes), so this bounds both.
   const uint64_t requested = sizeof(Rep) + static_cast<uint64_t>(length) + 1 + 8;
   return std::max<uint64_t>(32, (requested + 15) / 16 * 16);
 }
@@ -69,7 +77,7 @@ void SetLength(AnsiString& s, int32_t length) {
     s.Release();
     return;
   }
-  if (s.rep_ && s.rep_->references == 1 && s.rep_->length == length) return;
+  if (s.rep_ && s.IsUnique() && s.rep_->length == length) return;
   AnsiString resized;
   resized.rep_ = AnsiString::Allocate(length);
   const int32_t kept = std::min(length, s.Length());

@@ -89,6 +89,12 @@ void EnsureMemoryAvailable(uint64_t bytes) {
   if (bytes > AvailableMemoryBytes()) throw EOutOfMemory();
 }
 
+uint64_t GrantMemory(uint64_t needed, uint64_t wanted) {
+  const uint64_t available = AvailableMemoryBytes();
+  if (needed > available) throw EOutOfMemory();
+  return std::max(needed, std::min(wanted, available));
+}
+
 uint64_t StringListFootprintBytes(int64_t count, int32_t length) {
   if (count <= 0) return 0;
   const uint64_t entries = static_cast<uint64_t>(count) * sizeof(AnsiString);

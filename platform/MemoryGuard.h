@@ -14,6 +14,11 @@ uint64_t AvailableMemoryBytes();
 // Raises EOutOfMemory when more than the available memory is asked for.
 void EnsureMemoryAvailable(uint64_t bytes);
 
+// For callers that ask ahead, so as to ask less often: raises EOutOfMemory when needed bytes are not
+// available, and otherwise returns what is granted, the most of wanted that is available and never
+// less than needed. A small need is not refused for want of the room asked ahead.
+uint64_t GrantMemory(uint64_t needed, uint64_t wanted);
+
 // What a list of count strings of the given length needs: the strings and the list's entries.
 uint64_t StringListFootprintBytes(int64_t count, int32_t length);
 

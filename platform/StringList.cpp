@@ -8,6 +8,22 @@ namespace ombrelis {
 
 void TStringList::RaiseIndexError(int32_t index) { throw EStringListError(index); }
 
+TStringList& TStringList::operator=(const TStringList& other) {
+  if (this != &other) {
+    Clear();
+    strings_ = other.strings_;
+  }
+  return *this;
+}
+
+TStringList& TStringList::operator=(TStringList&& other) {
+  if (this != &other) {
+    Clear();
+    strings_ = std::move(other.strings_);
+  }
+  return *this;
+}
+
 void TStringList::Put(int32_t index, AnsiString s) {
   CheckIndex(index);
   strings_[static_cast<size_t>(index)] = std::move(s);

@@ -15,6 +15,11 @@ class TStringList {
   TStringList() = default;
   // A list whose entries live in the given memory, for short-lived lists made by the thousand.
   explicit TStringList(std::pmr::memory_resource* memory) : strings_(memory) {}
+  TStringList(const TStringList& other) = default;
+  TStringList(TStringList&& other) noexcept = default;
+  TStringList& operator=(const TStringList& other);
+  TStringList& operator=(TStringList&& other);
+  ~TStringList() { Clear(); }
 
   int32_t Count() const noexcept { return static_cast<int32_t>(strings_.size()); }
   // The string at an index from 0 to Count - 1; any other index raises EStringListError.
@@ -41,7 +46,11 @@ class TStringList {
     CheckIndex(index);
     return std::move(strings_[static_cast<size_t>(index)]);
   }
-  void Clear() noexcept { strings_.clear(); }
+  // Releases the strings in one pass (AnsiString::ReleaseAll) and keeps the entries' storage.
+  void Clear() noexcept {
+    AnsiString::ReleaseAll(strings_.data(), strings_.size());
+    strings_.clear();
+  }
   // Reserves room for that many entries; meant for a new, empty list about to be filled.
   void SetCapacity(int32_t capacity);
 

@@ -1,5 +1,6 @@
 #pragma once
-// French wording of the system errors that reading and writing files, and starting threads, can meet.
+// French wording of the system errors that the programs can meet; a value without a wording of its
+// own is named by its number, never in the English of the C library.
 
 #include <string>
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/MemoryGuard.h"
+
 namespace ombrelis {
 
 void* Arena::AllocateInNextChunk(size_t bytes) {
@@ -12,6 +14,9 @@ void* Arena::AllocateInNextChunk(size_t bytes) {
     }
   }
   const size_t size = std::max(bytes, chunks_.empty() ? kFirstChunkBytes : 2 * chunks_.back().size);
+  // A deep recursion takes chunk after chunk, each twice the last; the large ones are asked of the
+  // memory guard, so that running short gives EOutOfMemory rather than a process the system kills.
+  if (size >= kGuardedChunkBytes) EnsureMemoryAvailable(size);
   chunks_.push_back({std::make_unique_for_overwrite<std::byte[]>(size), size});
   current_ = chunks_.size() - 1;
   used_ = bytes;

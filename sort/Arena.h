@@ -55,6 +55,7 @@ class Arena : public std::pmr::memory_resource {
   };
   static constexpr size_t kAlignment = alignof(std::max_align_t);
   static constexpr size_t kFirstChunkBytes = 64 * 1024;
+  static constexpr size_t kGuardedChunkBytes = 16 << 20;
 
   void* AllocateInNextChunk(size_t bytes);
   void* do_allocate(size_t bytes, size_t /*alignment*/) override { return Allocate<std::byte>(bytes); }

@@ -18,6 +18,8 @@ namespace ombrelis {
 
 namespace {
 
+constexpr std::string_view kUnexpectedErrorText = "Erreur inattendue";
+
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -83,6 +85,8 @@ void RunHandlingExceptions(const std::function<void()>& action) {
     ShowBox(QMessageBox::Critical, EOutOfMemory().Message());
   } catch (const std::exception& error) {
     ShowBox(QMessageBox::Critical, error.what());
+  } catch (...) {
+    ShowBox(QMessageBox::Critical, kUnexpectedErrorText);
   }
 }
 
@@ -101,8 +105,6 @@ void SetScreenCursor(TCursor cursor) {
     if (known.cursor == cursor) QGuiApplication::setOverrideCursor(known.shape);
   }
 }
-
-std::string ClipboardText() { return QGuiApplication::clipboard()->text().toStdString(); }
 
 void SetClipboardText(std::string_view text) { QGuiApplication::clipboard()->setText(FromUtf8(text)); }
 

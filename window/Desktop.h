@@ -4,7 +4,6 @@
 // and the clipboard. Texts are UTF-8.
 
 #include <functional>
-#include <string>
 #include <string_view>
 
 #include <QIcon>
@@ -26,7 +25,8 @@ QIcon ApplicationIcon();
 void ShowMessage(std::string_view text);
 
 // Runs an action started from the event loop. A failure ends it and shows its message in an error
-// box, so that no exception reaches the event loop and the window stays usable.
+// box (a general one for a failure that carries none), so that no exception reaches the event loop
+// and the window stays usable.
 void RunHandlingExceptions(const std::function<void()>& action);
 
 // The application-wide cursor, with a change showing at once.
@@ -37,8 +37,7 @@ constexpr TCursor crHourGlass = -11;
 TCursor ScreenCursor();
 void SetScreenCursor(TCursor cursor);
 
-// The clipboard's plain text; setting it replaces the clipboard's whole contents.
-std::string ClipboardText();
+// Replaces the clipboard's whole contents with the plain text.
 void SetClipboardText(std::string_view text);
 
 }  // namespace ombrelis

@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setWindowIcon(ApplicationIcon());
   // Ties the window to its desktop entry: its icon and name in Wayland sessions and task bars.
-  QGuiApplication::setDesktopFileName("ombrelis");
+  QGuiApplication::setDesktopFileName("org.ombrelis.Ombrelis");
   const auto mainForm = std::make_unique<TForm1>();
   Form1 = mainForm.get();
   KeepOnScreen(*Form1);

@@ -20,6 +20,8 @@ class QLineEdit;
 namespace ombrelis {
 
 class TForm1 : public QWidget {
+  Q_OBJECT
+
  public:
   TForm1();
 

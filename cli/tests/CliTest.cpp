@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -56,7 +57,9 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / ("ombrelis-cli-"s + info->test_suite_name() + "-" + info->name());
+    // The process number keeps apart runs of the same tests from several checkouts at once.
+    dir_ = fs::path(::testing::TempDir()) /
+           ("ombrelis-cli-"s + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -186,18 +189,20 @@ TEST_F(CliTest, SortsItsInputByTheWindowsRules) {
   }
 }
 
+const char* const kGnuSort = "/usr/bin/sort";
+
 TEST_F(CliTest, QuickSortOrdersByTheLocaleFromTheEnvironment) {
   struct LocaleCase {
     std::vector<std::string> environment;
     std::vector<std::string> arguments;
     std::string expected;
   };
-  const std::string input = "b\nB\na\nA\n\xE9t\xE9\nete\n";  // "été" in Windows-1252
+  const std::string input = "b\nB\na\nA\n\xC3\xA9t\xC3\xA9\nete\n";  // "été" in UTF-8
   const LocaleCase cases[] = {
-      {{"LC_ALL=C"}, {}, "A\nB\na\nb\nete\n\xE9t\xE9\n"},
-      {{"LC_ALL=fr_FR.UTF-8"}, {}, "a\nA\nb\nB\nete\n\xE9t\xE9\n"},
-      {{"LC_ALL=", "LC_COLLATE=fr_FR.UTF-8"}, {"--descending"}, "\xE9t\xE9\nete\nB\nb\nA\na\n"},
-      {{"LC_ALL=", "LC_COLLATE=", "LANG=C"}, {"--descending"}, "\xE9t\xE9\nete\nb\na\nB\nA\n"},
+      {{"LC_ALL=C"}, {}, "A\nB\na\nb\nete\n\xC3\xA9t\xC3\xA9\n"},
+      {{"LC_ALL=fr_FR.UTF-8"}, {}, "a\nA\nb\nB\nete\n\xC3\xA9t\xC3\xA9\n"},
+      {{"LC_ALL=", "LC_COLLATE=fr_FR.UTF-8"}, {"--descending"}, "\xC3\xA9t\xC3\xA9\nete\nB\nb\nA\na\n"},
+      {{"LC_ALL=", "LC_COLLATE=", "LANG=C"}, {"--descending"}, "\xC3\xA9t\xC3\xA9\nete\nb\na\nB\nA\n"},
   };
   for (const LocaleCase& c : cases) {
     std::vector<std::string> arguments = {"sort", "--algorithm", "quicksort"};
@@ -206,6 +211,69 @@ TEST_F(CliTest, QuickSortOrdersByTheLocaleFromTheEnvironment) {
     EXPECT_EQ(outcome.status, 0) << c.environment.back() << outcome.err;
     EXPECT_EQ(outcome.out, c.expected) << c.environment.back();
   }
+}
+
+// French words with accents, capitals and ligatures, one per line.
+const char* const kFrenchWords[] = {
+    "école",   "École",   "écolier", "eau",    "Eau",    "été",      "Été",   "étage", "être", "ete",
+    "abeille", "Abeille", "à",       "a",      "A",      "ça",       "cote",  "côte",  "coté", "côté",
+    "zèbre",   "Zèbre",   "naïf",    "naif",   "Noël",   "noel",     "île",   "ile",   "mûr",  "mur",
+    "déjà",    "deja",    "défaut",  "garçon", "garcon", "élève",    "Élève", "éleve", "œuf",  "Œuvre",
+    "oeuf",    "ÿ",       "y",       "æ",      "ae",     "Ångström", "angle", "Ça",    "çà",   "Déjà",
+};
+
+// Code points below 256 as Latin-1 bytes; the words that have others are left out.
+std::optional<std::string> Latin1(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x80) {
+      out += static_cast<char>(byte);
+    } else if ((byte == 0xC2 || byte == 0xC3) && i + 1 < utf8.size()) {
+      out += static_cast<char>(((byte & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+// The prefix QuickSort collates with ICU, GNU sort with the C library: on words of letters, accents
+// and case they agree, in the UTF-8 locale and in the 8-bit one.
+TEST_F(CliTest, QuickSortOfFrenchWordsMatchesGnuSortInTheSameLocale) {
+  std::string utf8, latin1;
+  for (const char* word : kFrenchWords) {
+    utf8 += std::string(word) + "\n";
+    if (const auto bytes = Latin1(word)) latin1 += *bytes + "\n";
+  }
+  WriteFile(Path("utf8"), utf8);
+  WriteFile(Path("latin1"), latin1);
+  for (const auto& [locale, file] :
+       {std::pair{"fr_FR.UTF-8", "utf8"}, std::pair{"fr_FR.ISO-8859-1", "latin1"}}) {
+    for (const char* direction : {"--stable", "--reverse"}) {
+      const Outcome gnu = Run(kGnuSort, {"-s", direction, Path(file)}, "", {"LC_ALL="s + locale});
+      ASSERT_EQ(gnu.status, 0) << gnu.err;
+      ASSERT_EQ(gnu.err, "") << "is the locale " << locale << " installed (scripts/setup.sh)?";
+      const Outcome ours =
+          Cli({"sort", "--algorithm", "quicksort", direction, Path(file)}, "", {"LC_ALL="s + locale});
+      EXPECT_EQ(ours.status, 0) << ours.err;
+      EXPECT_EQ(ours.out, gnu.out) << locale << " " << direction;
+    }
+  }
+}
+
+// Where the two collations part: ICU weighs spaces and punctuation before every letter, where the C
+// library looks at them only once the letters tie; ICU puts a byte that is no UTF-8 character after
+// every letter, where the C library skips it or puts it first.
+TEST_F(CliTest, QuickSortDiffersFromGnuSortOnPunctuationAndMalformedBytes) {
+  const std::vector<std::string> environment = {"LC_ALL=fr_FR.UTF-8"};
+  const std::string punctuation = "ab\na c\na-b\n";
+  EXPECT_EQ(Cli({"sort", "--algorithm", "quicksort"}, punctuation, environment).out, "a c\na-b\nab\n");
+  EXPECT_EQ(Run(kGnuSort, {"-s"}, punctuation, environment).out, "a-b\nab\na c\n");
+  const std::string malformed = "b\n\xE9t\xE9\nz\n\xFF\na\n\xC3\n";
+  EXPECT_EQ(Cli({"sort", "--algorithm", "quicksort"}, malformed, environment).out,
+            "a\nb\nz\n\xC3\n\xE9t\xE9\n\xFF\n");
+  EXPECT_EQ(Run(kGnuSort, {"-s"}, malformed, environment).out, "\xFF\n\xC3\na\nb\n\xE9t\xE9\nz\n");
 }
 
 // Ranks that make every middle pivot of the prefix QuickSort the largest string of its range, so that
@@ -307,7 +375,6 @@ TEST_F(CliTest, SortSurvivesARecursionDeeperThanAnOrdinaryStack) {
 
 // ------------------------------------------------------------------------- sort as sort(1) does
 
-const char* const kGnuSort = "/usr/bin/sort";
 // What the testing build's "announced" sort writes to standard error each time it runs.
 const char* const kAnnouncement = "tri annoncé";
 
@@ -951,6 +1018,14 @@ TEST_F(CliTest, BenchCheckPassesForEveryAlgorithmBothWays) {
       EXPECT_EQ(outcome.status, 0) << locale << direction << outcome.err;
     }
   }
+}
+
+TEST_F(CliTest, OneRunIsCountedInTheSingular) {
+  const Outcome outcome = Cli({"bench", "--count", "10", "--runs", "1", "--warmup", "0", "--seed", "1"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(outcome.out.starts_with("1 essai (+ 0 d'échauffement)")) << outcome.out;
+  EXPECT_NE(outcome.out.find("Ombrelis (ombrelis), 1 essai :\n"), std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.out.find("1 essais"), std::string::npos) << outcome.out;
 }
 
 TEST_F(CliTest, BenchCheckCatchesAWrongResult) {

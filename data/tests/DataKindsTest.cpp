@@ -7,19 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "data/DataKinds.h"
+#include "testsupport/StringLists.h"
 
 using namespace ombrelis;
 
 namespace {
 
-std::vector<std::string> Strings(const TStringList& list) {
-  std::vector<std::string> strings;
-  for (int32_t i = 0; i < list.Count(); ++i) strings.emplace_back(list.Get(i).View());
-  return strings;
-}
-
 std::vector<std::string> Made(DataKind kind, int32_t count, int32_t length, uint64_t seed) {
-  return Strings(*NewDataList(kind, count, length, seed));
+  return TextsOf(*NewDataList(kind, count, length, seed));
 }
 
 std::set<char> Alphabet(const std::vector<std::string>& strings) {

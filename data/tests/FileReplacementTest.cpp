@@ -30,7 +30,9 @@ class FileReplacementTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / (std::string("ombrelis-replace-") + info->name());
+    // The process number keeps apart runs of the same tests from several checkouts at once.
+    dir_ = fs::path(::testing::TempDir()) /
+           (std::string("ombrelis-replace-") + info->name() + "-" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

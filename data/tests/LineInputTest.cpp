@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "data/LineInput.h"
+#include "testsupport/StringLists.h"
 
 using namespace ombrelis;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Strings = std::vector<std::string>;
 
 class LineInputTest : public ::testing::Test {
  protected:
@@ -42,8 +42,7 @@ class LineInputTest : public ::testing::Test {
 Strings Read(const std::vector<std::string>& files, char terminator, int32_t* longest = nullptr) {
   InputStrings input;
   ReadStrings(files, terminator, input);
-  Strings texts;
-  for (int32_t i = 0; i < input.list.Count(); ++i) texts.emplace_back(input.list.Get(i).View());
+  Strings texts = TextsOf(input.list);
   if (longest) *longest = input.longest;
   return texts;
 }

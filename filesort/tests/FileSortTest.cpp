@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -39,7 +41,8 @@ class FileSortTest : public ::testing::Test {
   void SetUp() override {
     temporary_ =
         fs::path(::testing::TempDir()) /
-        (std::string("ombrelis-filesort-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        (std::string("ombrelis-filesort-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+         "-" + std::to_string(getpid()));
     fs::remove_all(temporary_);
     fs::create_directories(temporary_);
   }

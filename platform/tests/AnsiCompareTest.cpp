@@ -274,3 +274,63 @@ INSTANTIATE_TEST_SUITE_P(Locales, AgreesWithReference,
                          [](const auto& info) { return std::string(info.param).substr(0, 5); });
 
 }  // namespace
+
+// The texts read in the locale's own character set, as the command-line tool reads its files.
+class LocaleEncoding : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    SetTextEncoding(TextEncoding::Windows1252);
+    SetCollationLocale(UserCollationLocale());
+  }
+};
+
+TEST_F(LocaleEncoding, UnderUtf8AccentedLettersSortWithTheirBaseLetters) {
+  SetTextEncoding(TextEncoding::Locale);
+  SetCollationLocale("fr_FR.UTF-8");
+  const std::vector<std::string> chain = {"abeille", "École", "ete", "été", "Été", "être", "zèbre"};
+  for (size_t i = 0; i < chain.size(); ++i) {
+    for (size_t j = i + 1; j < chain.size(); ++j) {
+      EXPECT_EQ(AnsiCompareStr(chain[i], chain[j]), -1) << chain[i] << " before " << chain[j];
+      EXPECT_EQ(AnsiCompareStr(chain[j], chain[i]), 1) << chain[j] << " after " << chain[i];
+    }
+  }
+}
+
+// A byte outside any well-formed character is a character of its own, after every letter, in byte
+// order among its kind, and the order stays consistent whatever the bytes.
+TEST_F(LocaleEncoding, UnderUtf8MalformedBytesCompareConsistently) {
+  SetTextEncoding(TextEncoding::Locale);
+  SetCollationLocale("fr_FR.UTF-8");
+  EXPECT_EQ(AnsiCompareStr("z", "\xC3"), -1);
+  EXPECT_EQ(AnsiCompareStr("\xC3", "\xE9"), -1);
+  EXPECT_EQ(AnsiCompareStr("\xE9", "\xFF"), -1);
+  EXPECT_EQ(AnsiCompareStr("\xE9t\xE9", "\xE9t\xE9"), 0);
+  EXPECT_EQ(AnsiCompareStr("\xC3\xA9", "\xC3"), -1);  // é, a letter, before a lone lead byte
+  std::mt19937 random(5);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 60; ++i) {
+    std::string text(random() % 5, 'a');
+    for (char& c : text) c = "a\xC3\xA9\xE9\xFF\x80z"[random() % 7];
+    texts.push_back(text);
+  }
+  for (const std::string& a : texts) {
+    for (const std::string& b : texts) {
+      const int32_t ab = AnsiCompareStr(a, b);
+      ASSERT_EQ(AnsiCompareStr(b, a), -ab) << a << " / " << b;
+      if (ab != 0) continue;
+      ASSERT_EQ(a, b) << "only identical texts are equal here";
+    }
+  }
+}
+
+TEST_F(LocaleEncoding, UnderLatin1TheBytesAreLatin1Letters) {
+  SetTextEncoding(TextEncoding::Locale);
+  SetCollationLocale("fr_FR.ISO-8859-1");
+  EXPECT_EQ(AnsiCompareStr("\xE9t\xE9", "f"), -1);  // été before f
+  EXPECT_EQ(AnsiCompareStr("ete", "\xE9t\xE9"), -1);
+  // 0x8A: a control code in Latin-1, which the collation ignores; Š in Windows-1252, after a.
+  EXPECT_EQ(AnsiCompareStr("\x8A", "a"), -1);
+  SetTextEncoding(TextEncoding::Windows1252);
+  SetCollationLocale("fr_FR.ISO-8859-1");
+  EXPECT_EQ(AnsiCompareStr("\x8A", "a"), 1);
+}

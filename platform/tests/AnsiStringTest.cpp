@@ -38,7 +38,8 @@ TEST(AnsiStringTest, SetLengthKeepsWhatFitsAndEmptiesAtZeroOrBelow) {
   SetLength(s, 3);
   EXPECT_EQ(s.View(), "abc");
   SetLength(s, 0);
-  EXPECT_TRUE(s.IsEmpty());
+  EXPECT_EQ(s.Length(), 0);
+  EXPECT_STREQ(s.Data(), "");
   AnsiString t("xy");
   SetLength(t, -4);
   EXPECT_EQ(t.Length(), 0);

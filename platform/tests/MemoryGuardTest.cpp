@@ -19,6 +19,15 @@ TEST(MemoryGuardTest, RefusesMoreThanTheMachineHas) {
   EXPECT_THROW(EnsureMemoryAvailable(AvailableMemoryBytes() + (uint64_t{1} << 30)), EOutOfMemory);
 }
 
+TEST(MemoryGuardTest, GrantsWhatIsAvailableOfWhatIsAskedAhead) {
+  const uint64_t available = AvailableMemoryBytes();
+  EXPECT_EQ(GrantMemory(1 << 20, 64 << 20), uint64_t{64} << 20);
+  const uint64_t granted = GrantMemory(1 << 20, available + (uint64_t{1} << 40));
+  EXPECT_GE(granted, uint64_t{1} << 20);
+  EXPECT_LE(granted, available + (uint64_t{1} << 30));
+  EXPECT_THROW(GrantMemory(available + (uint64_t{1} << 30), available + (uint64_t{2} << 30)), EOutOfMemory);
+}
+
 TEST(MemoryGuardTest, CountsStringsAndEntries) {
   EXPECT_EQ(StringListFootprintBytes(0, 250), 0u);
   EXPECT_EQ(StringListFootprintBytes(-5, 250), 0u);
@@ -46,7 +55,9 @@ TEST(MemoryGuardDeathTest, HonoursALoweredAddressSpaceLimit) {
         } catch (const EOutOfMemory&) {
           refused = true;
         }
-        std::exit(left < (512ull << 20) && refused ? 0 : 1);
+        // A small need is met even when the room asked ahead is not there.
+        const bool smallGranted = GrantMemory(1 << 10, uint64_t{1} << 40) >= (1 << 10);
+        std::exit(left < (512ull << 20) && refused && smallGranted ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

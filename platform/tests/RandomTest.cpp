@@ -1,26 +1,16 @@
-#include <algorithm>
 #include <array>
-#include <cmath>
-#include <iterator>
+#include <bitset>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/Random.h"
+#include "testsupport/ChiSquare.h"
 
 using namespace ombrelis;
 
 namespace {
-
-// Chi-square of counts against a uniform spread; with 25 degrees of freedom, 60 is far beyond the
-// 0.01 % tail, so a fair generator practically never fails while a biased one always does.
-double ChiSquare(const std::array<int64_t, 26>& counts, int64_t draws) {
-  const double expected = static_cast<double>(draws) / 26.0;
-  double sum = 0;
-  for (int64_t count : counts)
-    sum += (static_cast<double>(count) - expected) * (static_cast<double>(count) - expected) / expected;
-  return sum;
-}
 
 TEST(RandomTest, DrawsBelow26AreUniform) {
   RandSeed(12345);
@@ -32,7 +22,7 @@ TEST(RandomTest, DrawsBelow26AreUniform) {
     ASSERT_LT(r, 26);
     ++counts[static_cast<size_t>(r)];
   }
-  EXPECT_LT(ChiSquare(counts, kDraws), 60.0);
+  EXPECT_LT(ChiSquare(counts), kChiSquareBoundFor26);
 }
 
 TEST(RandomTest, EveryRangeStaysInBounds) {
@@ -67,11 +57,27 @@ TEST(RandomTest, SameSeedSameDrawsOtherSeedOtherDraws) {
 }
 
 TEST(RandomTest, RandomizeGivesDifferentSequencesOverTime) {
-  Randomize();
-  const uint64_t first = RandomGenerator.Next64();
-  Randomize();
-  const uint64_t second = RandomGenerator.Next64();
-  EXPECT_NE(first, second);
+  auto draws = [] {
+    Randomize();
+    return std::array{Random(INT32_MAX), Random(INT32_MAX)};
+  };
+  const auto first = draws();
+  EXPECT_NE(draws(), first);
+}
+
+// Lists made with --seed are repeatable from one build and one machine to the next: these draws are
+// those of the generator's first release.
+TEST(RandomTest, ASeedGivesTheSameDrawsInEveryBuild) {
+  auto draws = [](int32_t range) {
+    RandSeed(7);
+    std::array<int32_t, 6> values{};
+    for (int32_t& value : values) value = Random(range);
+    return values;
+  };
+  EXPECT_EQ(draws(2'000'000'000),
+            (std::array{1401152964, 167178152, 408221739, 660773548, 557502458, 224953825}));
+  EXPECT_EQ(draws(65536), (std::array{30298, 20217, 64247, 45912, 10868, 33759}));
+  EXPECT_EQ(draws(1000), (std::array{462, 308, 980, 700, 165, 515}));
 }
 
 }  // namespace
@@ -95,7 +101,7 @@ TEST(RandomFillTest, FillGivesTheDrawsOfOneByOneCallsAtEveryLength) {
       for (int run = 0; run < 20; ++run) expected += DrawOneByOne(n);
       std::string filled(20 * n, '\0');
       RandSeed(seed);
-      for (int run = 0; run < 20; ++run) RandomGenerator.FillBelowSmall(filled.data() + run * n, n, 26, 97);
+      for (int run = 0; run < 20; ++run) FillRandom(filled.data() + run * n, n, 26, 97);
       ASSERT_EQ(filled, expected) << "seed " << seed << ", length " << n;
       // Both leave the generator at the same place.
       const int32_t afterFill = Random(1 << 30);
@@ -106,28 +112,34 @@ TEST(RandomFillTest, FillGivesTheDrawsOfOneByOneCallsAtEveryLength) {
   }
 }
 
-TEST(RandomFillTest, BlockReductionMatchesOneByOneAndRefusesRejectedSlices) {
-  // For 26, Lemire's method rejects exactly the slices whose product with 26 has a low half below
-  // 65536 mod 26 = 16, such as 0 and 32768.
-  uint16_t slices[TRandomGenerator::kBlockSlices];
-  for (int k = 0; k < TRandomGenerator::kBlockSlices; ++k) slices[k] = static_cast<uint16_t>(2521 * k + 1);
-  char out[TRandomGenerator::kBlockSlices];
-  ASSERT_TRUE(TRandomGenerator::ReduceBlock(slices, 26, 97, out));
-  for (int k = 0; k < TRandomGenerator::kBlockSlices; ++k) {
-    EXPECT_EQ(out[k], static_cast<char>(97 + (slices[k] * 26u >> 16))) << k;
-  }
-  for (uint16_t rejectedSlice : {uint16_t{0}, uint16_t{32768}}) {
-    for (int k = 0; k < TRandomGenerator::kBlockSlices; ++k) {
-      uint16_t withRejected[TRandomGenerator::kBlockSlices];
-      std::copy(std::begin(slices), std::end(slices), withRejected);
-      withRejected[k] = rejectedSlice;
-      EXPECT_FALSE(TRandomGenerator::ReduceBlock(withRejected, 26, 97, out)) << rejectedSlice << " at " << k;
+// Draws below 65536 are the generator's 16-bit slices themselves, sixteen to a block from a fresh
+// seed on; a fill must reduce them by Lemire's method, skip exactly the rejected ones wherever they
+// fall in a block, and keep the top of the range (65535 * 26 has the low half 0xFFE6, accepted).
+TEST(RandomFillTest, FillReducesTheSlicesAndSkipsEveryRejectedOne) {
+  constexpr size_t kSlices = 1 << 20;
+  constexpr int kBlockSlices = 16;
+  RandSeed(2024);
+  std::vector<uint32_t> slices(kSlices);
+  for (uint32_t& slice : slices) slice = static_cast<uint32_t>(Random(65536));
+  std::string expected;
+  std::bitset<kBlockSlices> rejectedAt;
+  bool topSeen = false;
+  for (size_t i = 0; i < kSlices; ++i) {
+    // For 26 the method rejects the slices whose product has a low half below 65536 mod 26 = 16.
+    const uint32_t product = slices[i] * 26;
+    if ((product & 0xFFFF) < 16) {
+      rejectedAt.set(i % kBlockSlices);
+    } else {
+      expected += static_cast<char>(97 + (product >> 16));
     }
+    topSeen = topSeen || slices[i] == 65535;
   }
-  // The largest accepted low half: 65535 * 26 = 0x19FFE6, low half 0xFFE6.
-  slices[5] = 65535;
-  ASSERT_TRUE(TRandomGenerator::ReduceBlock(slices, 26, 97, out));
-  EXPECT_EQ(out[5], 'z');
+  ASSERT_TRUE(rejectedAt.all()) << rejectedAt;
+  ASSERT_TRUE(topSeen);
+  std::string filled(expected.size(), '\0');
+  RandSeed(2024);
+  FillRandom(filled.data(), filled.size(), 26, 97);
+  EXPECT_EQ(filled, expected);
 }
 
 }  // namespace

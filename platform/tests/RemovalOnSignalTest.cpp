@@ -31,7 +31,8 @@ int SignalEnding(int signal, Body body) {
 }
 
 fs::path FreshFolder(const std::string& name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / name;
+  // The process number keeps apart runs of the same tests from several checkouts at once.
+  const fs::path dir = fs::path(::testing::TempDir()) / (name + "-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;

@@ -2,16 +2,11 @@
 
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
+#include "testsupport/StringLists.h"
 
 using namespace ombrelis;
 
 namespace {
-
-TStringList ListOf(std::initializer_list<const char*> texts) {
-  TStringList list;
-  for (const char* text : texts) list.Add(AnsiString(text));
-  return list;
-}
 
 TEST(StringListTest, AddAppendsAndReturnsTheFormerCount) {
   TStringList list;

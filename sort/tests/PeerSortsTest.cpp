@@ -8,6 +8,8 @@
 #include "sort/PeerSorts.h"
 #include "sort/tests/SortTestLists.h"
 
+using namespace ombrelis;
+
 namespace {
 
 struct Peer {

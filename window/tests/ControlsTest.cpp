@@ -143,8 +143,8 @@ class ControlsTest : public QObject {
   }
 
   void clipboardText() {
+    QGuiApplication::clipboard()->setText("avant");
     SetClipboardText("200 x 250 caractères");
-    QCOMPARE(QString::fromStdString(ClipboardText()), QString("200 x 250 caractères"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("200 x 250 caractères"));
   }
 };

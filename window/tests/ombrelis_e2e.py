@@ -2,9 +2,11 @@
 """Runs the real window on a virtual X display as a user would: checks that the window carries its
 icon, clicks the Ombrelis button, presses Enter in the confirmation box, reads the result line from
 the real clipboard while the window still runs, then closes the window and expects the program to
-end with exit code 0.
+end with exit code 0. With a clipboard manager, started on the display before the window, the result
+line must stay on the clipboard after the window has ended.
 
-Usage: ombrelis_e2e.py PROGRAM. Exits with 77 (skipped) when Xvfb, xdotool or xclip is missing."""
+Usage: ombrelis_e2e.py PROGRAM [CLIPBOARD_MANAGER]. Exits with 77 (skipped) when Xvfb, xdotool, xclip,
+dbus-daemon or the clipboard manager is missing."""
 
 import os
 import re
@@ -14,6 +16,7 @@ import socket
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 SKIPPED = 77
@@ -81,15 +84,31 @@ def carries_an_icon(display, window):
     return run(display, "xprop", "-id", window, "_NET_WM_ICON").startswith("_NET_WM_ICON(CARDINAL) = ")
 
 
+def connect_x11(display):
+    """A raw connection to the X server, past its set-up."""
+    x11 = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    x11.connect(f"/tmp/.X11-unix/X{display.lstrip(':')}")
+    x11.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
+    header = receive(x11, 8)
+    if header[0] != 1:
+        raise RuntimeError("X server refused the connection")
+    receive(x11, struct.unpack_from("<H", header, 6)[0] * 4)
+    return x11
+
+
+def clipboard_manager_runs(display):
+    """Whether a program owns the CLIPBOARD_MANAGER selection, as a clipboard manager does once it is
+    ready to take the clipboards of programs that end."""
+    with connect_x11(display) as x11:
+        manager = intern_atom(x11, b"CLIPBOARD_MANAGER")
+        x11.sendall(struct.pack("<BxHI", 23, 2, manager))  # GetSelectionOwner
+        reply = receive(x11, 32)
+        return reply[0] == 1 and struct.unpack_from("<I", reply, 8)[0] != 0
+
+
 def ask_to_close(display, window):
     """Sends the window the WM_DELETE_WINDOW message that a window manager's close button sends."""
-    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as x11:
-        x11.connect(f"/tmp/.X11-unix/X{display.lstrip(':')}")
-        x11.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
-        header = receive(x11, 8)
-        if header[0] != 1:
-            raise RuntimeError("X server refused the connection")
-        receive(x11, struct.unpack_from("<H", header, 6)[0] * 4)
+    with connect_x11(display) as x11:
         protocols = intern_atom(x11, b"WM_PROTOCOLS")
         delete_window = intern_atom(x11, b"WM_DELETE_WINDOW")
         event = struct.pack("<BBHII5I", 33, 32, 0, int(window), protocols, delete_window, 0, 0, 0, 0)
@@ -139,29 +158,107 @@ def run_command_and_read_clipboard(display, program):
     return line.group(0)
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "xclip")):
-        print("Xvfb, xdotool or xclip is missing: skipped")
-        return SKIPPED
-    started = time.monotonic()
-    xvfb, display, announcement = start_display()
+# A session bus that starts no services of its own: what it would start would outlive the test.
+BUS_CONFIGURATION = """<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def start_session_bus():
+    """A private session bus and its address. The window and a clipboard manager look for one; without
+    it each would start its own, which would outlive the test."""
+    with tempfile.NamedTemporaryFile("w", suffix=".conf", delete=False) as configuration:
+        configuration.write(BUS_CONFIGURATION)
+    bus = subprocess.Popen(["dbus-daemon", f"--config-file={configuration.name}", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    address = bus.stdout.readline().strip()
+    os.unlink(configuration.name)
+    return bus, address
+
+
+def start_clipboard_manager(display, command, bus_address):
+    """The manager, without the accessibility bus and with its settings kept in memory."""
+    environment = dict(os.environ, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=bus_address, NO_AT_BRIDGE="1",
+                       GSETTINGS_BACKEND="memory")
+    manager = subprocess.Popen([command], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        program = subprocess.Popen([sys.argv[1]], env=dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb"))
+        wait_for("the clipboard manager", lambda: clipboard_manager_runs(display))
+    except TimeoutError:
+        stop(manager)
+        raise
+    return manager
+
+
+def stop(process):
+    if process.poll() is None:
+        process.terminate()
+    try:
+        process.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def run_window(display, bus_address, program_file, clipboard_manager):
+    """The window's command, then the clipboard after the window's end when a manager keeps it."""
+    environment = dict(os.environ, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=bus_address, QT_QPA_PLATFORM="xcb")
+    with tempfile.TemporaryFile("w+") as errors:
+        program = subprocess.Popen([program_file], env=environment, stderr=errors)
         try:
             line = run_command_and_read_clipboard(display, program)
+            asked_to_close = time.monotonic()
             exit_code = program.wait(timeout=TIMEOUT)
+            print(f"ended {time.monotonic() - asked_to_close:.1f} s after being asked to close")
         finally:
             if program.poll() is None:
                 program.kill()
-                program.wait()
+            program.wait()
+        errors.seek(0)
+        said = errors.read()
+    sys.stderr.write(said)
+    print(f"clipboard: {line}")
+    if clipboard_manager:
+        # Qt waits for the manager's answer at exit and says so when none came.
+        if "clipboard manager" in said:
+            raise AssertionError(f"{clipboard_manager} did not take the clipboard when the window ended")
+        kept = run(display, "xclip", "-o", "-selection", "clipboard")
+        if kept != line:
+            raise AssertionError(f"after the window's end the clipboard holds {kept!r}, not the result line")
+        print(f"clipboard after the end, kept by {clipboard_manager}: {kept}")
+    return exit_code
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__, file=sys.stderr)
+        return 2
+    clipboard_manager = sys.argv[2] if len(sys.argv) == 3 else None
+    tools = ["Xvfb", "xdotool", "xclip", "dbus-daemon"] + ([clipboard_manager] if clipboard_manager else [])
+    if not all(shutil.which(tool) for tool in tools):
+        print(f"one of {', '.join(tools)} is missing: skipped")
+        return SKIPPED
+    started = time.monotonic()
+    xvfb, display, announcement = start_display()
+    bus, bus_address = start_session_bus()
+    manager = None
+    try:
+        if clipboard_manager:
+            manager = start_clipboard_manager(display, clipboard_manager, bus_address)
+        exit_code = run_window(display, bus_address, sys.argv[1], clipboard_manager)
     finally:
+        if manager:
+            stop(manager)
+        stop(bus)
         xvfb.terminate()
         xvfb.wait()
         os.close(announcement)
-    print(f"clipboard: {line}")
     print(f"exit code {exit_code}, {time.monotonic() - started:.1f} s")
     return 0 if exit_code == 0 else 1
 

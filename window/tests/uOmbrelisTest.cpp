@@ -141,7 +141,9 @@ void RecordSortCall(TStringList& list, int32_t depth, uint8_t direction) {
 
 void FailOutOfMemory(TStringList&, int32_t, uint8_t) { throw std::bad_alloc(); }
 void FailListIndex(TStringList&, int32_t, uint8_t) { throw EStringListError(5); }
-constexpr TSortRoutine kFailingSorts[] = {FailOutOfMemory, FailListIndex};
+// A failure of no known kind, which carries no message.
+void FailWithoutMessage(TStringList&, int32_t, uint8_t) { throw 42; }
+constexpr TSortRoutine kFailingSorts[] = {FailOutOfMemory, FailListIndex, FailWithoutMessage};
 
 QStringList statusAtTickReads;
 uint32_t ReadTicksNotingStatus() {
@@ -212,6 +214,13 @@ class uOmbrelisTest : public QObject {
     const auto* control = Form1->findChild<QWidget*>(name);
     QVERIFY(control);
     QCOMPARE(ControlText(control), text);
+  }
+
+  // The form is a Qt object of its own class, which style sheets, tools and casts name.
+  void formIsAQtClass() {
+    QCOMPARE(Form1->metaObject()->className(), "ombrelis::TForm1");
+    QWidget* window = Form1;
+    QCOMPARE(qobject_cast<TForm1*>(window), Form1);
   }
 
   void startState() {
@@ -606,6 +615,7 @@ class uOmbrelisTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::newRow("allocation") << 0 << "Mémoire insuffisante";
     QTest::newRow("list index") << 1 << "Indice de liste hors limites (5)";
+    QTest::newRow("no message") << 2 << "Erreur inattendue";
   }
   void failedSortShowsTheError() {
     QFETCH(int, sort);
@@ -627,6 +637,13 @@ class uOmbrelisTest : public QObject {
     QVERIFY(!ListUnderTest);
     QCOMPARE(ScreenCursor(), crDefault);
     QVERIFY(Form1->isEnabled());
+
+    // The next command starts afresh.
+    ClickOmbrelis();
+    QCOMPARE(answerer.Seen().size(), size_t{3});
+    QCOMPARE(answerer.Seen().back().text, kConfirmation);
+    QVERIFY2(kOmbrelisResult.match(StatusText()).hasMatch(), qPrintable(StatusText()));
+    QCOMPARE(ShownLines().size(), 200);
   }
 
   void busyCursorToggle_data() {
