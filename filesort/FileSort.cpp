@@ -398,13 +398,6 @@ class RunMaker {
   std::vector<size_t> written_;
 };
 
-bool AnyNul(const TStringList& list, const KeyRule& key) {
-  for (int32_t i = 0; i < list.Count(); ++i) {
-    if (HasNul(key.Key(list.Get(i).View()))) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void SortLines(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings) {
@@ -414,10 +407,7 @@ void SortLines(std::span<LineSource* const> inputs, ByteSink& output, const Line
     InputStrings& input = *owned;
     if (settings.releaseAtExit) kept->push_back(owned.release());
     ReadStrings(*paths, settings.terminator, input);
-    // Before the sort, while the list is still in the order its strings lie in memory.
-    const bool hasNul = settings.terminator != '\0' && settings.key.order == LineOrder::Bytes &&
-                        AnyNul(input.list, settings.key);
-    SortInMemory(input.list, input.longest, hasNul, settings);
+    SortInMemory(input.list, input.longest, input.hasNul, settings);
     WriteList(input.list, output, settings);
     return;
   }

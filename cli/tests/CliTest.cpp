@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Version.h"
+#include "testsupport/TestFolders.h"
 
 using namespace ombrelis;
 
@@ -55,14 +56,7 @@ void WriteFile(const fs::path& path, const std::string& text) {
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // The process number keeps apart runs of the same tests from several checkouts at once.
-    dir_ = fs::path(::testing::TempDir()) /
-           ("ombrelis-cli-"s + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = FreshTestFolder(); }
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path Path(const std::string& name) const { return dir_ / name; }
@@ -634,6 +628,21 @@ TEST_F(CliTest, AFullDiskGivesOneLineStatusTwoAndLeavesNothingBehind) {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++entries;
     EXPECT_EQ(entries, 4u) << "a temporary file beside the target is left";  // input, target, tmp, err
   }
+}
+
+// Under a small address-space limit the reader threads of a large file cannot all start (each
+// stack is 8 MB); the sort goes on without them and ends with one clear line, not an abort.
+TEST_F(CliTest, ReaderThreadsRefusedByTheSystemEndInOneLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
+#endif
+  WriteFile(Path("empty-lines"), std::string(134'000'000, '\n'));
+  const Outcome outcome =
+      LimitedRun("ulimit -v 100000", ShellQuoted(OMBRELIS_CLI) + " sort " + ShellQuoted(Path("empty-lines")) +
+                                         " > /dev/null 2> " + ShellQuoted(Path("err")));
+  const std::string message = ReadFile(Path("err"));
+  EXPECT_EQ(outcome.status, 2) << message;
+  EXPECT_EQ(message, "ombrelis-cli sort : Mémoire insuffisante\n");
 }
 
 // A sort stopped by a signal while it reads, with runs already on disk, leaves no temporary file.

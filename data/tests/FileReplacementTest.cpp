@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "data/FileReplacement.h"
+#include "testsupport/TestFolders.h"
 
 using namespace ombrelis;
 
@@ -28,14 +29,7 @@ void Put(const fs::path& path, const std::string& text) { std::ofstream(path, st
 
 class FileReplacementTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // The process number keeps apart runs of the same tests from several checkouts at once.
-    dir_ = fs::path(::testing::TempDir()) /
-           (std::string("ombrelis-replace-") + info->name() + "-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = FreshTestFolder(); }
   void TearDown() override { fs::remove_all(dir_); }
 
   // The names in the folder, so that a temporary file left behind shows.
