@@ -242,18 +242,24 @@ TEST_F(CliTest, QuickSortOfFrenchWordsMatchesGnuSortInTheSameLocale) {
   }
   WriteFile(Path("utf8"), utf8);
   WriteFile(Path("latin1"), latin1);
+  fs::create_directories(Path("tmp"));
   for (const auto& [locale, file] :
        {std::pair{"fr_FR.UTF-8", "utf8"}, std::pair{"fr_FR.ISO-8859-1", "latin1"}}) {
     for (const char* direction : {"--stable", "--reverse"}) {
       const Outcome gnu = Run(kGnuSort, {"-s", direction, Path(file)}, "", {"LC_ALL="s + locale});
       ASSERT_EQ(gnu.status, 0) << gnu.err;
       ASSERT_EQ(gnu.err, "") << "is the locale " << locale << " installed (scripts/setup.sh)?";
-      const Outcome ours =
-          Cli({"sort", "--algorithm", "quicksort", direction, Path(file)}, "", {"LC_ALL="s + locale});
-      EXPECT_EQ(ours.status, 0) << ours.err;
-      EXPECT_EQ(ours.out, gnu.out) << locale << " " << direction;
+      // In memory, and in runs of a word or two merged by the same collation.
+      for (const char* budget : {"1G", "1b"}) {
+        const Outcome ours =
+            Cli({"sort", "--algorithm", "quicksort", "-S", budget, "-T", Path("tmp"), direction, Path(file)},
+                "", {"LC_ALL="s + locale});
+        EXPECT_EQ(ours.status, 0) << ours.err;
+        EXPECT_EQ(ours.out, gnu.out) << locale << " " << direction << " -S " << budget;
+      }
     }
   }
+  EXPECT_TRUE(fs::is_empty(Path("tmp")));
 }
 
 // Where the two collations part: ICU weighs spaces and punctuation before every letter, where the C
@@ -424,6 +430,8 @@ TEST_F(CliTest, SortGivesGnuSortsOutputOverATableOfOptions) {
   const std::string m1 = Path("m1"), m2 = Path("m2"), m3 = Path("m3");
   fs::create_directories(Path("tmp"));
   const std::string tmp = Path("tmp");
+  fs::create_directories(Path("tmp2"));
+  const std::string tmp2 = Path("tmp2");
   struct GnuCase {
     std::vector<std::string> ours;
     std::vector<std::string> gnu;
@@ -442,6 +450,7 @@ TEST_F(CliTest, SortGivesGnuSortsOutputOverATableOfOptions) {
       {{"--depth=3", "-r", mixed}, {"-s", "-r", "-t", "\x01", firstCharacters(3), mixed}},
       {{"--depth", "2", "-u", mixed}, {"-u", "-t", "\x01", firstCharacters(2), mixed}},
       {{"-S", "1K", "-T", tmp, mixed}, {"-s", mixed}},
+      {{"-S", "1K", "-T", tmp, "-T", tmp2, mixed}, {"-s", mixed}},
       {{"-S1K", "-T", tmp, "-ru", mixed}, {"-r", "-u", mixed}},
       {{"--buffer-size=2K", "-T", tmp, "--depth", "4", mixed},
        {"-s", "-t", "\x01", firstCharacters(4), mixed}},
@@ -466,7 +475,7 @@ TEST_F(CliTest, SortGivesGnuSortsOutputOverATableOfOptions) {
     EXPECT_EQ(ours.status, 0) << shown << ours.err;
     EXPECT_TRUE(ours.out == gnu.out) << shown << ": the output differs from GNU sort's";
     EXPECT_EQ(ours.err, "") << shown;
-    EXPECT_TRUE(FolderIsEmpty(tmp)) << shown << ": temporary files left";
+    EXPECT_TRUE(FolderIsEmpty(tmp) && FolderIsEmpty(tmp2)) << shown << ": temporary files left";
   }
 }
 
@@ -752,6 +761,7 @@ TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
       {{"sort", "--check=loud"}, 2, "valeur invalide pour « --check »"},
       {{"sort", "-c", Path("readable"), Path("readable")}, 2, "ne vérifie qu'un fichier"},
       {{"sort", "--parallel=0"}, 2, "« --parallel » attend au moins 1"},
+      {{"sort", "--batch-size=1"}, 2, "« --batch-size » attend au moins 2"},
       {{"sort", "-o"}, 2, "l'option « -o » attend une valeur"},
       {{"sort", "-o", Path("no/such/dir/out")},
        2,
