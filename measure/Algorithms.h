@@ -32,6 +32,7 @@ struct SortAlgorithm {
   // For a routine that runs on several threads: the same sort on a given number of them, the
   // caller's included; sort itself takes every processor the process may use.
   void (*sortOnThreads)(TStringList& list, int32_t depth, uint8_t direction, unsigned threads) = nullptr;
+  std::string description = {};  // what the help says of it, in French
 };
 
 // The sorts every build offers, in the order the help lists them.
@@ -47,6 +48,8 @@ class AlgorithmTable {
   const SortAlgorithm* Find(std::string_view name) const;
   // "a, b, c": the names the options accept.
   std::string Names() const;
+  // Every algorithm, in the order the help lists them.
+  std::span<const SortAlgorithm* const> All() const { return algorithms_; }
 
  private:
   std::vector<const SortAlgorithm*> algorithms_;
