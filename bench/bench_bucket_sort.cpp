@@ -1,8 +1,14 @@
-// The bucket string sort alone on the window's kind of list, 1,000,000 x 250, at the full depth and at
-// a short one. Its comparisons with other sorts are ombrelis-cli bench's; this figure of the same sort,
-// timed by Google Benchmark instead, tells how much the bench's own way of timing adds.
+// The bucket string sort against its former version on the window's kind of list, side by side in
+// one run: 1,000,000 x 250 at depths 250 and 3, and 10,000,000 x 10 at depth 10 (arguments: count,
+// length, depth). Its comparisons with other sorts are ombrelis-cli bench's; this figure of the same
+// sort, timed by Google Benchmark instead, also tells how much the bench's own way of timing adds.
+#include <map>
+#include <memory>
+#include <utility>
+
 #include <benchmark/benchmark.h>
 
+#include "bench/BaselineBucketStringSort.h"
 #include "data/RandomStrings.h"
 #include "sort/BucketStringSort.h"
 
@@ -10,31 +16,40 @@ using namespace ombrelis;
 
 namespace {
 
-constexpr int32_t kCount = 1'000'000;
-constexpr int32_t kLength = 250;
-
-const TStringList& Input() {
-  static const auto list = NewRandomStringList(kCount, kLength, 20261222);
+// The same list for every benchmark of one shape, made once.
+const TStringList& Input(const benchmark::State& state) {
+  static std::map<std::pair<int64_t, int64_t>, std::unique_ptr<TStringList>> lists;
+  auto& list = lists[{state.range(0), state.range(1)}];
+  if (!list) {
+    list = NewRandomStringList(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                               20261222);
+  }
   return *list;
 }
 
-void BM_BucketStringSort(benchmark::State& state) {
-  const auto depth = static_cast<int32_t>(state.range(0));
+using SortRoutine = void (*)(TStringList&, int32_t, uint8_t);
+
+template <SortRoutine kSort>
+void BM_Bucket(benchmark::State& state) {
+  const auto depth = static_cast<int32_t>(state.range(2));
   TStringList list;
   for (auto _ : state) {
     state.PauseTiming();
     list.Clear();
-    list.AddStrings(Input());
+    list.AddStrings(Input(state));
     state.ResumeTiming();
-    BucketStringSort(list, depth, 1);
+    kSort(list, depth, 1);
     benchmark::DoNotOptimize(list.Count());
   }
 }
 
-void Depths(benchmark::internal::Benchmark* b) {
-  b->Arg(250)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+void Shapes(benchmark::internal::Benchmark* b) {
+  b->Args({1'000'000, 250, 250})->Args({1'000'000, 250, 3})->Args({10'000'000, 10, 10});
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 }
 
 }  // namespace
 
-BENCHMARK(BM_BucketStringSort)->Apply(Depths);
+// Interleaved shape by shape, so that the two bucket sorts meet the machine in the same state.
+BENCHMARK(BM_Bucket<BucketStringSort>)->Name("BM_BucketStringSort")->Apply(Shapes);
+BENCHMARK(BM_Bucket<BaselineBucketStringSort>)->Name("BM_BaselineBucketStringSort")->Apply(Shapes);

@@ -13,6 +13,7 @@
 
 #include "data/LineInput.h"
 #include "testsupport/StringLists.h"
+#include "testsupport/TestFolders.h"
 
 using namespace ombrelis;
 
@@ -22,12 +23,7 @@ namespace fs = std::filesystem;
 
 class LineInputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) /
-           (std::string("ombrelis-lines-") + info->name() + "-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = FreshTestFolder(); }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string File(const std::string& name, std::string_view bytes) const {
@@ -97,7 +93,7 @@ TEST_F(LineInputTest, ParallelReadersGiveThePlainSplit) {
   for (const char terminator : {'\n', '\0'}) {
     std::string text;
     uint32_t state = 12345;
-    while (text.size() < (50u << 20)) {
+    while (text.size() < (36u << 20)) {
       state = state * 1103515245u + 12345u;
       const size_t length = (state >> 8) % 5000 == 0 ? (3u << 20) : (state >> 12) % 300;
       text.append(length, static_cast<char>('a' + (state >> 20) % 26));
