@@ -38,13 +38,14 @@ def wait_for(what, probe, timeout=TIMEOUT):
     raise TimeoutError(f"gave up waiting for {what}")
 
 
-def start_display():
-    """A new Xvfb on a display number it picks itself; returns the process, the display name and the
-    pipe the number came through. The pipe stays open as long as the server runs: Xvfb may write the
-    number and its line end separately, and a write to a closed pipe would end the server."""
+def start_display(screen="1280x1024"):
+    """A new Xvfb with a screen of that size on a display number it picks itself; returns the process,
+    the display name and the pipe the number came through. The pipe stays open as long as the server
+    runs: Xvfb may write the number and its line end separately, and a write to a closed pipe would
+    end the server."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen}x24", "-nolisten", "tcp", "-noreset"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     announced = b""
