@@ -35,6 +35,31 @@ const OptionSpec* FindLetter(const std::vector<OptionSpec>& specs, char letter) 
   return found == specs.end() ? nullptr : &*found;
 }
 
+// The most columns a line of help takes, so that an 80-column terminal shows it whole.
+constexpr size_t kLastColumn = 79;
+
+// The columns a text takes on a terminal: one per character, as every character of the help texts
+// is a narrow one.
+size_t Columns(std::string_view text) {
+  return static_cast<size_t>(std::count_if(
+      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+bool TakesValue(const OptionSpec& spec) { return !spec.valueName.empty(); }
+
+// "-z, --zero-terminated" or "--count N": how the help names an option.
+std::string HelpName(const OptionSpec& spec) {
+  std::string shown;
+  if (spec.letter) shown.append("-").append(1, spec.letter);
+  if (spec.letter && !spec.name.empty()) shown.append(", ");
+  if (!spec.name.empty()) shown.append("--").append(spec.name);
+  if (spec.valueOptional)
+    shown.append("[=").append(spec.valueName).append("]");
+  else if (TakesValue(spec))
+    shown.append(" ").append(spec.valueName);
+  return shown;
+}
+
 }  // namespace
 
 std::vector<std::string> ParseOptions(std::span<char* const> arguments,
@@ -52,7 +77,7 @@ std::vector<std::string> ParseOptions(std::span<char* const> arguments,
       const size_t equals = body.find('=');
       const OptionSpec* spec = &FindLong(specs, body.substr(0, equals), argument);
       const std::string shown = "--" + std::string(spec->name);
-      if (!spec->takesValue) {
+      if (!TakesValue(*spec)) {
         if (equals != std::string_view::npos)
           throw UsageError("l'option " + Quoted(shown) + " ne prend pas de valeur");
         spec->apply({});
@@ -71,7 +96,7 @@ std::vector<std::string> ParseOptions(std::span<char* const> arguments,
       for (size_t k = 0; k < group.size(); ++k) {
         const OptionSpec* spec = FindLetter(specs, group[k]);
         if (!spec) throw UsageError("option inconnue " + Quoted(std::string("-") + group[k]));
-        if (!spec->takesValue || spec->valueOptional) {
+        if (!TakesValue(*spec) || spec->valueOptional) {
           spec->apply({});
           continue;
         }
@@ -87,6 +112,10 @@ std::vector<std::string> ParseOptions(std::span<char* const> arguments,
     }
   }
   return operands;
+}
+
+void RefuseOperands(const std::vector<std::string>& operands) {
+  if (!operands.empty()) throw UsageError("argument inattendu " + Quoted(operands.front()));
 }
 
 int32_t ParseInt32(std::string_view option, std::string_view text) {
@@ -115,6 +144,83 @@ std::vector<std::string> SplitNames(std::string_view option, std::string_view te
     if (comma == std::string_view::npos) return names;
     start = comma + 1;
   }
+}
+
+std::string Wrapped(std::string_view text, size_t indent) {
+  const std::string newLine = std::string(1, '\n').append(indent, ' ');
+  std::string wrapped;
+  size_t column = indent;
+  size_t lineStart = 0;
+  for (size_t at = 0; at <= text.size();) {
+    const size_t end = std::min(text.find_first_of(" \n", at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    const size_t width = Columns(word);
+    if (!word.empty()) {
+      const bool lineEmpty = wrapped.size() == lineStart;
+      if (!lineEmpty && column + 1 + width > kLastColumn) {
+        wrapped += newLine;
+        lineStart = wrapped.size();
+        column = indent;
+      } else if (!lineEmpty) {
+        wrapped += ' ';
+        ++column;
+      }
+      wrapped += word;
+      column += width;
+    }
+    if (end < text.size() && text[end] == '\n') {
+      wrapped += newLine;
+      lineStart = wrapped.size();
+      column = indent;
+    }
+    at = end + 1;
+  }
+  return wrapped;
+}
+
+std::string HelpSection(std::string_view heading, const std::vector<HelpEntry>& entries) {
+  constexpr size_t kIndent = 2;
+  constexpr size_t kGap = 2;
+  size_t widest = 0;
+  for (const HelpEntry& entry : entries) widest = std::max(widest, Columns(entry.name));
+  std::string section = std::string(heading) + "\n";
+  for (const HelpEntry& entry : entries) {
+    section += std::string(kIndent, ' ') + entry.name + std::string(widest - Columns(entry.name) + kGap, ' ');
+    section += Wrapped(entry.text, kIndent + widest + kGap) + "\n";
+  }
+  return section;
+}
+
+std::string HelpText(std::string_view head, const std::vector<OptionSpec>& specs,
+                     const std::vector<std::string>& sections) {
+  std::vector<HelpEntry> entries;
+  for (const OptionSpec& spec : specs) entries.push_back({HelpName(spec), spec.help});
+  std::string help(head);
+  help.append("\n").append(HelpSection("Options :", entries));
+  for (const std::string& section : sections) help.append("\n").append(section);
+  return help;
+}
+
+OptionSpec IntegerOption(std::string_view name, std::string_view valueName, std::string help,
+                         int32_t& value) {
+  return {name, 0, valueName, std::move(help),
+          [name, &value](std::string_view v) { value = ParseInt32(name, v); }};
+}
+
+OptionSpec SeedOption(std::string help, std::optional<int32_t>& seed) {
+  return {"seed", 0, "S", std::move(help), [&seed](std::string_view v) { seed = ParseInt32("seed", v); }};
+}
+
+OptionSpec FileOption(std::string_view name, std::string help, std::optional<std::string>& file) {
+  return {name, 0, "FICHIER", std::move(help), [&file](std::string_view v) { file = std::string(v); }};
+}
+
+OptionSpec FlagOption(std::string_view name, char letter, std::string help, std::function<void()> set) {
+  return {name, letter, {}, std::move(help), [set = std::move(set)](std::string_view) { set(); }};
+}
+
+OptionSpec HelpOption(bool& help) {
+  return FlagOption("help", 0, "affiche cette aide et quitte", [&help] { help = true; });
 }
 
 }  // namespace ombrelis

@@ -84,7 +84,7 @@ enum class Check { None, Diagnose, Quiet };
 constexpr unsigned kMostThreads = 1024;
 
 struct SortSettings {
-  const SortAlgorithm* algorithm = FindAlgorithm("ombrelis-parallel");
+  const SortAlgorithm* algorithm = nullptr;
   int32_t depth = kWholeLine;
   uint8_t direction = 1;
   char terminator = '\n';
@@ -99,8 +99,9 @@ struct SortSettings {
   bool help = false;
 };
 
-const SortAlgorithm& WindowAlgorithm(std::string_view name) {
-  const SortAlgorithm* algorithm = FindAlgorithm(name);
+// The window's two routines, the only ones this command offers.
+const SortAlgorithm& WindowAlgorithm(const AlgorithmTable& table, std::string_view name) {
+  const SortAlgorithm* algorithm = table.Find(name);
   if (!algorithm || (name != "ombrelis-parallel" && name != "ombrelis" && name != "quicksort")) {
     throw UsageError("algorithme inconnu " + Quoted(name) + " (ombrelis-parallel, ombrelis ou quicksort)");
   }
@@ -114,9 +115,10 @@ Check CheckKind(std::string_view value) {
                    " (diagnose-first, quiet ou silent)");
 }
 
-unsigned PositiveCount(std::string_view option, std::string_view value) {
+unsigned CountOfAtLeast(int32_t least, std::string_view option, std::string_view value) {
   const int32_t count = ParseInt32(option, value);
-  if (count < 1) throw UsageError("« --" + std::string(option) + " » attend au moins 1");
+  if (count < least)
+    throw UsageError("« --" + std::string(option) + " » attend au moins " + std::to_string(least));
   return static_cast<unsigned>(count);
 }
 
@@ -152,7 +154,7 @@ void AddMissingOptions(std::vector<OptionSpec>& specs) {
     const bool takesValue = missing.letter == 'k' || missing.letter == 't' || missing.letter == 0;
     const std::string shown =
         missing.letter ? std::string("-") + missing.letter : "--" + std::string(missing.name);
-    specs.push_back({missing.name, missing.letter, takesValue && missing.name != "debug",
+    specs.push_back({missing.name, missing.letter, takesValue && missing.name != "debug" ? "VALEUR" : "", "",
                      [missing, shown](std::string_view) {
                        throw UsageError("option « " + shown +
                                         " » non proposée : " + std::string(missing.what));
@@ -160,31 +162,36 @@ void AddMissingOptions(std::vector<OptionSpec>& specs) {
   }
 }
 
-std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, SortSettings& settings) {
+// The help above lists these options in the layout of sort(1)'s own help, which names some of them
+// twice or by a value; so their entries here carry no help of their own.
+std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, const AlgorithmTable& table,
+                                          SortSettings& settings) {
   std::vector<OptionSpec> specs = {
-      {"algorithm", 0, true, [&](std::string_view v) { settings.algorithm = &WindowAlgorithm(v); }},
-      {"depth", 0, true, [&](std::string_view v) { settings.depth = ParseInt32("depth", v); }},
-      {"descending", 0, false, [&](std::string_view) { settings.direction = 0; }},
-      {"reverse", 'r', false, [&](std::string_view) { settings.direction = 0; }},
-      {"unique", 'u', false, [&](std::string_view) { settings.unique = true; }},
-      {"stable", 's', false, [](std::string_view) {}},
-      {"check", 'c', true, [&](std::string_view v) { settings.check = CheckKind(v); }, true},
-      {"", 'C', false, [&](std::string_view) { settings.check = Check::Quiet; }},
-      {"merge", 'm', false, [&](std::string_view) { settings.merge = true; }},
-      {"output", 'o', true, [&](std::string_view v) { settings.output = std::string(v); }},
-      {"buffer-size", 'S', true,
+      {"algorithm", 0, "NOM", "",
+       [&](std::string_view v) { settings.algorithm = &WindowAlgorithm(table, v); }},
+      {"depth", 0, "N", "", [&](std::string_view v) { settings.depth = ParseInt32("depth", v); }},
+      {"descending", 0, "", "", [&](std::string_view) { settings.direction = 0; }},
+      {"reverse", 'r', "", "", [&](std::string_view) { settings.direction = 0; }},
+      {"unique", 'u', "", "", [&](std::string_view) { settings.unique = true; }},
+      {"stable", 's', "", "", [](std::string_view) {}},
+      {"check", 'c', "diagnose-first", "", [&](std::string_view v) { settings.check = CheckKind(v); }, true},
+      {"", 'C', "", "", [&](std::string_view) { settings.check = Check::Quiet; }},
+      {"merge", 'm', "", "", [&](std::string_view) { settings.merge = true; }},
+      {"output", 'o', "FICHIER", "", [&](std::string_view v) { settings.output = std::string(v); }},
+      {"buffer-size", 'S', "TAILLE", "",
        [&](std::string_view v) {
          settings.memoryBudget = ParseMemorySize(v);
          if (!settings.memoryBudget)
            throw UsageError("taille invalide pour « --buffer-size » : " + Quoted(v));
        }},
-      {"temporary-directory", 'T', true,
+      {"temporary-directory", 'T', "DOSSIER", "",
        [&](std::string_view v) { settings.temporaryDirectories.emplace_back(v); }},
-      {"batch-size", 0, true,
-       [&](std::string_view v) { settings.filesPerMerge = PositiveCount("batch-size", v); }},
-      {"parallel", 0, true, [&](std::string_view v) { settings.threads = PositiveCount("parallel", v); }},
-      {"zero-terminated", 'z', false, [&](std::string_view) { settings.terminator = '\0'; }},
-      {"help", 0, false, [&](std::string_view) { settings.help = true; }},
+      {"batch-size", 0, "N", "",
+       [&](std::string_view v) { settings.filesPerMerge = CountOfAtLeast(2, "batch-size", v); }},
+      {"parallel", 0, "N", "",
+       [&](std::string_view v) { settings.threads = CountOfAtLeast(1, "parallel", v); }},
+      {"zero-terminated", 'z', "", "", [&](std::string_view) { settings.terminator = '\0'; }},
+      HelpOption(settings.help),
   };
   AddMissingOptions(specs);
   std::vector<std::string> files = ParseOptions(arguments, specs);
@@ -196,7 +203,7 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, Sort
   return files;
 }
 
-LineSortSettings LineSettings(const SortSettings& settings) {
+LineSortSettings LineSettings(const SortSettings& settings, uint64_t stackMargin) {
   const SortAlgorithm& algorithm = *settings.algorithm;
   LineSortSettings line;
   line.key = {algorithm.order == SortOrder::Collation ? LineOrder::Collation : LineOrder::Bytes,
@@ -211,10 +218,11 @@ LineSortSettings LineSettings(const SortSettings& settings) {
   const uint8_t direction = settings.direction;
   // More threads than this would only wait for the processors.
   const unsigned threads = std::min(settings.threads, kMostThreads);
-  line.sortInMemory = [&algorithm, depth, direction, threads](TStringList& list, int32_t longest) {
+  line.sortInMemory = [&algorithm, depth, direction, threads, stackMargin](TStringList& list,
+                                                                           int32_t longest) {
     EnsureRoomForRecursion(algorithm, longest, depth);
     RunWithStack(
-        StackBytesFor(algorithm, list.Count(), longest, depth),
+        StackBytesFor(algorithm, list.Count(), longest, depth, stackMargin),
         [&] {
           if (algorithm.sortOnThreads)
             algorithm.sortOnThreads(list, depth, direction, threads);
@@ -239,16 +247,18 @@ int CheckOrder(const std::string& file, const LineSortSettings& line, Check chec
 
 }  // namespace
 
-int RunSortCommand(std::span<char* const> arguments) {
+int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& configuration) {
+  const AlgorithmTable& table = configuration.algorithms;
   SortSettings settings;
-  const std::vector<std::string> files = ParseSortOptions(arguments, settings);
+  settings.algorithm = table.Find("ombrelis-parallel");
+  const std::vector<std::string> files = ParseSortOptions(arguments, table, settings);
   if (settings.help) {
     std::cout << kHelp;
     return 0;
   }
   // Unlike the window's generated strings, the lines are the user's text, in the locale's encoding.
   SetTextEncoding(TextEncoding::Locale);
-  const LineSortSettings line = LineSettings(settings);
+  const LineSortSettings line = LineSettings(settings, configuration.stackMargin);
   if (settings.check != Check::None) return CheckOrder(files.front(), line, settings.check);
   // A file-size limit then fails the write that passes it, which is reported, instead of ending the
   // process with the temporary files left behind.

@@ -3,7 +3,8 @@
 // then renamed over it: whoever reads the file sees the old contents or the new ones, never a part,
 // and a failure at any step leaves the old file as it was and removes the temporary one (also when a
 // signal ends the process). A symbolic link keeps pointing to the file it names, which is replaced;
-// a target that is not a regular file (a terminal, /dev/null, a pipe) is written directly.
+// a target that is not a regular file (a terminal, /dev/null, a pipe), or that names a descriptor
+// (/dev/stdout), is written directly.
 
 #include <memory>
 #include <string>

@@ -1,7 +1,6 @@
 #include "data/LineInput.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "platform/AnsiString.h"
@@ -19,21 +21,21 @@
 #include "platform/StringBlocks.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemErrors.h"
+#include "platform/TaskPool.h"
 
 namespace ombrelis {
 
 namespace {
 
-constexpr size_t kChunkBytes = 4 << 20;
+constexpr size_t kChunkBytes = 1 << 20;
 // Below this much, one thread reads the file; above, each thread gets at least this much.
 constexpr uint64_t kBytesPerReader = 16 << 20;
 constexpr unsigned kMostReaders = 8;
-// Below the 64 MiB that glibc gives one arena's heap at most, so that a new heap takes the padding.
-constexpr int kArenaPadBytes = 48 << 20;
 // How much memory the guard is asked for at once, when that much is available.
 constexpr uint64_t kGuardStepBytes = 64 << 20;
-// Room the sort itself will want for each string: its entry in the list and in the buckets.
-constexpr uint64_t kSortBytesPerString = 32;
+// Room the sort itself will want for each string: its entry in the list, and the parallel sort's
+// two items of 16 bytes.
+constexpr uint64_t kSortBytesPerString = 40;
 
 constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 
@@ -67,8 +69,15 @@ class ReadBuffer {
 // belongs to the reader before it (the byte just before the start position is read for that reason).
 class StringCutter {
  public:
-  StringCutter(const std::string& file, char terminator, uint64_t start, uint64_t stop, bool skipFirst)
-      : file_(file), terminator_(terminator), stringStart_(start), stop_(stop), skipping_(skipFirst) {}
+  // partBytes: how many bytes this cutter will see, about; 0 when that is not known.
+  StringCutter(const std::string& file, char terminator, uint64_t start, uint64_t stop, bool skipFirst,
+               uint64_t partBytes)
+      : file_(file),
+        terminator_(terminator),
+        stringStart_(start),
+        stop_(stop),
+        skipping_(skipFirst),
+        partBytes_(partBytes) {}
 
   // Takes the next bytes; returns false once a string starting at or after the stop position is met.
   bool Take(const char* data, size_t size) {
@@ -85,6 +94,10 @@ class StringCutter {
       skipping_ = false;
     }
     EnsureRoomFor(p, end);
+    // Read while the bytes are in the cache; bytes of a neighbour's part may raise it too, which only
+    // costs a needless check later.
+    if (!hasNul_ && terminator_ != '\0')
+      hasNul_ = std::memchr(p, '\0', static_cast<size_t>(end - p)) != nullptr;
     while (p < end) {
       if (stringStart_ >= stop_) return false;
       const char* found = static_cast<const char*>(std::memchr(p, terminator_, static_cast<size_t>(end - p)));
@@ -112,8 +125,9 @@ class StringCutter {
     pending_.clear();
   }
 
-  std::vector<AnsiString>& Strings() { return strings_; }
+  std::deque<AnsiString>& Strings() { return strings_; }
   int32_t Longest() const { return longest_; }
+  bool HasNul() const { return hasNul_; }
 
  private:
   void Emit(std::string_view text) {
@@ -121,7 +135,7 @@ class StringCutter {
       throw InputError("chaîne trop longue dans " + Named(file_) + " (plus de 2147483647 octets)");
     }
     longest_ = std::max(longest_, static_cast<int32_t>(text.size()));
-    strings_.push_back(blocks_.New(text));
+    strings_.push_back(blocks_->New(text));
   }
 
   // The memory guard: before strings are made, room for them and for what sorting them will need.
@@ -130,6 +144,7 @@ class StringCutter {
     const auto size = static_cast<uint64_t>(end - p);
     const uint64_t strings = static_cast<uint64_t>(std::count(p, end, terminator_)) + 1;
     const uint64_t needed = size + strings * (AnsiString::FootprintBytes(1) + kSortBytesPerString);
+    if (!blocks_) blocks_.emplace(ExpectedStringBytes(p, end));
     if (needed > roomLeft_) roomLeft_ = GrantMemory(needed, std::max(needed, kGuardStepBytes));
     roomLeft_ -= needed;
   }
@@ -140,76 +155,96 @@ class StringCutter {
   const uint64_t stop_;
   bool skipping_;
   std::string pending_;
-  StringBlocks blocks_;  // where this reader's strings are made
-  std::vector<AnsiString> strings_;
+  // What the strings of the whole part will take in blocks, judged from the strings its first bytes
+  // hold. Reserving that at once spares the blocks a growth by doubling, which could leave as much
+  // unused as the strings take.
+  uint64_t ExpectedStringBytes(const char* p, const char* end) const {
+    uint64_t sampled = 0;
+    uint64_t taken = 0;
+    for (const char* found;
+         (found = static_cast<const char*>(std::memchr(p, terminator_, static_cast<size_t>(end - p))));
+         p = found + 1) {
+      const auto length = static_cast<uint64_t>(found - p);
+      sampled += length + 1;
+      taken += StringBlocks::StringBytes(static_cast<int32_t>(std::min<uint64_t>(length, kLongestSampled)));
+    }
+    if (partBytes_ == 0 || sampled == 0) return 0;
+    return static_cast<uint64_t>(static_cast<double>(partBytes_) * static_cast<double>(taken) /
+                                 static_cast<double>(sampled));
+  }
+  // Longer strings take heap blocks of their own; counting them this long only makes the estimate high.
+  static constexpr uint64_t kLongestSampled = 1 << 16;
+
+  const uint64_t partBytes_;
+  std::optional<StringBlocks> blocks_;  // where this reader's strings are made, from its first bytes on
+  std::deque<AnsiString> strings_;      // grows without moving what it holds
   int32_t longest_ = 0;
+  bool hasNul_ = false;
   uint64_t roomLeft_ = 0;  // what the last check of the memory guard still covers
 };
 
-// Reads from the current position of fd to its end.
-void ReadSequentially(int fd, const std::string& file, StringCutter& cutter) {
+// Reads into the cutter until it is done or the input ends: from position on with pread, or, when
+// there is no position (a pipe, a terminal), from where the input stands with read.
+void ReadInto(int fd, const std::string& file, StringCutter& cutter, std::optional<uint64_t> position) {
   const ReadBuffer buffer;
   for (;;) {
-    const ssize_t got = read(fd, buffer.Bytes(), kChunkBytes);
+    const ssize_t got = position ? pread(fd, buffer.Bytes(), kChunkBytes, static_cast<off_t>(*position))
+                                 : read(fd, buffer.Bytes(), kChunkBytes);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) ThrowReadError(file, errno);
     if (got == 0) break;
-    cutter.Take(buffer.Bytes(), static_cast<size_t>(got));
-  }
-  cutter.Finish();
-}
-
-// Reads positions from start on with pread, until the cutter is done or the file ends.
-void ReadPart(int fd, const std::string& file, StringCutter& cutter, uint64_t start) {
-  const ReadBuffer buffer;
-  auto position = static_cast<off_t>(start);
-  for (;;) {
-    const ssize_t got = pread(fd, buffer.Bytes(), kChunkBytes, position);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ThrowReadError(file, errno);
-    if (got == 0) break;
-    position += got;
+    if (position) *position += static_cast<uint64_t>(got);
     if (!cutter.Take(buffer.Bytes(), static_cast<size_t>(got))) return;
   }
   cutter.Finish();
 }
 
+// Moves the cutter's strings to the end of the list; the cutter's memory goes as they leave it.
 void Append(InputStrings& input, const std::string& file, StringCutter& cutter) {
-  std::vector<AnsiString>& strings = cutter.Strings();
+  std::deque<AnsiString>& strings = cutter.Strings();
   if (strings.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() - input.list.Count())) {
     throw InputError("trop de chaînes avec " + Named(file) + " (plus de 2147483647)");
   }
-  for (AnsiString& s : strings) input.list.Add(std::move(s));
-  strings = {};
+  for (; !strings.empty(); strings.pop_front()) input.list.Add(std::move(strings.front()));
   input.longest = std::max(input.longest, cutter.Longest());
+  input.hasNul = input.hasNul || cutter.HasNul();
 }
 
-// Splits [start, end) of a regular file among readers that cut their parts at the same time.
+// Splits [start, end) of a regular file among readers that cut their parts at the same time. The
+// caller reads the first part, and any part whose thread the system refuses to start.
 void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t start, uint64_t end,
                     unsigned readers, InputStrings& input) {
-  // Each reader's strings come from an arena of its own, which glibc widens page by page, each time
-  // with a call that every other thread has to wait for. Padding each widening makes it rare.
-  mallopt(M_TOP_PAD, kArenaPadBytes);
   std::vector<std::unique_ptr<StringCutter>> cutters;
-  std::vector<std::exception_ptr> failures(readers);
-  std::vector<std::thread> threads;
+  std::vector<uint64_t> partStarts;
   const uint64_t share = (end - start) / readers;
   for (unsigned k = 0; k < readers; ++k) {
     const uint64_t from = start + k * share;
     const uint64_t to = k + 1 == readers ? kNoLimit : from + share;
     const bool inside = k > 0;
-    cutters.push_back(std::make_unique<StringCutter>(file, terminator, inside ? from - 1 : from, to, inside));
+    partStarts.push_back(inside ? from - 1 : from);
+    const uint64_t partBytes = (k + 1 == readers ? end : to) - partStarts.back();
+    cutters.push_back(
+        std::make_unique<StringCutter>(file, terminator, partStarts.back(), to, inside, partBytes));
   }
-  for (unsigned k = 0; k < readers; ++k) {
-    threads.emplace_back([&, k] {
-      try {
-        const uint64_t from = start + k * share;
-        ReadPart(fd, file, *cutters[k], k > 0 ? from - 1 : from);
-      } catch (...) {
-        failures[k] = std::current_exception();
-      }
-    });
+  std::vector<std::exception_ptr> failures(readers);
+  const auto readPart = [&](unsigned k) {
+    try {
+      ReadInto(fd, file, *cutters[k], partStarts[k]);
+    } catch (...) {
+      failures[k] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(readers);
+  std::vector<unsigned> callersParts = {0};
+  for (unsigned k = 1; k < readers; ++k) {
+    try {
+      threads.emplace_back(readPart, k);
+    } catch (const std::system_error&) {
+      callersParts.push_back(k);
+    }
   }
+  for (const unsigned k : callersParts) readPart(k);
   for (std::thread& thread : threads) thread.join();
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
@@ -222,9 +257,8 @@ void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t s
 }
 
 unsigned ReaderCount(uint64_t bytes) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   return static_cast<unsigned>(
-      std::clamp<uint64_t>(bytes / kBytesPerReader, 1, std::min(cores, kMostReaders)));
+      std::clamp<uint64_t>(bytes / kBytesPerReader, 1, std::min(AvailableCores(), kMostReaders)));
 }
 
 void ReadFile(int fd, const std::string& file, char terminator, InputStrings& input) {
@@ -241,8 +275,10 @@ void ReadFile(int fd, const std::string& file, char terminator, InputStrings& in
       return;
     }
   }
-  StringCutter cutter(file, terminator, 0, kNoLimit, false);
-  ReadSequentially(fd, file, cutter);
+  const uint64_t fileBytes =
+      start >= 0 && status.st_size > start ? static_cast<uint64_t>(status.st_size - start) : 0;
+  StringCutter cutter(file, terminator, 0, kNoLimit, false, fileBytes);
+  ReadInto(fd, file, cutter, std::nullopt);
   Append(input, file, cutter);
 }
 

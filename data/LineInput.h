@@ -21,6 +21,7 @@ class InputError : public Exception {
 struct InputStrings {
   TStringList list;
   int32_t longest = 0;  // the greatest string length, which bounds how deep a sort by characters goes
+  bool hasNul = false;  // whether a NUL may be inside a string (never with NUL as the terminator)
 };
 
 // Appends the strings of every file ("-" is standard input) to input, file after file.

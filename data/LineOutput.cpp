@@ -4,55 +4,111 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/SystemErrors.h"
+#include "platform/TaskPool.h"
 
 namespace ombrelis {
 
 namespace {
 
 // Strings at least this long are written from where they lie; shorter ones and the terminators are
-// copied into a staging area first, so that each write still carries many bytes.
-constexpr size_t kDirectBytes = 128;
-constexpr size_t kStagingBytes = 256 << 10;
+// copied, so that each write carries many bytes.
+constexpr size_t kDirectBytes = 4096;
+// The strings are measured by blocks of this many, and a chunk of output is whole blocks that
+// copy at least this many bytes: at most one block's worth more.
+constexpr int32_t kBlockStrings = 256;
+constexpr size_t kChunkBytes = 1 << 20;
+// Chunks copied ahead of the write; their buffers are all the memory the output takes.
+constexpr size_t kMostChunksAhead = 16;
 constexpr int kMostPieces = 1024;  // the least IOV_MAX that POSIX allows
 // How many strings ahead the characters are asked for, so that they are in the cache when needed.
 constexpr int32_t kPrefetchDistance = 16;
 
-// Collects pieces of output and hands them to the system in one gathering write each time it is full.
-class GatherWriter {
+struct Chunk {
+  int32_t first;  // its strings, first to end - 1
+  int32_t end;
+  size_t copiedBytes;
+};
+
+size_t CopiedBytes(const AnsiString& s) {
+  const auto length = static_cast<size_t>(s.Length());
+  return (length < kDirectBytes ? length : 0) + 1;
+}
+
+// Cuts the list into chunks, measuring blocks of strings on every thread of the pool.
+std::vector<Chunk> CutIntoChunks(const TStringList& list, TaskPool& pool) {
+  const int32_t count = list.Count();
+  const auto blocks = static_cast<size_t>((count + kBlockStrings - 1) / kBlockStrings);
+  std::vector<size_t> blockBytes(blocks);
+  const size_t tasks = std::min(blocks, size_t{pool.Threads()} * 4);
+  pool.ParallelFor(tasks, [&](size_t task) {
+    for (size_t block = blocks * task / tasks; block < blocks * (task + 1) / tasks; ++block) {
+      const auto first = static_cast<int32_t>(block) * kBlockStrings;
+      const int32_t end = std::min(count, first + kBlockStrings);
+      size_t bytes = 0;
+      for (int32_t i = first; i < end; ++i) {
+        if (i + kPrefetchDistance < end) list.Get(i + kPrefetchDistance).Prefetch();
+        bytes += CopiedBytes(list.Get(i));
+      }
+      blockBytes[block] = bytes;
+    }
+  });
+  std::vector<Chunk> chunks;
+  for (size_t block = 0; block < blocks; ++block) {
+    const auto first = static_cast<int32_t>(block) * kBlockStrings;
+    if (chunks.empty() || chunks.back().copiedBytes >= kChunkBytes) chunks.push_back({first, first, 0});
+    chunks.back().end = std::min(count, first + kBlockStrings);
+    chunks.back().copiedBytes += blockBytes[block];
+  }
+  return chunks;
+}
+
+// One chunk's output: its copied bytes, and the pieces to write, which point into them or at the
+// long strings themselves.
+class ChunkBuffer {
  public:
-  GatherWriter(int fd, std::string_view destination) : fd_(fd), destination_(destination) {}
-
-  void Refer(const char* data, size_t size) {
-    if (pieceCount_ == kMostPieces) Flush();
-    pieces_[pieceCount_++] = {const_cast<char*>(data), size};
+  void Fill(const TStringList& list, const Chunk& chunk, char terminator) {
+    if (capacity_ < chunk.copiedBytes) {
+      capacity_ = std::max(chunk.copiedBytes, kChunkBytes + kChunkBytes / 4);
+      bytes_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    }
+    pieces_.clear();
+    char* const start = bytes_.get();
+    char* at = start;
+    char* pieceStart = start;
+    for (int32_t i = chunk.first; i < chunk.end; ++i) {
+      if (i + kPrefetchDistance < chunk.end) __builtin_prefetch(list.Get(i + kPrefetchDistance).Data());
+      const AnsiString& s = list.Get(i);
+      const auto length = static_cast<size_t>(s.Length());
+      if (length >= kDirectBytes) {
+        if (at > pieceStart) pieces_.push_back({pieceStart, static_cast<size_t>(at - pieceStart)});
+        pieces_.push_back({const_cast<char*>(s.Data()), length});
+        pieceStart = at;
+      } else {
+        std::memcpy(at, s.Data(), length);
+        at += length;
+      }
+      *at++ = terminator;
+    }
+    pieces_.push_back({pieceStart, static_cast<size_t>(at - pieceStart)});
   }
 
-  void Copy(const char* data, size_t size) {
-    if (staged_ + size > kStagingBytes || pieceCount_ == kMostPieces) Flush();
-    char* target = staging_ + staged_;
-    std::memcpy(target, data, size);
-    staged_ += size;
-    iovec* last = pieceCount_ > 0 ? &pieces_[pieceCount_ - 1] : nullptr;
-    if (last && static_cast<char*>(last->iov_base) + last->iov_len == target)
-      last->iov_len += size;
-    else
-      pieces_[pieceCount_++] = {target, size};
-  }
-
-  void Flush() {
-    iovec* piece = pieces_;
-    int left = pieceCount_;
+  // Hands the pieces to the system, as many writes as it takes; false with errno set on failure.
+  bool WriteTo(int fd) {
+    iovec* piece = pieces_.data();
+    size_t left = pieces_.size();
     while (left > 0) {
-      const ssize_t written = writev(fd_, piece, left);
+      const ssize_t written = writev(fd, piece, static_cast<int>(std::min<size_t>(left, kMostPieces)));
       if (written < 0 && errno == EINTR) continue;
-      if (written < 0)
-        throw OutputError("erreur d'écriture sur " + std::string(destination_) + " : " +
-                          SystemErrorText(errno));
+      if (written < 0) return false;
       auto done = static_cast<size_t>(written);
       while (left > 0 && done >= piece->iov_len) {
         done -= piece->iov_len;
@@ -64,35 +120,97 @@ class GatherWriter {
         piece->iov_len -= done;
       }
     }
-    pieceCount_ = 0;
-    staged_ = 0;
+    return true;
   }
 
  private:
+  std::unique_ptr<char[]> bytes_;
+  size_t capacity_ = 0;
+  std::vector<iovec> pieces_;
+};
+
+// Chunks copied by the pool's threads into a ring of buffers and written in order by the caller.
+// The copy of a chunk is handed to the pool once its buffer's previous chunk is written; the write
+// of a chunk waits for its copy.
+class OrderedWriter {
+ public:
+  OrderedWriter(const TStringList& list, char terminator, int fd, std::string_view destination,
+                unsigned threads)
+      : list_(list), terminator_(terminator), fd_(fd), destination_(destination), pool_(threads) {}
+
+  void Run() {
+    chunks_ = CutIntoChunks(list_, pool_);
+    buffers_.resize(std::min(chunks_.size(), pool_.Threads() == 1 ? 1 : kMostChunksAhead));
+    filled_.assign(buffers_.size(), kNone);
+    if (pool_.Threads() == 1) {
+      for (size_t k = 0; k < chunks_.size(); ++k) {
+        buffers_[0].Fill(list_, chunks_[k], terminator_);
+        if (!buffers_[0].WriteTo(fd_)) ThrowWriteError(errno);
+      }
+      return;
+    }
+    for (size_t k = 0; k < buffers_.size(); ++k) pool_.Spawn([this, k] { Copy(k); });
+    const int error = WriteInOrder();
+    pool_.RunAll();
+    if (error != 0) ThrowWriteError(error);
+  }
+
+ private:
+  static constexpr size_t kNone = SIZE_MAX;
+
+  [[noreturn]] void ThrowWriteError(int error) const {
+    throw OutputError("erreur d'écriture sur " + std::string(destination_) + " : " + SystemErrorText(error));
+  }
+
+  void Copy(size_t k) {
+    const size_t slot = k % buffers_.size();
+    try {
+      buffers_[slot].Fill(list_, chunks_[k], terminator_);
+    } catch (...) {
+      const std::lock_guard lock(mutex_);
+      stopped_ = true;
+      copied_.notify_one();
+      throw;
+    }
+    const std::lock_guard lock(mutex_);
+    filled_[slot] = k;
+    copied_.notify_one();
+  }
+
+  // Writes the chunks as their copies end; returns 0, or the error of the write that failed.
+  int WriteInOrder() {
+    for (size_t k = 0; k < chunks_.size(); ++k) {
+      const size_t slot = k % buffers_.size();
+      {
+        std::unique_lock lock(mutex_);
+        copied_.wait(lock, [&] { return stopped_ || filled_[slot] == k; });
+        if (stopped_) return 0;
+      }
+      if (!buffers_[slot].WriteTo(fd_)) return errno;
+      const size_t next = k + buffers_.size();
+      if (next < chunks_.size()) pool_.Spawn([this, next] { Copy(next); });
+    }
+    return 0;
+  }
+
+  const TStringList& list_;
+  const char terminator_;
   const int fd_;
   const std::string_view destination_;
-  iovec pieces_[kMostPieces];
-  int pieceCount_ = 0;
-  char staging_[kStagingBytes];
-  size_t staged_ = 0;
+  TaskPool pool_;
+  std::vector<Chunk> chunks_;
+  std::vector<ChunkBuffer> buffers_;
+  std::mutex mutex_;
+  std::condition_variable copied_;
+  std::vector<size_t> filled_;  // the chunk each buffer holds, once copied
+  bool stopped_ = false;        // a copy failed
 };
 
 }  // namespace
 
-void WriteStrings(const TStringList& list, char terminator, int fd, std::string_view destination) {
-  auto writer = std::make_unique<GatherWriter>(fd, destination);
-  const int32_t count = list.Count();
-  for (int32_t i = 0; i < count; ++i) {
-    if (i + kPrefetchDistance < count) __builtin_prefetch(list.Get(i + kPrefetchDistance).Data());
-    const AnsiString& s = list.Get(i);
-    const auto length = static_cast<size_t>(s.Length());
-    if (length >= kDirectBytes)
-      writer->Refer(s.Data(), length);
-    else
-      writer->Copy(s.Data(), length);
-    writer->Copy(&terminator, 1);
-  }
-  writer->Flush();
+void WriteStrings(const TStringList& list, char terminator, int fd, std::string_view destination,
+                  unsigned threads) {
+  OrderedWriter(list, terminator, fd, destination, threads == 0 ? AvailableCores() : threads).Run();
 }
 
 }  // namespace ombrelis

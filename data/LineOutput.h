@@ -1,5 +1,7 @@
 #pragma once
-// Writes strings, each followed by the terminator, in large writes.
+// Writes strings, each followed by the terminator, in large writes. Several threads copy the strings
+// into large buffers, one after the other in the list's order, while the calling thread hands the
+// buffers to the system in that order: the writes need never wait for the copies.
 
 #include <string_view>
 
@@ -13,8 +15,9 @@ class OutputError : public Exception {
   using Exception::Exception;
 };
 
-// destination names fd in the message of a failed write.
+// destination names fd in the message of a failed write; threads counts the threads that copy, 0
+// for as many as the processors the process may use.
 void WriteStrings(const TStringList& list, char terminator, int fd,
-                  std::string_view destination = "la sortie standard");
+                  std::string_view destination = "la sortie standard", unsigned threads = 0);
 
 }  // namespace ombrelis

@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> texts = StringsFrom(input, kMostStrings);
 
   TStringList list = ListOf(texts);
-  const SortAlgorithm& bucketSort = *FindAlgorithm("ombrelis");
+  const SortAlgorithm& bucketSort = *AlgorithmTable().Find("ombrelis");
   RunWithStack(
-      StackBytesFor(bucketSort, list.Count(), LongestOf(texts), depth),
+      StackBytesFor(bucketSort, list.Count(), LongestOf(texts), depth, kStackMargin),
       [&] { BucketStringSort(list, depth, direction); }, Placement::AnyProcessor);
   Expect(TextsOf(list) == StableReference(texts, depth, direction),
          "the bucket string sort differs from the stable reference");

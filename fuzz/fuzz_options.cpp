@@ -21,7 +21,7 @@ namespace {
 
 struct Command {
   const char* name;
-  int (*run)(std::span<char* const> arguments);
+  int (*run)(std::span<char* const> arguments, const CliConfiguration& configuration);
 };
 
 constexpr std::array<Command, 4> kCommands = {{
@@ -93,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char*> arguments;
   for (std::string& word : words) arguments.push_back(word.data());
   try {
-    Expect(command.run(arguments) == 0, "a command line taken without an error, yet a failure status");
+    static const CliConfiguration kConfiguration;
+    Expect(command.run(arguments, kConfiguration) == 0,
+           "a command line taken without an error, yet a failure status");
   } catch (const UsageError& error) {
     ExpectOneLineOfUtf8(error.what());
   }

@@ -45,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> texts = StringsFrom(input, kMostStrings);
 
   TStringList list = ListOf(texts);
-  const SortAlgorithm& quickSort = *FindAlgorithm("quicksort");
+  const SortAlgorithm& quickSort = *AlgorithmTable().Find("quicksort");
   RunWithStack(
-      StackBytesFor(quickSort, list.Count(), 0, depth), [&] { PrefixQuickSort(list, depth, direction); },
-      Placement::AnyProcessor);
+      StackBytesFor(quickSort, list.Count(), 0, depth, kStackMargin),
+      [&] { PrefixQuickSort(list, depth, direction); }, Placement::AnyProcessor);
   const std::vector<std::string> sorted = TextsOf(list);
 
   std::vector<std::string> reference = texts;

@@ -1,10 +1,8 @@
 #include "measure/Algorithms.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "platform/MemoryGuard.h"
-#include "platform/SysUtils.h"
 #include "sort/BucketStringSort.h"
 #include "sort/ParallelStringSort.h"
 #include "sort/PeerSorts.h"
@@ -13,9 +11,6 @@
 namespace ombrelis {
 
 namespace {
-
-// Room beyond the recursion itself: the thread's start, the allocator and the library calls below.
-uint64_t stackMargin = 8 << 20;
 
 // The frame sizes below are twice those measured in an optimised build. The address sanitizer
 // surrounds every local with guard zones, which makes frames about four times larger; an
@@ -32,48 +27,40 @@ constexpr uint64_t kFrameGrowth = 1;
 // count array, its index lists and its group's list, at the least.
 constexpr uint64_t kArraysPerLevel = 128;
 
-std::vector<SortAlgorithm>& Registry() {
-  static std::vector<SortAlgorithm> algorithms = {
-      {"ombrelis", "Ombrelis", BucketStringSort, SortOrder::CharacterKeys, true, Nesting::PerCharacter, 512},
-      {"quicksort", "QuickSort Recursif", PrefixQuickSort, SortOrder::Collation, false, Nesting::PerString,
-       256},
-      {"std-sort", "std::sort", StdSortByPrefix, SortOrder::PrefixBytes, false, Nesting::Shallow, 0},
-      {"std-stable-sort", "std::stable_sort", StdStableSortByPrefix, SortOrder::PrefixBytes, true,
-       Nesting::Shallow, 0},
-      {"multikey-quicksort", "Multikey QuickSort", MultikeyQuickSort, SortOrder::PrefixBytes, false,
-       Nesting::Shallow, 0},
-      {"ombrelis-parallel", "Ombrelis parallèle", ParallelStringSortAllCores, SortOrder::CharacterKeys, true,
-       Nesting::Shallow, 0, ParallelStringSort},
-  };
-  return algorithms;
-}
+const SortAlgorithm kStandardAlgorithms[] = {
+    {"ombrelis", "Ombrelis", BucketStringSort, SortOrder::CharacterKeys, true, Nesting::PerCharacter, 512},
+    {"quicksort", "QuickSort Recursif", PrefixQuickSort, SortOrder::Collation, false, Nesting::PerString,
+     256},
+    {"std-sort", "std::sort", StdSortByPrefix, SortOrder::PrefixBytes, false, Nesting::Shallow, 0},
+    {"std-stable-sort", "std::stable_sort", StdStableSortByPrefix, SortOrder::PrefixBytes, true,
+     Nesting::Shallow, 0},
+    {"multikey-quicksort", "Multikey QuickSort", MultikeyQuickSort, SortOrder::PrefixBytes, false,
+     Nesting::Shallow, 0},
+    {"ombrelis-parallel", "Ombrelis parallèle", ParallelStringSortAllCores, SortOrder::CharacterKeys, true,
+     Nesting::Shallow, 0, ParallelStringSort},
+};
 
 }  // namespace
 
-std::span<const SortAlgorithm> Algorithms() { return Registry(); }
+std::span<const SortAlgorithm> StandardAlgorithms() { return kStandardAlgorithms; }
 
-const SortAlgorithm* FindAlgorithm(std::string_view name) {
-  const auto& algorithms = Registry();
-  const auto found =
-      std::find_if(algorithms.begin(), algorithms.end(), [&](const auto& a) { return a.name == name; });
-  return found == algorithms.end() ? nullptr : &*found;
+AlgorithmTable::AlgorithmTable(std::span<const SortAlgorithm> extra) {
+  for (const auto part : {StandardAlgorithms(), extra}) {
+    for (const SortAlgorithm& algorithm : part) algorithms_.push_back(&algorithm);
+  }
 }
 
-std::string AlgorithmNames() {
+const SortAlgorithm* AlgorithmTable::Find(std::string_view name) const {
+  const auto found = std::find_if(algorithms_.begin(), algorithms_.end(),
+                                  [&](const SortAlgorithm* a) { return a->name == name; });
+  return found == algorithms_.end() ? nullptr : *found;
+}
+
+std::string AlgorithmTable::Names() const {
   std::string names;
-  for (const SortAlgorithm& algorithm : Registry()) names += (names.empty() ? "" : ", ") + algorithm.name;
+  for (const SortAlgorithm* algorithm : algorithms_) names += (names.empty() ? "" : ", ") + algorithm->name;
   return names;
 }
-
-void RegisterAlgorithm(SortAlgorithm algorithm) { Registry().push_back(std::move(algorithm)); }
-
-std::string ResultLine(const SortAlgorithm& algorithm, int32_t count, int32_t length, int32_t milliseconds) {
-  const std::string format =
-      "%d x %d caractères = %d triés par " + algorithm.label + " en %d ms (Hors affichage du résultat)";
-  return Format(format, {count, length, WrappingProduct(count, length), milliseconds});
-}
-
-void SetStackMargin(uint64_t bytes) { stackMargin = bytes; }
 
 uint64_t RecursionBytesFor(const SortAlgorithm& algorithm, int32_t longest, int32_t depth) {
   if (algorithm.nesting != Nesting::PerCharacter) return 0;
@@ -85,7 +72,8 @@ void EnsureRoomForRecursion(const SortAlgorithm& algorithm, int32_t longest, int
   EnsureMemoryAvailable(RecursionBytesFor(algorithm, longest, depth));
 }
 
-uint64_t StackBytesFor(const SortAlgorithm& algorithm, int32_t count, int32_t longest, int32_t depth) {
+uint64_t StackBytesFor(const SortAlgorithm& algorithm, int32_t count, int32_t longest, int32_t depth,
+                       uint64_t margin) {
   uint64_t levels = 0;
   switch (algorithm.nesting) {
     case Nesting::Shallow: break;
@@ -94,7 +82,7 @@ uint64_t StackBytesFor(const SortAlgorithm& algorithm, int32_t count, int32_t lo
       break;
     case Nesting::PerString: levels = static_cast<uint64_t>(std::max(count, 0)); break;
   }
-  return stackMargin + levels * algorithm.bytesPerLevel * kFrameGrowth;
+  return margin + levels * algorithm.bytesPerLevel * kFrameGrowth;
 }
 
 }  // namespace ombrelis

@@ -1,11 +1,13 @@
 #pragma once
 // The sorts the tool can run, by the names its options use, with what the tool needs to know about
-// each: the window's result line, the order its output must follow, and how deep its recursion goes.
+// each: the window's name for the routine, the order its output must follow, and how deep its
+// recursion goes.
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/StringList.h"
 #include "sort/OrderCheck.h"
@@ -32,23 +34,43 @@ struct SortAlgorithm {
   void (*sortOnThreads)(TStringList& list, int32_t depth, uint8_t direction, unsigned threads) = nullptr;
 };
 
-std::span<const SortAlgorithm> Algorithms();
-// The algorithm of that name, or nullptr.
-const SortAlgorithm* FindAlgorithm(std::string_view name);
-// "a, b, c": the names the options accept.
-std::string AlgorithmNames();
-// Adds an algorithm to those the tool knows; used by builds that carry routines of their own.
-void RegisterAlgorithm(SortAlgorithm algorithm);
+// The sorts every build offers, in the order the help lists them.
+std::span<const SortAlgorithm> StandardAlgorithms();
 
-// The window's result line for one timed sort, with its elapsed milliseconds.
-std::string ResultLine(const SortAlgorithm& algorithm, int32_t count, int32_t length, int32_t milliseconds);
+// The sorts one program offers: the standard ones, then those its build carries of its own. Fixed
+// once made.
+class AlgorithmTable {
+ public:
+  AlgorithmTable() : AlgorithmTable(std::span<const SortAlgorithm>()) {}
+  explicit AlgorithmTable(std::span<const SortAlgorithm> extra);
+  // The algorithm of that name, or nullptr.
+  const SortAlgorithm* Find(std::string_view name) const;
+  // "a, b, c": the names the options accept.
+  std::string Names() const;
 
-// Sets the room every sort's stack has beyond what its recursion needs. The testing build lowers it
-// to show that the recursion's own share is enough.
-void SetStackMargin(uint64_t bytes);
+ private:
+  std::vector<const SortAlgorithm*> algorithms_;
+};
 
-// The stack that sorting count strings, the longest of them longest characters, to depth needs.
-uint64_t StackBytesFor(const SortAlgorithm& algorithm, int32_t count, int32_t longest, int32_t depth);
+// The room every sort's stack has beyond what its recursion needs: the thread's start, the allocator
+// and the library calls below the sort.
+constexpr uint64_t kStackMargin = 8 << 20;
+
+// The stack that sorting count strings, the longest of them longest characters, to depth needs, with
+// margin bytes beyond the recursion.
+uint64_t StackBytesFor(const SortAlgorithm& algorithm, int32_t count, int32_t longest, int32_t depth,
+                       uint64_t margin);
+
+// What the recursion of a sort can hold at most, the stack it touches and the arrays of its levels,
+// for strings of at most longest characters sorted to depth. A sort that nests per character can go
+// one level deep per character of the longest string, up to the depth, and is charged for all of
+// them. The others are not: a sort that nests per string reaches its worst case only on rare
+// orders of the input, and the stack pages it does not reach cost nothing.
+uint64_t RecursionBytesFor(const SortAlgorithm& algorithm, int32_t longest, int32_t depth);
+
+// The memory guard asked, before the sort, for what its recursion can hold; raises EOutOfMemory when
+// that cannot fit.
+void EnsureRoomForRecursion(const SortAlgorithm& algorithm, int32_t longest, int32_t depth);
 
 // What the recursion of a sort can hold at most, the stack it touches and the arrays of its levels,
 // for strings of at most longest characters sorted to depth. A sort that nests per character can go

@@ -27,8 +27,6 @@ struct MachineDescription {
 
 MachineDescription DescribeMachine();
 
-// A JSON string literal, quotes included.
-std::string JsonString(std::string_view text);
 // A CSV field, quoted when it holds a comma, a quote or a line break.
 std::string CsvField(std::string_view text);
 

@@ -28,8 +28,8 @@ std::vector<TrialResult> RunTrial(const TrialSettings& settings,
     TStringList list;
     list.SetCapacity(input->Count());
     list.AddStrings(*input);
-    const uint64_t stackBytes =
-        StackBytesFor(*algorithm, list.Count(), std::max(settings.length, 0), settings.depth);
+    const uint64_t stackBytes = StackBytesFor(*algorithm, list.Count(), std::max(settings.length, 0),
+                                              settings.depth, settings.stackMargin);
     EnsureRoomForRecursion(*algorithm, std::max(settings.length, 0), settings.depth);
     const bool ownPeak = PeakMemory::Restart();
     TrialResult result{TimeSort(*algorithm, list, settings.depth, settings.direction, stackBytes), 0, ownPeak,

@@ -18,7 +18,8 @@ struct TrialSettings {
   int32_t length;
   int32_t depth;
   uint8_t direction;
-  bool check;  // verify every output
+  bool check;                           // verify every output
+  uint64_t stackMargin = kStackMargin;  // each sort's stack beyond its recursion
 };
 
 struct TrialResult {

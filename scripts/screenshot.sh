@@ -2,17 +2,18 @@
 # Takes the README's picture of the window: the real program on a virtual X display, after one
 # Ombrelis command with the listing ticked. Usage: scripts/screenshot.sh [PROGRAM] [PICTURE]
 set -euo pipefail
-cd "$(dirname "$0")/.."
+self=$(realpath "$0")
+cd "$(dirname "$self")/.."
 program=${1:-build/release/bin/Ombrelis}
 picture=${2:-docs/window.png}
 
-display_number=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_number" 2>/dev/null &
-xvfb=$!
+# The whole picture is taken on a virtual X display of its own.
+if [ "${OMBRELIS_SCREENSHOT_DISPLAY:-}" != xvfb ]; then
+  OMBRELIS_SCREENSHOT_DISPLAY=xvfb exec xvfb-run --auto-servernum \
+    "--server-args=-screen 0 1280x1024x24 -noreset" "$self" "$program" "$picture"
+fi
 ombrelis=
-trap 'kill $ombrelis $xvfb 2>/dev/null; wait; rm -f "$display_number"' EXIT
-for _ in $(seq 100); do [ -s "$display_number" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$display_number")
+trap 'kill $ombrelis 2>/dev/null; wait' EXIT
 
 QT_QPA_PLATFORM=xcb "$program" 2>/dev/null &
 ombrelis=$!

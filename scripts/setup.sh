@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6widgets6 libgl-dev qt6-svg-dev qt6-wayland
-  libicu-dev libboost-dev libtbb-dev
+  libicu-dev libboost-dev libtbb-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-utils imagemagick python3 dbus-daemon mate-settings-daemon weston xfwm4

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 
 #include "data/RandomStrings.h"
+#include "measure/ResultLine.h"
 #include "platform/SysUtils.h"
 #include "platform/Ticks.h"
 #include "sort/BucketStringSort.h"
@@ -150,7 +151,7 @@ void RunBenchmarkSteps(std::string_view sortText, TSortRoutine sortRoutine, std:
   Form1->ListBox1->Items().Clear();
   status.SetSimpleText(sortText);
   const int32_t elapsed = TimeSort(sortRoutine, depth, direction);
-  status.SetSimpleText(Format(resultFormat, {count, length, WrappingProduct(count, length), elapsed}));
+  status.SetSimpleText(ResultLine(resultFormat, count, length, elapsed));
   SetClipboardText(status.SimpleText());
   if (Form1->ckBoxAfficherTableaux->isChecked()) {
     ToggleBusyCursor();
@@ -192,14 +193,12 @@ TForm1::TForm1()
 }
 
 void TForm1::bnCreerListePuisTrierOmbrelisClick(QObject* /*Sender*/) {
-  RunBenchmarkCommand("Ombrelis en cours ...", BucketStringSort,
-                      "%d x %d caractères = %d triés par Ombrelis en %d ms (Hors affichage du résultat)");
+  RunBenchmarkCommand("Ombrelis en cours ...", BucketStringSort, ResultFormat("Ombrelis"));
 }
 
 void TForm1::bCreerListeTextePuisTrieQuickSortClick(QObject* /*Sender*/) {
-  RunBenchmarkCommand(
-      "Tri QuickSort Recursif en cours ...", PrefixQuickSort,
-      "%d x %d caractères = %d triés par QuickSort Recursif en %d ms (Hors affichage du résultat)");
+  RunBenchmarkCommand("Tri QuickSort Recursif en cours ...", PrefixQuickSort,
+                      ResultFormat("QuickSort Recursif"));
 }
 
 void RunBenchmarkCommand(std::string_view sortText, TSortRoutine sortRoutine, std::string_view resultFormat) {

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/Version.h"
+#include "testsupport/TestFolders.h"
 
 using namespace ombrelis;
 
@@ -28,6 +30,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+
+// Where a program's standard output goes.
+enum class Output {
+  File,        // a file the test reads back
+  FullDevice,  // /dev/full: every write fails for want of space
+  Closed,      // no descriptor at all
+};
 
 struct Outcome {
   int status = -1;
@@ -47,27 +56,28 @@ void WriteFile(const fs::path& path, const std::string& text) {
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // The process number keeps apart runs of the same tests from several checkouts at once.
-    dir_ = fs::path(::testing::TempDir()) /
-           ("ombrelis-cli-"s + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = FreshTestFolder(); }
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path Path(const std::string& name) const { return dir_ / name; }
 
-  // Runs a program with arguments, input as standard input and extra environment entries.
+  // Runs a program with arguments, input as standard input and extra environment entries; its
+  // standard output goes to a file unless told otherwise.
   Outcome Run(const std::string& program, const std::vector<std::string>& arguments,
-              const std::string& input = "", const std::vector<std::string>& environment = {}) const {
+              const std::string& input = "", const std::vector<std::string>& environment = {},
+              Output output = Output::File) const {
     const fs::path in = Path("stdin"), out = Path("stdout"), err = Path("stderr");
     WriteFile(in, input);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    switch (output) {
+      case Output::File:
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        break;
+      case Output::FullDevice: posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0); break;
+      case Output::Closed: posix_spawn_file_actions_addclose(&actions, 1); break;
+    }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -87,7 +97,7 @@ class CliTest : public ::testing::Test {
     int status = 0;
     waitpid(child, &status, 0);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = ReadFile(out);
+    if (output == Output::File) outcome.out = ReadFile(out);
     outcome.err = ReadFile(err);
     return outcome;
   }
@@ -232,18 +242,24 @@ TEST_F(CliTest, QuickSortOfFrenchWordsMatchesGnuSortInTheSameLocale) {
   }
   WriteFile(Path("utf8"), utf8);
   WriteFile(Path("latin1"), latin1);
+  fs::create_directories(Path("tmp"));
   for (const auto& [locale, file] :
        {std::pair{"fr_FR.UTF-8", "utf8"}, std::pair{"fr_FR.ISO-8859-1", "latin1"}}) {
     for (const char* direction : {"--stable", "--reverse"}) {
       const Outcome gnu = Run(kGnuSort, {"-s", direction, Path(file)}, "", {"LC_ALL="s + locale});
       ASSERT_EQ(gnu.status, 0) << gnu.err;
       ASSERT_EQ(gnu.err, "") << "is the locale " << locale << " installed (scripts/setup.sh)?";
-      const Outcome ours =
-          Cli({"sort", "--algorithm", "quicksort", direction, Path(file)}, "", {"LC_ALL="s + locale});
-      EXPECT_EQ(ours.status, 0) << ours.err;
-      EXPECT_EQ(ours.out, gnu.out) << locale << " " << direction;
+      // In memory, and in runs of a word or two merged by the same collation.
+      for (const char* budget : {"1G", "1b"}) {
+        const Outcome ours =
+            Cli({"sort", "--algorithm", "quicksort", "-S", budget, "-T", Path("tmp"), direction, Path(file)},
+                "", {"LC_ALL="s + locale});
+        EXPECT_EQ(ours.status, 0) << ours.err;
+        EXPECT_EQ(ours.out, gnu.out) << locale << " " << direction << " -S " << budget;
+      }
     }
   }
+  EXPECT_TRUE(fs::is_empty(Path("tmp")));
 }
 
 // Where the two collations part: ICU weighs spaces and punctuation before every letter, where the C
@@ -411,6 +427,8 @@ TEST_F(CliTest, SortGivesGnuSortsOutputOverATableOfOptions) {
   const std::string m1 = Path("m1"), m2 = Path("m2"), m3 = Path("m3");
   fs::create_directories(Path("tmp"));
   const std::string tmp = Path("tmp");
+  fs::create_directories(Path("tmp2"));
+  const std::string tmp2 = Path("tmp2");
   struct GnuCase {
     std::vector<std::string> ours;
     std::vector<std::string> gnu;
@@ -429,6 +447,7 @@ TEST_F(CliTest, SortGivesGnuSortsOutputOverATableOfOptions) {
       {{"--depth=3", "-r", mixed}, {"-s", "-r", "-t", "\x01", firstCharacters(3), mixed}},
       {{"--depth", "2", "-u", mixed}, {"-u", "-t", "\x01", firstCharacters(2), mixed}},
       {{"-S", "1K", "-T", tmp, mixed}, {"-s", mixed}},
+      {{"-S", "1K", "-T", tmp, "-T", tmp2, mixed}, {"-s", mixed}},
       {{"-S1K", "-T", tmp, "-ru", mixed}, {"-r", "-u", mixed}},
       {{"--buffer-size=2K", "-T", tmp, "--depth", "4", mixed},
        {"-s", "-t", "\x01", firstCharacters(4), mixed}},
@@ -453,7 +472,7 @@ TEST_F(CliTest, SortGivesGnuSortsOutputOverATableOfOptions) {
     EXPECT_EQ(ours.status, 0) << shown << ours.err;
     EXPECT_TRUE(ours.out == gnu.out) << shown << ": the output differs from GNU sort's";
     EXPECT_EQ(ours.err, "") << shown;
-    EXPECT_TRUE(FolderIsEmpty(tmp)) << shown << ": temporary files left";
+    EXPECT_TRUE(FolderIsEmpty(tmp) && FolderIsEmpty(tmp2)) << shown << ": temporary files left";
   }
 }
 
@@ -617,6 +636,21 @@ TEST_F(CliTest, AFullDiskGivesOneLineStatusTwoAndLeavesNothingBehind) {
   }
 }
 
+// Under a small address-space limit the reader threads of a large file cannot all start (each
+// stack is 8 MB); the sort goes on without them and ends with one clear line, not an abort.
+TEST_F(CliTest, ReaderThreadsRefusedByTheSystemEndInOneLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
+#endif
+  WriteFile(Path("empty-lines"), std::string(134'000'000, '\n'));
+  const Outcome outcome =
+      LimitedRun("ulimit -v 100000", ShellQuoted(OMBRELIS_CLI) + " sort " + ShellQuoted(Path("empty-lines")) +
+                                         " > /dev/null 2> " + ShellQuoted(Path("err")));
+  const std::string message = ReadFile(Path("err"));
+  EXPECT_EQ(outcome.status, 2) << message;
+  EXPECT_EQ(message, "ombrelis-cli sort : Mémoire insuffisante\n");
+}
+
 // A sort stopped by a signal while it reads, with runs already on disk, leaves no temporary file.
 TEST_F(CliTest, AnInterruptedSortLeavesNoTemporaryFile) {
   const fs::path fifo = Path("fifo");
@@ -724,6 +758,7 @@ TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
       {{"sort", "--check=loud"}, 2, "valeur invalide pour « --check »"},
       {{"sort", "-c", Path("readable"), Path("readable")}, 2, "ne vérifie qu'un fichier"},
       {{"sort", "--parallel=0"}, 2, "« --parallel » attend au moins 1"},
+      {{"sort", "--batch-size=1"}, 2, "« --batch-size » attend au moins 2"},
       {{"sort", "-o"}, 2, "l'option « -o » attend une valeur"},
       {{"sort", "-o", Path("no/such/dir/out")},
        2,
@@ -768,6 +803,71 @@ TEST_F(CliTest, HelpAndVersion) {
   const Outcome version = Cli({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("ombrelis-cli ") + kVersion + "\n");
+}
+
+// Output that cannot be written fails the command, whichever it is: one line and status 2, never a
+// success with the output silently lost.
+TEST_F(CliTest, OutputThatCannotBeWrittenIsReportedWithStatusTwo) {
+  const std::vector<std::string> commands[] = {
+      {"sort"},
+      {"generate", "--count", "10"},
+      {"bench", "--count", "10", "--runs", "1"},
+      {"sweep", "--from", "10", "--to", "20", "--runs", "1"},
+      {"--help"},
+      {"sort", "--help"},
+      {"bench", "--help"},
+      {"sweep", "--help"},
+      {"generate", "--help"},
+      {"--version"},
+  };
+  const std::pair<Output, std::string> outputs[] = {
+      {Output::FullDevice, "plus de place sur le périphérique"},
+      {Output::Closed, "descripteur de fichier invalide"},
+  };
+  for (const std::vector<std::string>& arguments : commands) {
+    for (const auto& [output, cause] : outputs) {
+      const Outcome outcome = Run(OMBRELIS_CLI, arguments, "b\na\n", {}, output);
+      const std::string shown = arguments.front() + " " + arguments.back() + " (" + cause + ")";
+      EXPECT_EQ(outcome.status, 2) << shown << outcome.err;
+      EXPECT_TRUE(outcome.err.starts_with("ombrelis-cli")) << shown << outcome.err;
+      EXPECT_NE(outcome.err.find(" : erreur d'écriture sur la sortie standard : " + cause), std::string::npos)
+          << shown << outcome.err;
+      EXPECT_EQ(Occurrences(outcome.err, "\n"), 1u) << shown << outcome.err;
+    }
+  }
+}
+
+// With no standard output, the files the command writes must not take its place and receive the
+// report meant for it.
+TEST_F(CliTest, AClosedOutputLeavesTheFilesWrittenIntact) {
+  const Outcome outcome =
+      Run(OMBRELIS_CLI,
+          {"bench", "--count", "10", "--runs", "2", "--json", Path("runs.json"), "--csv", Path("runs.csv")},
+          "", {}, Output::Closed);
+  EXPECT_EQ(outcome.status, 2) << outcome.err;
+  const std::string json = ReadFile(Path("runs.json"));
+  EXPECT_TRUE(nlohmann::json::accept(json)) << json;
+  const std::vector<std::string> csv = Lines(ReadFile(Path("runs.csv")));
+  ASSERT_EQ(csv.size(), 3u);
+  EXPECT_TRUE(csv[0].starts_with("algorithm,run,")) << csv[0];
+}
+
+// Failures from outside the tool's own errors (the system refusing a thread, a standard exception,
+// something thrown that is no exception at all) end the same way: one French line, status 1.
+TEST_F(CliTest, EveryOtherFailureEndsInOneLine) {
+  const ErrorCase cases[] = {
+      {{"failing-thread"},
+       1,
+       "ombrelis-cli bench : erreur du système : ressource temporairement indisponible"},
+      {{"failing-range"}, 1, "ombrelis-cli bench : erreur interne inattendue : vector::_M_range_check"},
+      {{"failing-number"}, 1, "ombrelis-cli bench : erreur interne inattendue"},
+  };
+  for (const ErrorCase& c : cases) {
+    const Outcome outcome = Run(
+        OMBRELIS_CLI_TESTING, {"bench", "--count", "10", "--runs", "1", "--algorithm", c.arguments.front()});
+    EXPECT_EQ(outcome.status, c.status) << c.arguments.front();
+    EXPECT_EQ(outcome.err, c.message + "\n");
+  }
 }
 
 // The columns a terminal gives a line of UTF-8 text: one for each character, as every character of
@@ -899,14 +999,23 @@ TEST_F(CliTest, BenchPrintsTheWindowsLineForEveryRunThenTheStatistics) {
   EXPECT_EQ(Occurrences(outcome.out, "× plus rapide que"), 3u);
   EXPECT_NE(outcome.out.find("Vérification : toutes les sorties"), std::string::npos);
 
-  const std::string json = ReadFile(Path("runs.json"));
-  EXPECT_EQ(Occurrences(json, "\"nanoseconds\": "), 12u);
-  for (const char* key : {"\"count\": 300", "\"length\": 20", "\"depth\": 5", "\"seed\": 11", "\"cpu\": ",
-                          "\"cores\": ", "\"compiler\": ", "\"build_type\": ", "\"median_ns\": "}) {
-    EXPECT_NE(json.find(key), std::string::npos) << key;
+  const nlohmann::json json = nlohmann::json::parse(ReadFile(Path("runs.json")));
+  const nlohmann::json& parameters = json.at("parameters");
+  EXPECT_EQ(parameters.at("count"), 300);
+  EXPECT_EQ(parameters.at("length"), 20);
+  EXPECT_EQ(parameters.at("depth"), 5);
+  EXPECT_EQ(parameters.at("seed"), 11);
+  EXPECT_TRUE(json.at("machine").contains("cpu") && json.at("machine").contains("cores"));
+  EXPECT_TRUE(json.contains("compiler") && json.contains("build_type"));
+  ASSERT_EQ(json.at("algorithms").size(), 4u);
+  size_t timedRuns = 0;
+  for (const nlohmann::json& algorithm : json.at("algorithms")) {
+    EXPECT_TRUE(algorithm.contains("median_ns"));
+    for (const nlohmann::json& run : algorithm.at("runs")) timedRuns += run.contains("nanoseconds");
+    // The runs after two warm-ups sort the lists of seeds 13, 14 and 15.
+    EXPECT_EQ(algorithm.at("runs").at(0).at("seed"), 13);
   }
-  // The runs after two warm-ups sort the lists of seeds 13, 14 and 15.
-  EXPECT_EQ(Occurrences(json, "\"seed\": 13}"), 4u);
+  EXPECT_EQ(timedRuns, 12u);
   const std::vector<std::string> csv = Lines(ReadFile(Path("runs.csv")));
   ASSERT_EQ(csv.size(), 13u);
   EXPECT_TRUE(csv[0].starts_with("algorithm,run,count,length,depth,direction,seed,nanoseconds,"));

@@ -1,10 +1,16 @@
-// What a copy of the tool built only for the tests adds: sorts that are wrong on purpose, to show that
-// the bench's verification catches each kind of fault, and a stack margin small enough that a deep
-// recursion would overflow it unless the stack is sized for the input.
+// A copy of the tool built only for the tests. It offers sorts that are wrong on purpose, to show
+// that the bench's verification catches each kind of fault and that every failure reaches the user
+// as one line, and a stack margin small enough that a deep recursion would overflow it unless the
+// stack is sized for the input.
 #include <algorithm>
+#include <cstddef>
+#include <span>
+#include <stdexcept>
+#include <system_error>
 #include <vector>
 
-#include "measure/Algorithms.h"
+#include "cli/Cli.h"
+#include "platform/HugePageHeap.h"
 #include "sort/BucketStringSort.h"
 #include "sort/PeerSorts.h"
 
@@ -38,17 +44,39 @@ void SortReversingTies(TStringList& list, int32_t depth, uint8_t direction) {
   for (int32_t i = 0; i < list.Count(); ++i) list.Put(i, strings[static_cast<size_t>(i)]);
 }
 
+// Fails as the standard library does when the system refuses to start a thread.
+void SortNeedingARefusedThread(TStringList&, int32_t, uint8_t) {
+  throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                          "Resource temporarily unavailable");
+}
+
+// Fails with a standard exception that carries no French text of its own.
+void SortOutOfRange(TStringList&, int32_t, uint8_t) { throw std::out_of_range("vector::_M_range_check"); }
+
+// Fails with something that is not an exception class at all.
+void SortThrowingANumber(TStringList&, int32_t, uint8_t) { throw 42; }
+
+const SortAlgorithm kFaultySorts[] = {
+    {"faulty-order", "Faux ordre", SortThenSwapFirstTwo, SortOrder::CharacterKeys, true,
+     Nesting::PerCharacter, 512},
+    {"faulty-loss", "Fausse permutation", SortThenDuplicateFirst, SortOrder::CharacterKeys, true,
+     Nesting::PerCharacter, 512},
+    {"faulty-stability", "Fausse stabilité", SortReversingTies, SortOrder::PrefixBytes, true,
+     Nesting::Shallow, 0},
+    {"failing-thread", "Fil refusé", SortNeedingARefusedThread, SortOrder::PrefixBytes, false,
+     Nesting::Shallow, 0},
+    {"failing-range", "Indice hors limites", SortOutOfRange, SortOrder::PrefixBytes, false, Nesting::Shallow,
+     0},
+    {"failing-number", "Nombre lancé", SortThrowingANumber, SortOrder::PrefixBytes, false, Nesting::Shallow,
+     0},
+};
+
 constexpr uint64_t kSmallStackMargin = 256 << 10;
 
-const bool kRegistered = [] {
-  SetStackMargin(kSmallStackMargin);
-  RegisterAlgorithm({"faulty-order", "Faux ordre", SortThenSwapFirstTwo, SortOrder::CharacterKeys, true,
-                     Nesting::PerCharacter, 512});
-  RegisterAlgorithm({"faulty-loss", "Fausse permutation", SortThenDuplicateFirst, SortOrder::CharacterKeys,
-                     true, Nesting::PerCharacter, 512});
-  RegisterAlgorithm({"faulty-stability", "Fausse stabilité", SortReversingTies, SortOrder::PrefixBytes, true,
-                     Nesting::Shallow, 0});
-  return true;
-}();
-
 }  // namespace
+
+int main(int argc, char** argv) {
+  RestartWithHugePageHeap(argv);
+  const std::span<char* const> words(argv, static_cast<size_t>(argc));
+  return RunCli(words.subspan(words.empty() ? 0 : 1), {AlgorithmTable(kFaultySorts), kSmallStackMargin});
+}

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "data/FileReplacement.h"
+#include "testsupport/TestFolders.h"
 
 using namespace ombrelis;
 
@@ -28,14 +30,7 @@ void Put(const fs::path& path, const std::string& text) { std::ofstream(path, st
 
 class FileReplacementTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // The process number keeps apart runs of the same tests from several checkouts at once.
-    dir_ = fs::path(::testing::TempDir()) /
-           (std::string("ombrelis-replace-") + info->name() + "-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = FreshTestFolder(); }
   void TearDown() override { fs::remove_all(dir_); }
 
   // The names in the folder, so that a temporary file left behind shows.
@@ -137,6 +132,21 @@ TEST_F(FileReplacementTest, ALinkKeepsPointingToTheReplacedFile) {
 
 TEST_F(FileReplacementTest, ADeviceIsWrittenDirectly) {
   EXPECT_NO_THROW(ReplaceFile("/dev/null", "discarded\n"));
+}
+
+// Through /dev/fd, the file behind a descriptor is rewritten in place: the descriptor still leads to
+// the new contents, which a rename would have put in another file.
+TEST_F(FileReplacementTest, ADescriptorsNameIsWrittenThrough) {
+  const fs::path target = dir_ / "behind-descriptor.txt";
+  Put(target, "old contents\n");
+  const int fd = open(target.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ReplaceFile("/dev/fd/" + std::to_string(fd), "new\n");
+  char bytes[16] = {};
+  EXPECT_EQ(pread(fd, bytes, sizeof bytes, 0), 4);
+  EXPECT_EQ(std::string(bytes), "new\n");
+  close(fd);
+  EXPECT_EQ(Names(), std::vector<std::string>{"behind-descriptor.txt"});
 }
 
 // A child process stopped by SIGTERM while its new file is half written leaves no temporary file, and

@@ -13,6 +13,7 @@
 
 #include "data/LineInput.h"
 #include "testsupport/StringLists.h"
+#include "testsupport/TestFolders.h"
 
 using namespace ombrelis;
 
@@ -22,12 +23,7 @@ namespace fs = std::filesystem;
 
 class LineInputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) /
-           (std::string("ombrelis-lines-") + info->name() + "-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = FreshTestFolder(); }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string File(const std::string& name, std::string_view bytes) const {

@@ -10,6 +10,7 @@
 
 #include "filesort/FileSort.h"
 #include "sort/BucketStringSort.h"
+#include "testsupport/TestFolders.h"
 
 using namespace ombrelis;
 
@@ -38,14 +39,7 @@ std::string Joined(const std::vector<std::string>& lines, char terminator) {
 
 class FileSortTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    temporary_ =
-        fs::path(::testing::TempDir()) /
-        (std::string("ombrelis-filesort-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-         "-" + std::to_string(getpid()));
-    fs::remove_all(temporary_);
-    fs::create_directories(temporary_);
-  }
+  void SetUp() override { temporary_ = FreshTestFolder(); }
   void TearDown() override { fs::remove_all(temporary_); }
 
   LineSortSettings Settings(uint64_t budget, KeyRule key = {}) const {

@@ -15,6 +15,7 @@ using namespace ombrelis;
 namespace {
 
 constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+const AlgorithmTable kAlgorithms;
 
 uint64_t PeakResidentBytes() {
   rusage usage{};
@@ -29,14 +30,14 @@ TEST(RecursionRoomDeathTest, CoversWhatTheBucketSortsDeepestRecursionTakes) {
   EXPECT_EXIT(
       {
         constexpr int32_t kLength = 500'000;
-        const SortAlgorithm& bucketSort = *FindAlgorithm("ombrelis");
+        const SortAlgorithm& bucketSort = *kAlgorithms.Find("ombrelis");
         TStringList list;
         list.Add(AnsiString(std::string(kLength - 1, 'q') + "y"));
         list.Add(AnsiString(std::string(kLength - 1, 'q') + "x"));
         const uint64_t before = PeakResidentBytes();
         RunWithStack(
-            StackBytesFor(bucketSort, 2, kLength, kMost), [&] { bucketSort.sort(list, kMost, 1); },
-            Placement::AnyProcessor);
+            StackBytesFor(bucketSort, 2, kLength, kMost, kStackMargin),
+            [&] { bucketSort.sort(list, kMost, 1); }, Placement::AnyProcessor);
         const uint64_t taken = PeakResidentBytes() - before;
         const bool sorted = list.Get(0).View().back() == 'x';
         std::exit(sorted && taken <= RecursionBytesFor(bucketSort, kLength, kMost) ? 0 : 1);
@@ -45,7 +46,7 @@ TEST(RecursionRoomDeathTest, CoversWhatTheBucketSortsDeepestRecursionTakes) {
 }
 
 TEST(RecursionRoomTest, CountsOneLevelPerCharacterUpToTheDepth) {
-  const SortAlgorithm& bucketSort = *FindAlgorithm("ombrelis");
+  const SortAlgorithm& bucketSort = *kAlgorithms.Find("ombrelis");
   EXPECT_EQ(RecursionBytesFor(bucketSort, 1000, 10), 10 * RecursionBytesFor(bucketSort, 1000, 1));
   EXPECT_EQ(RecursionBytesFor(bucketSort, 10, 1000), 10 * RecursionBytesFor(bucketSort, 1, 1000));
   EXPECT_EQ(RecursionBytesFor(bucketSort, 1000, -5), RecursionBytesFor(bucketSort, 1000, 1));
@@ -55,7 +56,7 @@ TEST(RecursionRoomTest, CountsOneLevelPerCharacterUpToTheDepth) {
 // Two strings of two billion characters each that share all but their last could take the bucket
 // sort a trillion bytes deep: refused before the work, whatever the machine.
 TEST(RecursionRoomTest, RefusesARecursionThatCannotFitAndAcceptsAnOrdinaryOne) {
-  const SortAlgorithm& bucketSort = *FindAlgorithm("ombrelis");
+  const SortAlgorithm& bucketSort = *kAlgorithms.Find("ombrelis");
   EXPECT_THROW(EnsureRoomForRecursion(bucketSort, kMost, kMost), EOutOfMemory);
   EXPECT_NO_THROW(EnsureRoomForRecursion(bucketSort, kMost, 250));
   EXPECT_NO_THROW(EnsureRoomForRecursion(bucketSort, 250, kMost));
@@ -63,8 +64,8 @@ TEST(RecursionRoomTest, RefusesARecursionThatCannotFitAndAcceptsAnOrdinaryOne) {
 
 // The QuickSort's worst case is a rare order of the input; the stack it would need is not counted.
 TEST(RecursionRoomTest, LeavesTheQuickSortUncharged) {
-  EXPECT_EQ(RecursionBytesFor(*FindAlgorithm("quicksort"), kMost, kMost), 0u);
-  EXPECT_NO_THROW(EnsureRoomForRecursion(*FindAlgorithm("quicksort"), kMost, kMost));
+  EXPECT_EQ(RecursionBytesFor(*kAlgorithms.Find("quicksort"), kMost, kMost), 0u);
+  EXPECT_NO_THROW(EnsureRoomForRecursion(*kAlgorithms.Find("quicksort"), kMost, kMost));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/RemovalOnSignal.h"
+#include "testsupport/TestFolders.h"
 
 using namespace ombrelis;
 
@@ -30,17 +31,9 @@ int SignalEnding(int signal, Body body) {
   return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
-fs::path FreshFolder(const std::string& name) {
-  // The process number keeps apart runs of the same tests from several checkouts at once.
-  const fs::path dir = fs::path(::testing::TempDir()) / (name + "-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
 TEST(RemovalOnSignalTest, EachStopSignalRemovesTheFolderOfNumberedFilesAndStillEndsTheProcess) {
   for (const int signal : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
-    const fs::path dir = FreshFolder("ombrelis-removal-" + std::to_string(signal));
+    const fs::path dir = FreshTestFolder(std::to_string(signal));
     const int ending = SignalEnding(signal, [&] {
       static RemovalOnSignal removal(dir, RemovalOnSignal::Kind::DirectoryOfNumberedFiles);
       for (int n = 0; n < 12; ++n) std::ofstream(dir / std::to_string(n)) << n;
@@ -53,7 +46,7 @@ TEST(RemovalOnSignalTest, EachStopSignalRemovesTheFolderOfNumberedFilesAndStillE
 }
 
 TEST(RemovalOnSignalTest, AForgottenPathIsLeftInPlace) {
-  const fs::path dir = FreshFolder("ombrelis-removal-forgotten");
+  const fs::path dir = FreshTestFolder();
   const fs::path file = dir / "kept";
   const int ending = SignalEnding(SIGTERM, [&] {
     std::ofstream(file) << "kept";
@@ -66,7 +59,7 @@ TEST(RemovalOnSignalTest, AForgottenPathIsLeftInPlace) {
 }
 
 TEST(RemovalOnSignalTest, AnIgnoredSignalStaysIgnored) {
-  const fs::path dir = FreshFolder("ombrelis-removal-ignored");
+  const fs::path dir = FreshTestFolder();
   const fs::path file = dir / "kept";
   const pid_t child = fork();
   if (child == 0) {

@@ -5,12 +5,12 @@ the real clipboard while the window still runs, then closes the window and expec
 end with exit code 0. With a clipboard manager, started on the display before the window, the result
 line must stay on the clipboard after the window has ended.
 
-Usage: ombrelis_e2e.py PROGRAM [CLIPBOARD_MANAGER]. Exits with 77 (skipped) when Xvfb, xdotool, xclip,
-dbus-daemon or the clipboard manager is missing."""
+Usage: xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ombrelis_e2e.py PROGRAM [CLIPBOARD_MANAGER], or
+on any X display that the test may take over, named by DISPLAY. Exits with 77 (skipped) when there is
+no display, or xdotool, xclip, xprop, xauth, dbus-daemon or the clipboard manager is missing."""
 
 import os
 import re
-import select
 import shutil
 import socket
 import struct
@@ -38,31 +38,6 @@ def wait_for(what, probe, timeout=TIMEOUT):
     raise TimeoutError(f"gave up waiting for {what}")
 
 
-def start_display(screen="1280x1024"):
-    """A new Xvfb with a screen of that size on a display number it picks itself; returns the process,
-    the display name and the pipe the number came through. The pipe stays open as long as the server
-    runs: Xvfb may write the number and its line end separately, and a write to a closed pipe would
-    end the server."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen}x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    announced = b""
-    deadline = time.monotonic() + TIMEOUT
-    while not announced.endswith(b"\n") and time.monotonic() < deadline:
-        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-        chunk = os.read(read_end, 16) if ready else b""
-        if not chunk:
-            break
-        announced += chunk
-    if not announced.endswith(b"\n"):
-        xvfb.kill()
-        os.close(read_end)
-        raise TimeoutError("Xvfb did not start")
-    return xvfb, ":" + announced.decode().strip(), read_end
-
-
 def run(display, *command):
     result = subprocess.run(command, env=dict(os.environ, DISPLAY=display), capture_output=True,
                             text=True, timeout=TIMEOUT)
@@ -85,11 +60,24 @@ def carries_an_icon(display, window):
     return run(display, "xprop", "-id", window, "_NET_WM_ICON").startswith("_NET_WM_ICON(CARDINAL) = ")
 
 
+def authorization(display):
+    """The protocol name and the cookie that the display's authority file holds for it, if any."""
+    entry = run(display, "xauth", "list", display).split()
+    if len(entry) < 3:
+        return b"", b""
+    return entry[1].encode(), bytes.fromhex(entry[2])
+
+
+def padded(data):
+    return data + b"\0" * (-len(data) % 4)
+
+
 def connect_x11(display):
-    """A raw connection to the X server, past its set-up."""
+    """A raw connection to the X server, past its set-up, authorized as the display's other clients."""
+    name, cookie = authorization(display)
     x11 = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    x11.connect(f"/tmp/.X11-unix/X{display.lstrip(':')}")
-    x11.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
+    x11.connect(f"/tmp/.X11-unix/X{display.lstrip(':').split('.')[0]}")
+    x11.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, len(name), len(cookie)) + padded(name) + padded(cookie))
     header = receive(x11, 8)
     if header[0] != 1:
         raise RuntimeError("X server refused the connection")
@@ -118,8 +106,7 @@ def ask_to_close(display, window):
 
 
 def intern_atom(x11, name):
-    padding = b"\0" * (-len(name) % 4)
-    x11.sendall(struct.pack("<BBHH2x", 16, 0, 2 + (len(name) + len(padding)) // 4, len(name)) + name + padding)
+    x11.sendall(struct.pack("<BBHH2x", 16, 0, 2 + len(padded(name)) // 4, len(name)) + padded(name))
     reply = receive(x11, 32)
     if reply[0] != 1:
         raise RuntimeError(f"X server error {reply[1]} on InternAtom")
@@ -241,12 +228,15 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     clipboard_manager = sys.argv[2] if len(sys.argv) == 3 else None
-    tools = ["Xvfb", "xdotool", "xclip", "dbus-daemon"] + ([clipboard_manager] if clipboard_manager else [])
+    display = os.environ.get("DISPLAY", "")
+    if not display:
+        print("no X display (xvfb-run gives one): skipped")
+        return SKIPPED
+    tools = ["xdotool", "xclip", "xprop", "xauth", "dbus-daemon"] + ([clipboard_manager] if clipboard_manager else [])
     if not all(shutil.which(tool) for tool in tools):
         print(f"one of {', '.join(tools)} is missing: skipped")
         return SKIPPED
     started = time.monotonic()
-    xvfb, display, announcement = start_display()
     bus, bus_address = start_session_bus()
     manager = None
     try:
@@ -257,9 +247,6 @@ def main():
         if manager:
             stop(manager)
         stop(bus)
-        xvfb.terminate()
-        xvfb.wait()
-        os.close(announcement)
     print(f"exit code {exit_code}, {time.monotonic() - started:.1f} s")
     return 0 if exit_code == 0 else 1
 

@@ -1,30 +1,24 @@
 #!/usr/bin/env python3
-"""Starts the real window on virtual X screens of common sizes, at scale factors 1 and 2, with no
-window manager and under one, and checks that the whole window, its frame included, can be seen:
-where it fits at its place (154, 312 at 96 dpi) it opens there with its 1002 x 509 client area;
-where only its place is wrong it keeps its size; where it is larger than the screen it takes the
-screen's size along that side.
+"""Starts the real window on an X display at a scale factor, with or without a window manager, and
+checks that the whole window, its frame included, can be seen: where it fits at its place (154, 312
+at 96 dpi) it opens there with its 1002 x 509 client area; where only its place is wrong it keeps its
+size and moves just far enough; where it is larger than the screen it takes the screen's size along
+that side.
 
-Usage: window_on_screen_e2e.py PROGRAM WINDOW_MANAGER. Exits with 77 (skipped) when Xvfb, xdotool,
-xprop, xwininfo, dbus-daemon or the window manager is missing."""
+Usage: xvfb-run -a -s "-screen 0 1366x768x24 -noreset" window_on_screen_e2e.py PROGRAM SCALE
+[WINDOW_MANAGER], or on any X display that the test may take over, named by DISPLAY. Exits with 77
+(skipped) when there is no display, or xdotool, xprop, xwininfo, xauth, dbus-daemon or the window
+manager is missing."""
 
 import os
 import shutil
 import subprocess
 import sys
 
-from ombrelis_e2e import (SKIPPED, ask_to_close, find_window, run, start_display, start_session_bus, stop,
-                          wait_for)
+from ombrelis_e2e import SKIPPED, ask_to_close, find_window, run, start_session_bus, stop, wait_for
 
 PLACE = (154, 312)
 CLIENT = (1002, 509)
-# Screen, scale factor, whether a window manager frames the window. The window manager takes over a
-# window as large as the screen, so the framed cases are those where the window keeps its size.
-CASES = [
-    ("1366x768", 1, False), ("1280x720", 1, False), ("1920x1080", 1, False),
-    ("1366x768", 2, False), ("1280x720", 2, False), ("1920x1080", 2, False),
-    ("1366x768", 1, True), ("1280x720", 1, True), ("1920x1080", 1, True),
-]
 
 
 def frame_extents(display, window):
@@ -35,11 +29,11 @@ def frame_extents(display, window):
     return tuple(int(value) for value in shown.split("=", 1)[1].split(","))
 
 
-def client_geometry(display, window):
-    """The client area's place on the screen and its size, as xwininfo tells them (xdotool counts the
-    frame of a reparenting window manager twice)."""
+def geometry(display, *window):
+    """A window's place on the screen and its size, as xwininfo tells them (xdotool counts the frame
+    of a reparenting window manager twice); the root window's when none is named."""
     fields = {}
-    for line in run(display, "xwininfo", "-id", window).splitlines():
+    for line in run(display, "xwininfo", *(["-id", window[0]] if window else ["-root"])).splitlines():
         if ":" in line:
             name, value = line.split(":", 1)
             fields[name.strip()] = value.strip()
@@ -53,12 +47,11 @@ def expected_span(place, length, screen_length):
     return min(max(place, 0), screen_length - length), length
 
 
-def check(case, display, bus_address, program_file, window_manager):
-    screen, scale, framed = case
-    width, height = (int(side) for side in screen.split("x"))
+def check(display, bus_address, program_file, scale, window_manager):
+    _, _, width, height = geometry(display)
     environment = dict(os.environ, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=bus_address)
     manager = None
-    if framed:
+    if window_manager:
         manager = subprocess.Popen([window_manager], env=environment, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         # As in a desktop session, the window manager runs before the program starts.
@@ -69,25 +62,25 @@ def check(case, display, bus_address, program_file, window_manager):
     try:
         window = wait_for("the main window", lambda: find_window(display, "^Tri de cha"))
         left_edge, right_edge, top_edge, bottom_edge = (
-            wait_for("the window's frame", lambda: frame_extents(display, window)) if framed else (0, 0, 0, 0))
+            wait_for("the window's frame", lambda: frame_extents(display, window)) if manager else (0, 0, 0, 0))
         want_x = expected_span(PLACE[0] * scale, CLIENT[0] * scale + left_edge + right_edge, width)
         want_y = expected_span(PLACE[1] * scale, CLIENT[1] * scale + top_edge + bottom_edge, height)
 
         def frame():
-            x, y, w, h = client_geometry(display, window)
+            x, y, w, h = geometry(display, window)
             return (x - left_edge, w + left_edge + right_edge), (y - top_edge, h + top_edge + bottom_edge)
 
         try:
             wait_for("the window's place", lambda: frame() == (want_x, want_y), timeout=10)
-            verdict = "ok"
+            verdict = "as expected"
         except TimeoutError:
             verdict = "WRONG"
         (x, w), (y, h) = frame()
-        print(f"{screen} at scale {scale}{' framed' if framed else ''}: frame {x},{y} {w}x{h}, "
-              f"expected {want_x[0]},{want_y[0]} {want_x[1]}x{want_y[1]}: {verdict}")
+        print(f"{width}x{height} at scale {scale}{' under ' + window_manager if manager else ''}: frame {x},{y} "
+              f"{w}x{h}, expected {want_x[0]},{want_y[0]} {want_x[1]}x{want_y[1]}: {verdict}")
         ask_to_close(display, window)
         program.wait(timeout=30)
-        return verdict == "ok"
+        return verdict != "WRONG"
     finally:
         stop(program)
         if manager:
@@ -95,26 +88,21 @@ def check(case, display, bus_address, program_file, window_manager):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         print(__doc__, file=sys.stderr)
         return 2
-    program_file, window_manager = sys.argv[1:]
-    tools = ["Xvfb", "xdotool", "xprop", "xwininfo", "dbus-daemon", window_manager]
-    if not all(shutil.which(tool) for tool in tools):
-        print(f"one of {', '.join(tools)} is missing: skipped")
+    program_file, scale = sys.argv[1], int(sys.argv[2])
+    window_manager = sys.argv[3] if len(sys.argv) == 4 else None
+    display = os.environ.get("DISPLAY", "")
+    tools = ["xdotool", "xprop", "xwininfo", "xauth", "dbus-daemon"] + ([window_manager] if window_manager else [])
+    if not display or not all(shutil.which(tool) for tool in tools):
+        print(f"no display, or one of {', '.join(tools)} is missing: skipped")
         return SKIPPED
-    failures = 0
-    for case in CASES:
-        xvfb, display, announcement = start_display(case[0])
-        bus, bus_address = start_session_bus()
-        try:
-            failures += not check(case, display, bus_address, program_file, window_manager)
-        finally:
-            stop(bus)
-            xvfb.terminate()
-            xvfb.wait()
-            os.close(announcement)
-    return 1 if failures else 0
+    bus, bus_address = start_session_bus()
+    try:
+        return 0 if check(display, bus_address, program_file, scale, window_manager) else 1
+    finally:
+        stop(bus)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,133 @@
+// The line writer: the bytes written are those of the strings joined with their terminators, in
+// order, whatever the number of threads that copy them, with strings written from where they lie
+// or copied, into files and pipes that take the bytes a little at a time.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "data/LineOutput.h"
+#include "testsupport/StringLists.h"
+
+using namespace ombrelis;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+std::string Joined(const Strings& texts, char terminator) {
+  std::string joined;
+  for (const std::string& text : texts) joined += text + terminator;
+  return joined;
+}
+
+Strings Random(int count, int longest, unsigned seed) {
+  std::mt19937 rng(seed);
+  Strings texts;
+  for (int i = 0; i < count; ++i) {
+    std::string text(std::uniform_int_distribution<size_t>(0, static_cast<size_t>(longest))(rng), ' ');
+    for (char& c : text) c = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng));
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// Strings around the length from which they are written from where they lie, and far beyond it.
+Strings LongAndShort() {
+  Strings texts;
+  for (const size_t length : {0, 1, 4095, 4096, 4097, 100'000, 3, 2'000'000, 0, 4096})
+    texts.push_back(std::string(length, static_cast<char>('a' + texts.size())));
+  return texts;
+}
+
+struct OutputCase {
+  const char* name;
+  Strings texts;
+  char terminator;
+};
+
+const OutputCase kCases[] = {
+    {"nothing", {}, '\n'},
+    {"one empty string", {""}, '\n'},
+    {"a few", {"b", "", "a\0c"s}, '\n'},
+    {"NUL terminated", {"x\ny", "", "z"}, '\0'},
+    {"long and short", LongAndShort(), '\n'},
+    {"many chunks", Random(60'000, 80, 3), '\n'},
+    {"many chunks with long strings", Random(3'000, 9'000, 4), '\0'},
+};
+
+class LineOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = fs::path(::testing::TempDir()) / ("ombrelis-output-" + std::to_string(getpid()));
+  }
+  void TearDown() override { fs::remove(path_); }
+
+  std::string WrittenToFile(const TStringList& list, char terminator, unsigned threads) const {
+    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0);
+    WriteStrings(list, terminator, fd, "le fichier", threads);
+    close(fd);
+    std::ostringstream bytes;
+    bytes << std::ifstream(path_, std::ios::binary).rdbuf();
+    return bytes.str();
+  }
+
+  fs::path path_;
+};
+
+TEST_F(LineOutputTest, WritesTheStringsInOrderOnAnyNumberOfThreads) {
+  for (const OutputCase& c : kCases) {
+    const TStringList list = ListOf(c.texts);
+    const std::string expected = Joined(c.texts, c.terminator);
+    for (const unsigned threads : {1u, 2u, 8u, 0u}) {
+      EXPECT_TRUE(WrittenToFile(list, c.terminator, threads) == expected)
+          << c.name << ", " << threads << " threads";
+    }
+  }
+}
+
+// A pipe takes at most its buffer at a time, so that writes end part way through the pieces.
+TEST_F(LineOutputTest, WritesWholeThroughAPipeReadSlowly) {
+  const Strings texts = Random(20'000, 300, 5);
+  const TStringList list = ListOf(texts);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::string received;
+  std::thread reader([&] {
+    char buffer[1000];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
+      received.append(buffer, static_cast<size_t>(got));
+  });
+  WriteStrings(list, '\n', ends[1], "le tube", 4);
+  close(ends[1]);
+  reader.join();
+  close(ends[0]);
+  EXPECT_TRUE(received == Joined(texts, '\n'));
+}
+
+TEST_F(LineOutputTest, AFailedWriteRaisesOneFrenchMessageNamingTheDestination) {
+  const TStringList list = ListOf(Random(50'000, 100, 6));
+  for (const unsigned threads : {1u, 4u}) {
+    const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    try {
+      WriteStrings(list, '\n', fd, "« plein »", threads);
+      ADD_FAILURE() << "no error with " << threads << " threads";
+    } catch (const OutputError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "erreur d'écriture sur « plein » : plus de place sur le périphérique");
+    }
+    close(fd);
+  }
+}
+
+}  // namespace
