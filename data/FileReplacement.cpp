@@ -138,10 +138,4 @@ void FileReplacement::ThrowWriteError(int error) const {
   throw FileWriteError("impossible d'écrire " + Quoted(target_) + " : " + SystemErrorText(error));
 }
 
-void ReplaceFile(const std::string& target, std::string_view bytes) {
-  FileReplacement replacement(target);
-  replacement.Write(bytes);
-  replacement.Commit();
-}
-
 }  // namespace ombrelis

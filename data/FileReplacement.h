@@ -32,7 +32,6 @@ class FileReplacement {
 
   // Where the new contents go.
   int Descriptor() const { return fd_; }
-  const std::string& Target() const { return target_; }
 
   // Writes all the bytes; raises FileWriteError.
   void Write(std::string_view bytes);
@@ -40,10 +39,9 @@ class FileReplacement {
   // the target then unchanged.
   void Commit();
 
+ private:
   // The message for a failure of errno's kind while writing.
   [[noreturn]] void ThrowWriteError(int error) const;
-
- private:
   void Discard();
 
   std::string target_;       // as the user named it, for messages
@@ -52,8 +50,5 @@ class FileReplacement {
   std::unique_ptr<RemovalOnSignal> removal_;
   int fd_ = -1;
 };
-
-// Replaces the whole contents of target with bytes, as above.
-void ReplaceFile(const std::string& target, std::string_view bytes);
 
 }  // namespace ombrelis

@@ -28,6 +28,13 @@ std::string Contents(const fs::path& path) {
 
 void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
+// The whole of a file's new contents through a replacement.
+void ReplaceFile(const std::string& target, std::string_view bytes) {
+  FileReplacement replacement(target);
+  replacement.Write(bytes);
+  replacement.Commit();
+}
+
 class FileReplacementTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = FreshTestFolder(); }
