@@ -26,6 +26,8 @@ constexpr size_t kBlocksPerThread = 4;
 // A group this large is split on two bytes at once rather than one.
 constexpr size_t kWideDigitItems = 1 << 17;
 constexpr size_t kPrefetchDistance = 16;
+// Fewer strings than this for each thread would cost more in starting threads than they save.
+constexpr int32_t kLeastItemsPerThread = 1 << 13;
 
 // One string of the list: eight of its characters from its group's offset on, the first in the
 // highest byte (so that comparing words compares the characters), and where the string is.
@@ -343,7 +345,8 @@ class Sorter {
 
 void ParallelStringSort(TStringList& list, int32_t depth, uint8_t direction, unsigned threads) {
   if (list.Count() < 2) return;
-  Sorter(list, depth, direction, std::max(threads, 1u)).Run();
+  const auto worthwhile = static_cast<unsigned>(std::max(1, list.Count() / kLeastItemsPerThread));
+  Sorter(list, depth, direction, std::clamp(threads, 1u, worthwhile)).Run();
 }
 
 void ParallelStringSortAllCores(TStringList& list, int32_t depth, uint8_t direction) {
