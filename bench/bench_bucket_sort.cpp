@@ -1,11 +1,17 @@
-// The bucket string sort against std::sort and std::stable_sort of the same strings by the same
-// prefix order, on the window's kind of list (1,000,000 x 250 by default), side by side in one run.
+// The bucket string sort against its former version and against std::sort and std::stable_sort of
+// the same strings by the same prefix order, on the window's kind of list, side by side in one run:
+// 1,000,000 x 250 at depths 250 and 3, and 10,000,000 x 10 at depth 10 (arguments: count, length,
+// depth).
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BaselineBucketStringSort.h"
 #include "data/RandomStrings.h"
 #include "sort/BucketStringSort.h"
 
@@ -13,16 +19,19 @@ using namespace ombrelis;
 
 namespace {
 
-constexpr int32_t kCount = 1'000'000;
-constexpr int32_t kLength = 250;
-
-const TStringList& Input() {
-  static const auto list = NewRandomStringList(kCount, kLength, 20261222);
+// The same list for every benchmark of one shape, made once.
+const TStringList& Input(const benchmark::State& state) {
+  static std::map<std::pair<int64_t, int64_t>, std::unique_ptr<TStringList>> lists;
+  auto& list = lists[{state.range(0), state.range(1)}];
+  if (!list) {
+    list = NewRandomStringList(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                               20261222);
+  }
   return *list;
 }
 
-std::vector<AnsiString> InputVector() {
-  const TStringList& list = Input();
+std::vector<AnsiString> InputVector(const benchmark::State& state) {
+  const TStringList& list = Input(state);
   std::vector<AnsiString> strings;
   strings.reserve(static_cast<size_t>(list.Count()));
   for (int32_t i = 0; i < list.Count(); ++i) strings.push_back(list.Get(i));
@@ -40,26 +49,29 @@ struct PrefixLess {
   }
 };
 
-void BM_BucketStringSort(benchmark::State& state) {
-  const auto depth = static_cast<int32_t>(state.range(0));
+using SortRoutine = void (*)(TStringList&, int32_t, uint8_t);
+
+template <SortRoutine kSort>
+void BM_Bucket(benchmark::State& state) {
+  const auto depth = static_cast<int32_t>(state.range(2));
   TStringList list;
   for (auto _ : state) {
     state.PauseTiming();
     list.Clear();
-    list.AddStrings(Input());
+    list.AddStrings(Input(state));
     state.ResumeTiming();
-    BucketStringSort(list, depth, 1);
+    kSort(list, depth, 1);
     benchmark::DoNotOptimize(list.Count());
   }
 }
 
 template <bool kStable>
 void BM_StdSort(benchmark::State& state) {
-  const PrefixLess less{static_cast<size_t>(state.range(0))};
+  const PrefixLess less{static_cast<size_t>(state.range(2))};
   std::vector<AnsiString> strings;
   for (auto _ : state) {
     state.PauseTiming();
-    strings = InputVector();
+    strings = InputVector(state);
     state.ResumeTiming();
     if constexpr (kStable)
       std::stable_sort(strings.begin(), strings.end(), less);
@@ -69,12 +81,20 @@ void BM_StdSort(benchmark::State& state) {
   }
 }
 
-void Depths(benchmark::internal::Benchmark* b) {
-  b->Arg(250)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+void Shapes(benchmark::internal::Benchmark* b) {
+  b->Args({1'000'000, 250, 250})->Args({1'000'000, 250, 3});
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+}
+
+void AllShapes(benchmark::internal::Benchmark* b) {
+  Shapes(b);
+  b->Args({10'000'000, 10, 10});
 }
 
 }  // namespace
 
-BENCHMARK(BM_BucketStringSort)->Apply(Depths);
-BENCHMARK(BM_StdSort<false>)->Name("BM_StdSort")->Apply(Depths);
-BENCHMARK(BM_StdSort<true>)->Name("BM_StdStableSort")->Apply(Depths);
+// Interleaved shape by shape, so that the two bucket sorts meet the machine in the same state.
+BENCHMARK(BM_Bucket<BucketStringSort>)->Name("BM_BucketStringSort")->Apply(AllShapes);
+BENCHMARK(BM_Bucket<BaselineBucketStringSort>)->Name("BM_BaselineBucketStringSort")->Apply(AllShapes);
+BENCHMARK(BM_StdSort<false>)->Name("BM_StdSort")->Apply(Shapes);
+BENCHMARK(BM_StdSort<true>)->Name("BM_StdStableSort")->Apply(Shapes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/LineInput.h"
 #include "platform/SysUtils.h"
 
 namespace ombrelis {
@@ -30,8 +31,30 @@ OptionSpec AlgorithmsOption(const AlgorithmTable& table, std::vector<const SortA
 }
 
 std::string AlgorithmListHelp(const AlgorithmTable& table) {
-  constexpr size_t kIndent = 2;
-  return "Algorithmes :\n" + std::string(kIndent, ' ') + Wrapped(table.Names(), kIndent) + "\n";
+  std::vector<HelpEntry> entries;
+  for (const SortAlgorithm* algorithm : table.All())
+    entries.push_back({algorithm->name, algorithm->description});
+  return HelpSection("Algorithmes :", entries);
+}
+
+OptionSpec KindOption(std::string help, std::optional<DataKind>& kind) {
+  return {"kind", 0, "K", std::move(help), [&kind](std::string_view v) {
+            const DataKindInfo* found = FindDataKind(v);
+            if (!found) {
+              std::string names;
+              for (const DataKindInfo& k : DataKinds())
+                names += (names.empty() ? "" : ", ") + std::string(k.name);
+              throw UsageError("type de données inconnu " + Quoted(v) + " (choix : " + names + ")");
+            }
+            kind = found->kind;
+          }};
+}
+
+std::string DataKindListHelp() {
+  std::vector<HelpEntry> entries;
+  for (const DataKindInfo& kind : DataKinds())
+    entries.push_back({std::string(kind.name), std::string(kind.description)});
+  return HelpSection("Types de données (--kind) :", entries);
 }
 
 OptionSpec CountOption(int32_t& count) {
@@ -49,11 +72,20 @@ OptionSpec ZeroTerminatedOption(std::string help, char& terminator) {
   return FlagOption("zero-terminated", 'z', std::move(help), [&terminator] { terminator = '\0'; });
 }
 
-MeasureOptions MeasureOptionsFor(const AlgorithmTable& table, MeasureSettings& settings, std::string runsHelp,
-                                 std::string seedHelp, std::string csvHelp) {
+MeasureOptions MeasureOptionsFor(const AlgorithmTable& table, MeasureSettings& settings,
+                                 std::string inputHelp, std::string runsHelp, std::string seedHelp,
+                                 std::string csvHelp) {
   return {
       AlgorithmsOption(table, settings.algorithms),
-      IntegerOption("length", "L", "longueur de chaque chaîne (250 par défaut)", settings.length),
+      KindOption("type des chaînes aléatoires (letters par défaut), ci-dessous", settings.kind),
+      FileOption("input", std::move(inputHelp), settings.inputFile),
+      ZeroTerminatedOption(
+          "avec --input, les chaînes du fichier finissent par NUL et non par un saut de ligne",
+          settings.terminator),
+      IntegerOption("length", "L",
+                    "longueur de chaque chaîne (250 par défaut), sauf pour words et paths, dont les chaînes "
+                    "ont leur longueur propre",
+                    settings.length),
       IntegerOption("depth", "D", "profondeur du tri (250 par défaut)", settings.depth),
       IntegerOption("runs", "R", std::move(runsHelp), settings.runs),
       SeedOption(std::move(seedHelp), settings.seed),
@@ -67,6 +99,26 @@ void CompleteMeasureSettings(const AlgorithmTable& table, const std::vector<std:
   RefuseOperands(operands);
   if (settings.algorithms.empty()) settings.algorithms = {table.Find("ombrelis")};
   if (settings.runs < 1) throw UsageError("il faut au moins un essai (--runs)");
+  if (settings.runs > kMostRuns)
+    throw UsageError("au plus " + std::to_string(kMostRuns) + " essais (--runs)");
+  if (settings.inputFile && settings.kind)
+    throw UsageError("--kind et --input ne vont pas ensemble : les chaînes viennent de l'un ou de l'autre");
+  if (!settings.inputFile && settings.terminator != '\n') throw UsageError("-z ne sert qu'avec --input");
+}
+
+ListSource MakeListSource(const MeasureSettings& settings) {
+  if (!settings.inputFile) return ListSource(settings.kind.value_or(DataKind::Letters), settings.length);
+  InputStrings input;
+  ReadStrings({*settings.inputFile}, settings.terminator, input);
+  return ListSource(std::move(input));
+}
+
+std::string ListDescription(const MeasureSettings& settings) {
+  if (settings.inputFile) return "de " + Quoted(*settings.inputFile);
+  const DataKindInfo& kind = DescribeDataKind(settings.kind.value_or(DataKind::Letters));
+  const std::string length = "de " + std::to_string(settings.length) + " caractères";
+  if (kind.kind == DataKind::Letters) return length;
+  return (kind.fixedLength ? length + " " : "") + "de type " + std::string(kind.name);
 }
 
 }  // namespace ombrelis

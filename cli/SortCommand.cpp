@@ -115,9 +115,10 @@ Check CheckKind(std::string_view value) {
                    " (diagnose-first, quiet ou silent)");
 }
 
-unsigned PositiveCount(std::string_view option, std::string_view value) {
+unsigned CountOfAtLeast(int32_t least, std::string_view option, std::string_view value) {
   const int32_t count = ParseInt32(option, value);
-  if (count < 1) throw UsageError("« --" + std::string(option) + " » attend au moins 1");
+  if (count < least)
+    throw UsageError("« --" + std::string(option) + " » attend au moins " + std::to_string(least));
   return static_cast<unsigned>(count);
 }
 
@@ -186,8 +187,9 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, cons
       {"temporary-directory", 'T', "DOSSIER", "",
        [&](std::string_view v) { settings.temporaryDirectories.emplace_back(v); }},
       {"batch-size", 0, "N", "",
-       [&](std::string_view v) { settings.filesPerMerge = PositiveCount("batch-size", v); }},
-      {"parallel", 0, "N", "", [&](std::string_view v) { settings.threads = PositiveCount("parallel", v); }},
+       [&](std::string_view v) { settings.filesPerMerge = CountOfAtLeast(2, "batch-size", v); }},
+      {"parallel", 0, "N", "",
+       [&](std::string_view v) { settings.threads = CountOfAtLeast(1, "parallel", v); }},
       {"zero-terminated", 'z', "", "", [&](std::string_view) { settings.terminator = '\0'; }},
       HelpOption(settings.help),
   };

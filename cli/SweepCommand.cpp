@@ -1,4 +1,5 @@
 // ombrelis-cli sweep: how the cost of each sort grows with the length of the list.
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -14,16 +15,19 @@
 #include "measure/Statistics.h"
 #include "measure/Trial.h"
 #include "platform/AnsiCompare.h"
+#include "platform/SysUtils.h"
 
 namespace ombrelis {
 
 namespace {
 
 constexpr const char* kHelpHead = R"(Usage : ombrelis-cli sweep [OPTION]...
-Chronomètre chaque algorithme sur des listes aléatoires de N, N×F, N×F², …
-chaînes, jusqu'à M, et écrit pour chaque algorithme et chaque nombre de chaînes
-la médiane des essais, en CSV ; à chaque nombre, tous les algorithmes trient
-les mêmes listes.
+Chronomètre chaque algorithme sur des listes de N, N×F, N×F², … chaînes,
+jusqu'à M, et écrit pour chaque algorithme et chaque nombre de chaînes la
+médiane des essais, en CSV ; à chaque nombre, tous les algorithmes trient les
+mêmes listes : aléatoires, d'un type au choix (--kind), ou les N premières
+lignes d'un fichier (--input). Le fichier de --csv et celui de --plot, et
+gnuplot, sont vérifiés avant le premier essai.
 )";
 
 struct SweepSettings {
@@ -32,21 +36,29 @@ struct SweepSettings {
   int32_t to = 1'000'000;
   int32_t factor = 2;
   std::optional<std::string> plotFile;
+  std::optional<std::string> referenceName;
+  const SortAlgorithm* reference = nullptr;
 };
 
-struct Median {
+struct CountMedian {
   int32_t count;
   double nanoseconds;
 };
 
 std::vector<OptionSpec> Options(const AlgorithmTable& table, SweepSettings& s) {
   MeasureOptions shared =
-      MeasureOptionsFor(table, s.measure, "essais par nombre de chaînes (3 par défaut)",
+      MeasureOptionsFor(table, s.measure,
+                        "mesure les N premières chaînes du fichier, une par ligne, lues comme sort les "
+                        "lit, pour chaque nombre N jusqu'à M ou jusqu'à toutes celles du fichier",
+                        "essais par nombre de chaînes (3 par défaut)",
                         "graine : l'essai k (à partir de 0) de chaque nombre trie la liste de graine "
                         "S + k (sans elle, S vient de l'horloge)",
                         "écrit le CSV dans FICHIER plutôt que sur la sortie standard");
   return {
       std::move(shared.algorithm),
+      std::move(shared.kind),
+      std::move(shared.input),
+      std::move(shared.zeroTerminated),
       IntegerOption("from", "N", "premier nombre de chaînes (1000 par défaut)", s.from),
       IntegerOption("to", "M", "plus grand nombre de chaînes (1000000 par défaut)", s.to),
       IntegerOption("factor", "F", "facteur entre deux nombres successifs, au moins 2\n(2 par défaut)",
@@ -61,6 +73,10 @@ std::vector<OptionSpec> Options(const AlgorithmTable& table, SweepSettings& s) {
                  "logarithmiques, une courbe par algorithme, en SVG ou PNG selon l'extension "
                  "(avec gnuplot :\nsudo apt-get install gnuplot-nox)",
                  s.plotFile),
+      {"reference", 0, "A",
+       "avec --plot, ajoute sous la première courbe le rapport du temps de chaque algorithme à celui "
+       "de l'algorithme A, qui doit être parmi ceux de --algorithm",
+       [&s](std::string_view v) { s.referenceName = std::string(v); }},
       std::move(shared.help),
   };
 }
@@ -72,48 +88,68 @@ void CompleteSettings(const AlgorithmTable& table, const std::vector<std::string
   if (s.to < s.from) throw UsageError("--to doit être au moins égal à --from");
   if (s.factor < 2) throw UsageError("le facteur doit être au moins 2 (--factor)");
   if (s.plotFile) CheckPlotFile(*s.plotFile);
+  if (s.referenceName) {
+    if (!s.plotFile) throw UsageError("--reference ne sert qu'avec --plot");
+    const auto& algorithms = s.measure.algorithms;
+    const auto found = std::find_if(algorithms.begin(), algorithms.end(),
+                                    [&](const SortAlgorithm* a) { return a->name == *s.referenceName; });
+    if (found == algorithms.end())
+      throw UsageError("l'algorithme de référence " + Quoted(*s.referenceName) +
+                       " doit être dans --algorithm");
+    s.reference = *found;
+  }
 }
 
-std::vector<int32_t> Counts(const SweepSettings& s) {
+// N, N×F, … up to M, and for a file up to the strings it has, which make the last count when M is
+// beyond them.
+std::vector<int32_t> Counts(const SweepSettings& s, const ListSource& source) {
+  const int32_t most = s.measure.inputFile ? std::min(s.to, source.FileCount()) : s.to;
+  if (s.from > most)
+    throw Exception("le fichier " + Quoted(*s.measure.inputFile) + " n'a que " + std::to_string(most) +
+                    " chaînes, moins que --from");
   std::vector<int32_t> counts;
-  for (int64_t count = s.from; count <= s.to; count *= s.factor)
+  for (int64_t count = s.from; count <= most; count *= s.factor)
     counts.push_back(static_cast<int32_t>(count));
+  if (s.measure.inputFile && most == source.FileCount() && counts.back() < most) counts.push_back(most);
   return counts;
 }
 
 // Medians of each algorithm at each count, in the order of the settings' algorithms.
-std::vector<std::vector<Median>> Measure(const SweepSettings& s, int64_t seed, uint64_t stackMargin) {
+std::vector<std::vector<CountMedian>> Measure(const SweepSettings& s, const ListSource& source,
+                                              const std::vector<int32_t>& counts, int64_t seed,
+                                              uint64_t stackMargin) {
   const MeasureSettings& m = s.measure;
-  std::vector<std::vector<Median>> medians(m.algorithms.size());
-  const auto trial = [&](int32_t count) {
-    return TrialSettings{count, m.length, m.depth, 1, false, stackMargin};
-  };
+  std::vector<std::vector<CountMedian>> medians(m.algorithms.size());
+  const TrialSettings trial{m.depth, 1, false, stackMargin};
   Progress progress;
   // One trial that is not counted, so that the first count does not pay for the process's first steps.
   progress.Show("échauffement ...");
-  RunTrial(trial(s.from), m.algorithms, seed);
-  for (const int32_t count : Counts(s)) {
+  RunTrial(trial, m.algorithms, source.ListFor(counts.front(), seed));
+  for (const int32_t count : counts) {
     std::vector<std::vector<double>> times(m.algorithms.size());
     for (int32_t k = 0; k < m.runs; ++k) {
       progress.Show(std::to_string(count) + " chaînes, essai " + std::to_string(k + 1) + "/" +
                     std::to_string(m.runs) + " ...");
-      const auto results = RunTrial(trial(count), m.algorithms, seed + k);
+      const auto results = RunTrial(trial, m.algorithms, source.ListFor(count, seed + k));
       for (size_t a = 0; a < results.size(); ++a)
         times[a].push_back(static_cast<double>(results[a].timing.nanoseconds));
     }
-    for (size_t a = 0; a < times.size(); ++a) medians[a].push_back({count, Summarize(times[a]).median});
+    for (size_t a = 0; a < times.size(); ++a) medians[a].push_back({count, Median(times[a])});
   }
   return medians;
 }
 
 void WriteCsv(std::ostream& out, const MeasureSettings& m, int64_t seed,
-              const std::vector<std::vector<Median>>& medians) {
-  out << "algorithm,count,length,depth,runs,seed,median_ns,ns_per_string\n";
+              const std::vector<std::vector<CountMedian>>& medians) {
+  const DataKindInfo* kind = m.inputFile ? nullptr : &DescribeDataKind(m.kind.value_or(DataKind::Letters));
+  const std::string length = kind && kind->fixedLength ? std::to_string(m.length) : "";
+  out << "algorithm,count,length,depth,runs,seed,median_ns,ns_per_string,kind,input\n";
   for (size_t a = 0; a < medians.size(); ++a) {
-    for (const Median& median : medians[a]) {
-      out << m.algorithms[a]->name << "," << median.count << "," << m.length << "," << m.depth << ","
-          << m.runs << "," << seed << "," << static_cast<int64_t>(median.nanoseconds) << ","
-          << median.nanoseconds / median.count << "\n";
+    for (const CountMedian& median : medians[a]) {
+      out << m.algorithms[a]->name << "," << median.count << "," << length << "," << m.depth << "," << m.runs
+          << "," << (m.inputFile ? "" : std::to_string(seed)) << ","
+          << static_cast<int64_t>(median.nanoseconds) << "," << median.nanoseconds / median.count << ","
+          << (kind ? kind->name : "") << "," << CsvField(m.inputFile.value_or("")) << "\n";
     }
   }
 }
@@ -125,19 +161,42 @@ std::string CurveTitle(const SortAlgorithm& algorithm) {
   return algorithm.name + " (collation " + (locale.empty() ? "C" : locale) + ")";
 }
 
-void Plot(const SweepSettings& s, const std::vector<std::vector<Median>>& medians) {
-  const MeasureSettings& m = s.measure;
-  std::vector<Curve> curves;
+Panel TimePanel(const SweepSettings& s, const std::vector<std::vector<CountMedian>>& medians) {
+  Panel panel{"Temps par chaîne (ns)", {}};
   for (size_t a = 0; a < medians.size(); ++a) {
-    Curve curve{CurveTitle(*m.algorithms[a]), {}};
-    for (const Median& median : medians[a])
+    Curve curve{CurveTitle(*s.measure.algorithms[a]), {}};
+    for (const CountMedian& median : medians[a])
       curve.points.emplace_back(median.count, median.nanoseconds / median.count);
-    curves.push_back(std::move(curve));
+    panel.curves.push_back(std::move(curve));
   }
-  const std::string title = "Temps de tri par chaîne : chaînes de " + std::to_string(m.length) +
-                            " caractères, profondeur " + std::to_string(m.depth) + ", médiane de " +
-                            std::to_string(m.runs) + " essai" + (m.runs > 1 ? "s" : "");
-  DrawLogLogPlot({*s.plotFile, title, "Nombre de chaînes", "Temps par chaîne (ns)"}, curves);
+  return panel;
+}
+
+Panel RatioPanel(const SweepSettings& s, const std::vector<std::vector<CountMedian>>& medians) {
+  const auto& algorithms = s.measure.algorithms;
+  const size_t reference =
+      static_cast<size_t>(std::find(algorithms.begin(), algorithms.end(), s.reference) - algorithms.begin());
+  Panel panel{"Temps / temps de " + s.reference->name, {}};
+  for (size_t a = 0; a < medians.size(); ++a) {
+    Curve curve{CurveTitle(*algorithms[a]), {}};
+    for (size_t i = 0; i < medians[a].size(); ++i) {
+      const double base = medians[reference][i].nanoseconds;
+      if (base > 0 && medians[a][i].nanoseconds > 0)
+        curve.points.emplace_back(medians[a][i].count, medians[a][i].nanoseconds / base);
+    }
+    panel.curves.push_back(std::move(curve));
+  }
+  return panel;
+}
+
+void Plot(PlotFile& plot, const SweepSettings& s, const std::vector<std::vector<CountMedian>>& medians) {
+  const MeasureSettings& m = s.measure;
+  const std::string title = "Temps de tri par chaîne : chaînes " + ListDescription(m) + ", profondeur " +
+                            std::to_string(m.depth) + ", médiane de " + std::to_string(m.runs) + " essai" +
+                            (m.runs > 1 ? "s" : "");
+  PlotSpec spec{title, "Nombre de chaînes", {TimePanel(s, medians)}};
+  if (s.reference) spec.panels.push_back(RatioPanel(s, medians));
+  plot.Draw(spec);
 }
 
 }  // namespace
@@ -147,15 +206,21 @@ int RunSweepCommand(std::span<char* const> arguments, const CliConfiguration& co
   const std::vector<OptionSpec> options = Options(configuration.algorithms, s);
   CompleteSettings(configuration.algorithms, ParseOptions(arguments, options), s);
   if (s.measure.help) {
-    std::cout << HelpText(kHelpHead, options, {AlgorithmListHelp(configuration.algorithms)});
+    std::cout << HelpText(kHelpHead, options,
+                          {AlgorithmListHelp(configuration.algorithms), DataKindListHelp()});
     return 0;
   }
   KeepAllocatorMemoryBetweenTrials();
-  EnsureRoomForTrials(Counts(s).back(), s.measure.length);
+  const ListSource source = MakeListSource(s.measure);
+  const std::vector<int32_t> counts = Counts(s, source);
+  source.EnsureRoomForTrials(counts.back());
+  // Every output is made ready before the first trial, so that none is found wanting at the end.
   std::optional<OutputFile> csv;
   if (s.measure.csvFile) csv.emplace(*s.measure.csvFile);
+  std::optional<PlotFile> plot;
+  if (s.plotFile) plot.emplace(*s.plotFile);
   const int64_t seed = s.measure.seed ? *s.measure.seed : SeedFromClock();
-  const auto medians = Measure(s, seed, configuration.stackMargin);
+  const auto medians = Measure(s, source, counts, seed, configuration.stackMargin);
   if (csv) {
     WriteCsv(csv->Stream(), s.measure, seed, medians);
     csv->Close();
@@ -163,7 +228,7 @@ int RunSweepCommand(std::span<char* const> arguments, const CliConfiguration& co
     WriteCsv(std::cout, s.measure, seed, medians);
     std::cout.flush();
   }
-  if (s.plotFile) Plot(s, medians);
+  if (plot) Plot(*plot, s, medians);
   return 0;
 }
 

@@ -205,6 +205,14 @@ int32_t SharedPrefixLength(int32_t length) {
   return static_cast<int32_t>(int64_t{std::max(length, 0)} * 9 / 10);
 }
 
+int32_t LongestOf(DataKind kind, int32_t length) {
+  switch (kind) {
+    case DataKind::Words: return SystemWords().longest;
+    case DataKind::Paths: return kLongestPath;
+    default: return std::max(length, 0);
+  }
+}
+
 WordListMissing::WordListMissing()
     : Exception(std::string("la liste de mots ") + kWordListFile +
                 " est introuvable ou vide ; pour l'installer : sudo apt-get install wamerican") {}

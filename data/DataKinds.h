@@ -44,6 +44,10 @@ int32_t SharedPrefixLength(int32_t length);
 // How many distinct strings a few-distinct list holds at most.
 constexpr int32_t kDistinctStrings = 100;
 
+// The greatest length a string of that kind can have, for the kinds of fixed length the one asked
+// for. For words it reads the word list, which raises WordListMissing when there is none.
+int32_t LongestOf(DataKind kind, int32_t length);
+
 // The word list cannot be read.
 class WordListMissing : public Exception {
  public:

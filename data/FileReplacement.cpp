@@ -61,13 +61,19 @@ int CreateBeside(const std::string& destination, const struct stat* replaced, st
   return -1;
 }
 
+// /dev/stdout and the like name a descriptor the caller already has: what it leads to is written
+// directly, never replaced behind the caller's back.
+bool NamesAnOpenDescriptor(const std::string& target) {
+  return target.starts_with("/dev/") || target.starts_with("/proc/");
+}
+
 }  // namespace
 
 FileReplacement::FileReplacement(const std::string& target)
     : target_(target), destination_(ResolvedDestination(target)) {
   struct stat existing {};
   const bool exists = stat(destination_.c_str(), &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) {
+  if (exists && (!S_ISREG(existing.st_mode) || NamesAnOpenDescriptor(target_))) {
     fd_ = open(destination_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd_ < 0) ThrowWriteError(errno);
     return;
@@ -130,12 +136,6 @@ void FileReplacement::Commit() {
 
 void FileReplacement::ThrowWriteError(int error) const {
   throw FileWriteError("impossible d'écrire " + Quoted(target_) + " : " + SystemErrorText(error));
-}
-
-void ReplaceFile(const std::string& target, std::string_view bytes) {
-  FileReplacement replacement(target);
-  replacement.Write(bytes);
-  replacement.Commit();
 }
 
 }  // namespace ombrelis

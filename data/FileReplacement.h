@@ -3,7 +3,8 @@
 // then renamed over it: whoever reads the file sees the old contents or the new ones, never a part,
 // and a failure at any step leaves the old file as it was and removes the temporary one (also when a
 // signal ends the process). A symbolic link keeps pointing to the file it names, which is replaced;
-// a target that is not a regular file (a terminal, /dev/null, a pipe) is written directly.
+// a target that is not a regular file (a terminal, /dev/null, a pipe), or that names a descriptor
+// (/dev/stdout), is written directly.
 
 #include <memory>
 #include <string>
@@ -31,7 +32,6 @@ class FileReplacement {
 
   // Where the new contents go.
   int Descriptor() const { return fd_; }
-  const std::string& Target() const { return target_; }
 
   // Writes all the bytes; raises FileWriteError.
   void Write(std::string_view bytes);
@@ -39,10 +39,9 @@ class FileReplacement {
   // the target then unchanged.
   void Commit();
 
+ private:
   // The message for a failure of errno's kind while writing.
   [[noreturn]] void ThrowWriteError(int error) const;
-
- private:
   void Discard();
 
   std::string target_;       // as the user named it, for messages
@@ -51,8 +50,5 @@ class FileReplacement {
   std::unique_ptr<RemovalOnSignal> removal_;
   int fd_ = -1;
 };
-
-// Replaces the whole contents of target with bytes, as above.
-void ReplaceFile(const std::string& target, std::string_view bytes);
 
 }  // namespace ombrelis

@@ -37,6 +37,8 @@ constexpr size_t kSampleBytes = 64 << 10;
 constexpr unsigned kReservedFiles = 6;
 constexpr unsigned kMostFilesPerMerge = 128;
 constexpr int32_t kMostLinesPerRun = std::numeric_limits<int32_t>::max() - 1;
+// How many lines ahead a run's writing asks for the characters.
+constexpr int32_t kPrefetchDistance = 16;
 
 uint64_t LineFootprint(size_t length) {
   constexpr size_t kLongest = std::numeric_limits<int32_t>::max();
@@ -374,10 +376,16 @@ class RunMaker {
     const size_t run = runs_.Create();
     RunOutput file(runs_, run);
     LineWriter writer(file.Sink(), settings_.terminator, StreamBufferBytes(settings_));
-    for (int32_t i = 0; i < list_.Count(); ++i) {
-      const std::string_view line = list_.Get(i).View();
-      if (!settings_.unique || i == 0 || !SameKey(list_.Get(i - 1).View(), line, settings_.key))
-        writer.Put(line);
+    // Each string is released once written, while its memory is still in the cache; the strings
+    // ahead are asked for early, since the sorted order leaves them scattered.
+    const int32_t count = list_.Count();
+    AnsiString previous;
+    for (int32_t i = 0; i < count; ++i) {
+      if (i + kPrefetchDistance < count) list_.Get(i + kPrefetchDistance).Prefetch();
+      AnsiString line = list_.Take(i);
+      if (!settings_.unique || i == 0 || !SameKey(previous.View(), line.View(), settings_.key))
+        writer.Put(line.View());
+      previous = std::move(line);
     }
     writer.Flush();
     file.Close();

@@ -108,7 +108,6 @@ class LineReader {
   LineReader(LineSource& source, char terminator, size_t bufferBytes);
   // The next line, valid until the next call; false at the end, when the source is released.
   bool Next(std::string_view& line);
-  LineSource& Source() const { return source_; }
 
  private:
   void Fill();

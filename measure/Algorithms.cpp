@@ -28,16 +28,26 @@ constexpr uint64_t kFrameGrowth = 1;
 constexpr uint64_t kArraysPerLevel = 128;
 
 const SortAlgorithm kStandardAlgorithms[] = {
-    {"ombrelis", "Ombrelis", BucketStringSort, SortOrder::CharacterKeys, true, Nesting::PerCharacter, 512},
-    {"quicksort", "QuickSort Recursif", PrefixQuickSort, SortOrder::Collation, false, Nesting::PerString,
-     256},
-    {"std-sort", "std::sort", StdSortByPrefix, SortOrder::PrefixBytes, false, Nesting::Shallow, 0},
+    {"ombrelis", "Ombrelis", BucketStringSort, SortOrder::CharacterKeys, true, Nesting::PerCharacter, 512,
+     nullptr, "le tri par paquets de la fenêtre : 256 paquets par caractère, stable"},
+    {"quicksort", "QuickSort Recursif", PrefixQuickSort, SortOrder::Collation, false, Nesting::PerString, 256,
+     nullptr, "le QuickSort de la fenêtre, qui compare les préfixes dans la collation de la langue"},
+    {"std-sort", "std::sort", StdSortByPrefix, SortOrder::PrefixBytes, false, Nesting::Shallow, 0, nullptr,
+     "std::sort de la bibliothèque standard (introsort), par octets"},
     {"std-stable-sort", "std::stable_sort", StdStableSortByPrefix, SortOrder::PrefixBytes, true,
-     Nesting::Shallow, 0},
+     Nesting::Shallow, 0, nullptr, "std::stable_sort (tri fusion), par octets, stable"},
     {"multikey-quicksort", "Multikey QuickSort", MultikeyQuickSort, SortOrder::PrefixBytes, false,
-     Nesting::Shallow, 0},
+     Nesting::Shallow, 0, nullptr, "QuickSort à trois voies caractère par caractère (Bentley et Sedgewick)"},
     {"ombrelis-parallel", "Ombrelis parallèle", ParallelStringSortAllCores, SortOrder::CharacterKeys, true,
-     Nesting::Shallow, 0, ParallelStringSort},
+     Nesting::Shallow, 0, ParallelStringSort,
+     "le tri par paquets réparti sur tous les processeurs, même ordre qu'ombrelis, stable"},
+    {"boost-string-sort", "Boost string_sort", BoostStringSort, SortOrder::PrefixBytes, false,
+     Nesting::PerCharacter, 256, nullptr,
+     "boost::sort::spreadsort::string_sort : paquets par caractère, puis comparaisons pour les petits "
+     "groupes"},
+    {"std-sort-parallel", "std::sort parallèle", ParallelStdSort, SortOrder::PrefixBytes, false,
+     Nesting::Shallow, 0, ParallelStdSortOnThreads,
+     "std::sort avec std::execution::par, sur tous les processeurs (oneTBB)"},
 };
 
 }  // namespace

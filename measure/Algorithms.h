@@ -32,6 +32,7 @@ struct SortAlgorithm {
   // For a routine that runs on several threads: the same sort on a given number of them, the
   // caller's included; sort itself takes every processor the process may use.
   void (*sortOnThreads)(TStringList& list, int32_t depth, uint8_t direction, unsigned threads) = nullptr;
+  std::string description = {};  // what the help says of it, in French
 };
 
 // The sorts every build offers, in the order the help lists them.
@@ -47,6 +48,8 @@ class AlgorithmTable {
   const SortAlgorithm* Find(std::string_view name) const;
   // "a, b, c": the names the options accept.
   std::string Names() const;
+  // Every algorithm, in the order the help lists them.
+  std::span<const SortAlgorithm* const> All() const { return algorithms_; }
 
  private:
   std::vector<const SortAlgorithm*> algorithms_;
@@ -60,17 +63,6 @@ constexpr uint64_t kStackMargin = 8 << 20;
 // margin bytes beyond the recursion.
 uint64_t StackBytesFor(const SortAlgorithm& algorithm, int32_t count, int32_t longest, int32_t depth,
                        uint64_t margin);
-
-// What the recursion of a sort can hold at most, the stack it touches and the arrays of its levels,
-// for strings of at most longest characters sorted to depth. A sort that nests per character can go
-// one level deep per character of the longest string, up to the depth, and is charged for all of
-// them. The others are not: a sort that nests per string reaches its worst case only on rare
-// orders of the input, and the stack pages it does not reach cost nothing.
-uint64_t RecursionBytesFor(const SortAlgorithm& algorithm, int32_t longest, int32_t depth);
-
-// The memory guard asked, before the sort, for what its recursion can hold; raises EOutOfMemory when
-// that cannot fit.
-void EnsureRoomForRecursion(const SortAlgorithm& algorithm, int32_t longest, int32_t depth);
 
 // What the recursion of a sort can hold at most, the stack it touches and the arrays of its levels,
 // for strings of at most longest characters sorted to depth. A sort that nests per character can go

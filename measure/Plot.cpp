@@ -1,5 +1,6 @@
 #include "measure/Plot.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -43,31 +44,54 @@ std::string GnuplotQuoted(const std::string& text) {
   return quoted + "'";
 }
 
-std::string Script(const PlotSpec& spec, const std::vector<Curve>& curves) {
+bool IsPng(const std::string& file) { return LowerExtension(file) == "png"; }
+
+std::string Terminal(bool png, size_t panels) {
+  const int height = panels > 1 ? 1000 : 650;
+  if (png) return "set terminal pngcairo size 1000," + std::to_string(height) + " font 'DejaVu Sans,11'\n";
+  return "set terminal svg size 1000," + std::to_string(height) +
+         " dynamic font 'DejaVu Sans,12' background rgb 'white'\n";
+}
+
+void WritePanel(std::ostringstream& script, const Panel& panel, size_t first) {
+  script << "set ylabel " << GnuplotQuoted(panel.yLabel) << " noenhanced\nplot ";
+  for (size_t k = 0; k < panel.curves.size(); ++k) {
+    script << (k ? ", " : "") << "$curve" << first + k << " using 1:2 with linespoints linewidth 2 pointtype "
+           << 5 + k << " title " << GnuplotQuoted(panel.curves[k].title) << " noenhanced";
+  }
+  script << "\n";
+}
+
+// The picture goes to gnuplot's standard output, which is the file that will replace the target.
+std::string Script(bool png, const PlotSpec& spec) {
   std::ostringstream script;
   script.precision(10);
-  const bool png = LowerExtension(spec.file) == "png";
-  script << "set encoding utf8\n"
-         << (png ? "set terminal pngcairo size 1000,650 font 'DejaVu Sans,11'\n"
-                 : "set terminal svg size 1000,650 dynamic font 'DejaVu Sans,12' background rgb 'white'\n")
-         << "set output " << GnuplotQuoted(spec.file) << "\n"
-         << "set title " << GnuplotQuoted(spec.title) << " noenhanced\n"
-         << "set xlabel " << GnuplotQuoted(spec.xLabel) << " noenhanced\n"
-         << "set ylabel " << GnuplotQuoted(spec.yLabel) << " noenhanced\n"
-         << "set logscale xy\nset autoscale xfix\nset offsets graph 0.02, graph 0.02, 0, 0\n"
-         << "set grid xtics ytics mxtics mytics\nset key top left box opaque\n"
-         << "set format x '%.0s%c'\n";
-  for (size_t k = 0; k < curves.size(); ++k) {
-    script << "$curve" << k << " << EOD\n";
-    for (const auto& [x, y] : curves[k].points) script << x << " " << y << "\n";
-    script << "EOD\n";
+  script
+      << "set encoding utf8\n"
+      << Terminal(png, spec.panels.size()) << "set xlabel " << GnuplotQuoted(spec.xLabel) << " noenhanced\n"
+      << "set logscale xy\nset autoscale xfix\nset offsets graph 0.02, graph 0.02, graph 0.03, graph 0.03\n"
+      << "set grid xtics ytics mxtics mytics\nset key top left box opaque\n"
+      << "set format x '%.0s%c'\n";
+  size_t curve = 0;
+  for (const Panel& panel : spec.panels) {
+    for (const Curve& c : panel.curves) {
+      script << "$curve" << curve++ << " << EOD\n";
+      for (const auto& [x, y] : c.points) script << x << " " << y << "\n";
+      script << "EOD\n";
+    }
   }
-  script << "plot ";
-  for (size_t k = 0; k < curves.size(); ++k) {
-    script << (k ? ", " : "") << "$curve" << k << " using 1:2 with linespoints linewidth 2 pointtype "
-           << 5 + k << " title " << GnuplotQuoted(curves[k].title) << " noenhanced";
+  if (spec.panels.size() > 1) {
+    script << "set multiplot layout " << spec.panels.size() << ",1 title " << GnuplotQuoted(spec.title)
+           << " noenhanced\n";
+  } else {
+    script << "set title " << GnuplotQuoted(spec.title) << " noenhanced\n";
   }
-  script << "\nset output\n";
+  curve = 0;
+  for (const Panel& panel : spec.panels) {
+    WritePanel(script, panel, curve);
+    curve += panel.curves.size();
+  }
+  if (spec.panels.size() > 1) script << "unset multiplot\n";
   return script.str();
 }
 
@@ -81,13 +105,20 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
-// Runs gnuplot with script on its standard input and returns its exit status.
-int RunGnuplot(const std::string& script) {
+// Runs gnuplot with script on its standard input and output as its standard output (/dev/null when
+// it is -1, and its messages too), and returns its exit status.
+int RunGnuplot(const std::string& script, int output) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) throw Exception("impossible de lancer gnuplot : " + SystemErrorText(errno));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+  if (output >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
   posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
   char program[] = "gnuplot";
@@ -129,14 +160,23 @@ void CheckPlotFile(const std::string& file) {
 
 GnuplotMissing::GnuplotMissing()
     : Exception(
-          "gnuplot est introuvable, la courbe n'a pas été tracée ; pour l'installer : "
+          "gnuplot est introuvable, il trace la courbe de --plot ; pour l'installer : "
           "sudo apt-get install gnuplot-nox") {}
 
-void DrawLogLogPlot(const PlotSpec& spec, const std::vector<Curve>& curves) {
-  const int status = RunGnuplot(Script(spec, curves));
+PlotFile::PlotFile(const std::string& file) : file_(file), replacement_(file) {
+  const bool png = IsPng(file);
+  if (RunGnuplot(Terminal(png, 1), -1) != 0) {
+    throw Exception(std::string("gnuplot ne sait pas tracer de fichier ") + (png ? "PNG" : "SVG") + ", " +
+                    Quoted(file) + " ne peut pas être tracé");
+  }
+}
+
+void PlotFile::Draw(const PlotSpec& spec) {
+  const int status = RunGnuplot(Script(IsPng(file_), spec), replacement_.Descriptor());
   if (status != 0)
-    throw Exception("gnuplot a échoué (code " + std::to_string(status) + "), « " + spec.file +
-                    " » n'a pas été tracé");
+    throw Exception("gnuplot a échoué (code " + std::to_string(status) + "), " + Quoted(file_) +
+                    " n'a pas été tracé");
+  replacement_.Commit();
 }
 
 }  // namespace ombrelis

@@ -1,9 +1,11 @@
 #pragma once
-// Curves drawn by gnuplot into an SVG or PNG file, chosen by the file's extension.
+// Curves drawn by gnuplot into an SVG or PNG file, chosen by the file's extension: one graph, or
+// several stacked over the same x axis.
 
 #include <string>
 #include <vector>
 
+#include "data/FileReplacement.h"
 #include "platform/Exceptions.h"
 
 namespace ombrelis {
@@ -13,14 +15,20 @@ struct Curve {
   std::vector<std::pair<double, double>> points;  // x, y
 };
 
-struct PlotSpec {
-  std::string file;
-  std::string title;
-  std::string xLabel;
+// One graph: its curves against the shared x axis.
+struct Panel {
   std::string yLabel;
+  std::vector<Curve> curves;
 };
 
-// Refuses, as a usage error, a file name gnuplot could not be given or an extension it cannot draw.
+// Every axis is logarithmic; the panels are stacked from top to bottom.
+struct PlotSpec {
+  std::string title;
+  std::string xLabel;
+  std::vector<Panel> panels;
+};
+
+// Refuses, as a usage error, a file name with a line break or an extension gnuplot cannot draw.
 void CheckPlotFile(const std::string& file);
 
 // gnuplot is not installed.
@@ -29,8 +37,19 @@ class GnuplotMissing : public Exception {
   GnuplotMissing();
 };
 
-// Draws the curves on logarithmic axes, one line each. gnuplot gets its script on standard input,
-// without a shell.
-void DrawLogLogPlot(const PlotSpec& spec, const std::vector<Curve>& curves);
+// A picture to draw once the measurement is done. Made before it, so that a file that cannot be
+// written and a gnuplot that is missing or cannot draw that format are reported before any work.
+// gnuplot gets its script on standard input, without a shell, and writes the picture into a file
+// beside the target that replaces it only once drawn whole: the picture never reaches this
+// program's standard output, and a failed drawing leaves the previous file as it was.
+class PlotFile {
+ public:
+  explicit PlotFile(const std::string& file);
+  void Draw(const PlotSpec& spec);
+
+ private:
+  std::string file_;
+  FileReplacement replacement_;
+};
 
 }  // namespace ombrelis

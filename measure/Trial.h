@@ -1,6 +1,6 @@
 #pragma once
-// One trial of a measurement: a new random list of the window's kind, sorted by each algorithm in
-// turn, each time from the same unsorted list, timing only the sorts.
+// One trial of a measurement: one list, sorted by each algorithm in turn, each time from a fresh copy
+// of the same unsorted list, timing only the sorts.
 
 #include <cstdint>
 #include <optional>
@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "measure/Algorithms.h"
+#include "measure/ListSource.h"
 #include "measure/Measurement.h"
 
 namespace ombrelis {
 
 struct TrialSettings {
-  int32_t count;
-  int32_t length;
   int32_t depth;
   uint8_t direction;
   bool check;                           // verify every output
@@ -29,17 +28,13 @@ struct TrialResult {
   std::optional<std::string> fault;  // with check: what is wrong with the output
 };
 
-// The list of a trial is made from seed, so that the same seed gives the same list.
 std::vector<TrialResult> RunTrial(const TrialSettings& settings,
-                                  std::span<const SortAlgorithm* const> algorithms, int64_t seed);
+                                  std::span<const SortAlgorithm* const> algorithms, const TrialList& list);
 
 // Each sort runs on a thread of its own, whose arena glibc would otherwise hand back to the system
 // after each sort and fill again with fresh pages at the next: a cost of the measurement, not of
 // the sort. Keeping freed memory makes every trial find the allocator as a long-running program has it.
 void KeepAllocatorMemoryBetweenTrials();
-
-// Raises EOutOfMemory before any trial when a list of count strings and its sorting cannot fit.
-void EnsureRoomForTrials(int32_t count, int32_t length);
 
 // A seed taken from the clock, for measurements that are not asked to be repeatable. It lies within
 // what --seed accepts, so that a run can be repeated with the seed it reports.

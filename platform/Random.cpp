@@ -14,7 +14,7 @@ namespace ombrelis {
 namespace {
 
 constexpr int kLanes = 4;
-constexpr int kBlockSlices = 16;
+constexpr int kBlockSlices = kRandomBlockSlices;
 
 }  // namespace
 

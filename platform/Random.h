@@ -1,15 +1,19 @@
 #pragma once
-// The process-wide pseudo-random generator: four xoshiro256** lanes advanced together, the first
-// seeded through SplitMix64 and each next one 2^128 steps further along the same sequence, so their
-// outputs never overlap. One step of the lanes gives a block of four 64-bit outputs, lane by lane,
-// read as sixteen 16-bit slices from the low bits up. Draws below 2^16 take one slice each and reduce
-// it with Lemire's multiply-and-reject method, so every value of the range is exactly equally likely;
-// a draw below 65536 is the slice itself. Every build gives the same draws for the same seed.
+// The pseudo-random generator, one for the whole process and more where makers of data keep their
+// own: four xoshiro256** lanes advanced together, the first seeded through SplitMix64 and each next
+// one 2^128 steps further along the same sequence, so their outputs never overlap. One step of the
+// lanes gives a block of four 64-bit outputs, lane by lane, read as sixteen 16-bit slices from the
+// low bits up. Draws below 2^16 take one slice each and reduce it with Lemire's multiply-and-reject
+// method, so every value of the range is exactly equally likely; a draw below 65536 is the slice
+// itself. Every build, on every architecture, gives the same draws for the same seed.
 
 #include <cstddef>
 #include <cstdint>
 
 namespace ombrelis {
+
+// The slices of one step of the lanes.
+inline constexpr int kRandomBlockSlices = 16;
 
 // Lemire's constants for one range, which the generator's code keeps to itself.
 struct TLemireReduction;
@@ -30,10 +34,8 @@ class TRandomGenerator {
   void FillBelowSmall(char* out, size_t n, uint32_t range, char base) noexcept;
 
  private:
-  static constexpr int kBlockSlices = 16;
-
   uint32_t NextSlice() noexcept {
-    if (nextSlice_ == kBlockSlices) Refill();
+    if (nextSlice_ == kRandomBlockSlices) Refill();
     return block_[nextSlice_++];
   }
   // The next four slices as one 64-bit number, the first in the low bits.
@@ -45,8 +47,8 @@ class TRandomGenerator {
 
   // The lanes' states as the vector code keeps them, two lanes side by side.
   alignas(16) uint64_t lanes_[16];
-  uint16_t block_[kBlockSlices];
-  int nextSlice_ = kBlockSlices;
+  uint16_t block_[kRandomBlockSlices];
+  int nextSlice_ = kRandomBlockSlices;
 };
 
 // Reseeds the process-wide generator from the clock.

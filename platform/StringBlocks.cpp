@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -77,22 +78,27 @@ void GiveBack(char* blocks, uint64_t bytes) {
 }
 
 // Strings that went, counted per block and handed to their blocks a few at a time, so that a block's
-// counter is not touched once for each of its strings.
+// counter is not touched once for each of its strings. Slots are set up only as they are used.
 template <typename Block, typename DropFunction>
 class PendingDrops {
  public:
   explicit PendingDrops(DropFunction drop) : drop_(drop) {}
   ~PendingDrops() {
-    for (Slot& slot : slots_) Flush(slot);
+    for (; used_ != 0; used_ &= used_ - 1) Flush(slots_[std::countr_zero(used_)]);
   }
   PendingDrops(const PendingDrops&) = delete;
   PendingDrops& operator=(const PendingDrops&) = delete;
 
   void Add(Block* block) {
-    Slot& slot = slots_[reinterpret_cast<uintptr_t>(block) / StringBlocks::kBlockBytes % kSlots];
-    if (slot.block != block) {
+    const size_t index = reinterpret_cast<uintptr_t>(block) / StringBlocks::kBlockBytes % kSlots;
+    Slot& slot = slots_[index];
+    const uint64_t bit = uint64_t{1} << index;
+    if (!(used_ & bit)) {
+      used_ |= bit;
+      slot = {block, 0};
+    } else if (slot.block != block) {
       Flush(slot);
-      slot.block = block;
+      slot = {block, 0};
     }
     ++slot.strings;
   }
@@ -100,15 +106,13 @@ class PendingDrops {
  private:
   static constexpr size_t kSlots = 64;
   struct Slot {
-    Block* block = nullptr;
-    int64_t strings = 0;
+    Block* block;
+    int64_t strings;
   };
-  void Flush(Slot& slot) {
-    if (slot.strings > 0) drop_(slot.block, slot.strings);
-    slot = {};
-  }
+  void Flush(const Slot& slot) { drop_(slot.block, slot.strings); }
 
   DropFunction drop_;
+  uint64_t used_ = 0;
   Slot slots_[kSlots];
 };
 
@@ -226,13 +230,11 @@ void StringBlocks::Drop(Block* block, int64_t strings) noexcept {
 
 void StringBlocks::ReleaseAll(AnsiString* strings, size_t count) noexcept {
   constexpr size_t kAhead = 16;
-  if (count < kAhead) {
-    for (size_t i = 0; i < count; ++i) strings[i] = AnsiString();
-    return;
-  }
   PendingDrops<Block, decltype(&Drop)> drops(&Drop);
   for (size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count) __builtin_prefetch(strings[i + kAhead].rep_, 1);
+    if (i + kAhead < count) {
+      if (const AnsiString::Rep* ahead = strings[i + kAhead].rep_) __builtin_prefetch(ahead, 1);
+    }
     AnsiString::Rep* const rep = strings[i].rep_;
     if (!rep) continue;
     strings[i].rep_ = nullptr;

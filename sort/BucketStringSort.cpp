@@ -12,15 +12,9 @@ namespace {
 
 constexpr int kBucketCount = 256;
 constexpr int32_t kPrefetchDistance = 32;
-constexpr int32_t kFirstIndexCapacity = 4;  // element 0, which stays unused, and three indices
-
-// The indices of one level's strings that share a key, in increasing order, in elements 1 to the
-// key's count; element 0 is never used. Each append adds one element; the storage behind grows
-// geometrically in the arena so that appending stays cheap.
-struct IndexList {
-  int32_t* elements;
-  int32_t capacity;
-};
+// Up to this many strings, a level orders its keys by insertion instead of counting them over the
+// key range: a few compares cost less than setting up arrays for every key between the extremes.
+constexpr int32_t kSmallLevel = 12;
 
 class BucketSort {
  public:
@@ -33,7 +27,7 @@ class BucketSort {
     size_t largest = 0;
     for (const TStringList& bucket : buckets_)
       largest = std::max(largest, static_cast<size_t>(bucket.Count()));
-    keys_.resize(largest);
+    keys_ = std::make_unique_for_overwrite<uint8_t[]>(largest);
     for (int step = 0; step < kBucketCount; ++step)
       VisitBucket(buckets_[ascending_ ? step : kBucketCount - 1 - step]);
   }
@@ -64,55 +58,100 @@ class BucketSort {
     return true;
   }
 
-  uint8_t KeyAt(const AnsiString& s, int32_t position) const {
-    if (position > depth_ || s.Length() < position) return 0;
-    return s.Code(position - 1);
-  }
-
-  void Refine(TStringList& level, int32_t position) {
+  // Writes the keys of the level's strings at the position into the key array, and gives the lowest
+  // and the highest of them.
+  void ReadKeys(const TStringList& level, int32_t position, uint8_t& lowest, uint8_t& highest) {
     const int32_t n = level.Count();
-    uint8_t lowest = 255;
-    uint8_t highest = 0;
+    uint8_t* const keys = keys_.get();
+    lowest = 255;
+    highest = 0;
+    if (position > depth_) {
+      std::fill_n(keys, n, 0);
+      lowest = highest = 0;
+      return;
+    }
     for (int32_t i = 0; i < n; ++i) {
       // The strings lie far apart in memory; asking for the later ones early overlaps the waits.
       if (i + kPrefetchDistance < n) level.Get(i + kPrefetchDistance).Prefetch();
-      const uint8_t key = KeyAt(level.Get(i), position);
-      keys_[static_cast<size_t>(i)] = key;
+      const AnsiString& s = level.Get(i);
+      const uint8_t key = s.Length() < position ? 0 : s.Code(position - 1);
+      keys[i] = key;
       lowest = std::min(lowest, key);
       highest = std::max(highest, key);
     }
-    Arena::Scope scope(arena_);
-    const int span = highest - lowest + 1;
-    auto* counts = arena_.AllocateZeroed<int32_t>(static_cast<size_t>(span));
-    // An index list is set up when its first index arrives, so only the counts start at zero.
-    auto* indexLists = arena_.Allocate<IndexList>(static_cast<size_t>(span));
-    for (int32_t i = 0; i < n; ++i) {
-      const int d = keys_[static_cast<size_t>(i)] - lowest;
-      Append(indexLists[d], ++counts[d], i);
+  }
+
+  void Refine(TStringList& level, int32_t position) {
+    uint8_t lowest;
+    uint8_t highest;
+    ReadKeys(level, position, lowest, highest);
+    if (lowest == highest) {
+      // One key: the level's strings are its one group, in their order.
+      VisitWholeLevel(level, position);
+    } else if (level.Count() <= kSmallLevel) {
+      VisitSmallLevel(level, position);
+    } else {
+      CountAndVisit(level, position, lowest, highest);
     }
+  }
+
+  // The count array and the index lists over the keys from the lowest to the highest. Each index list
+  // is a slice of one array, in key order, sized by the counts and then filled in index order.
+  void CountAndVisit(TStringList& level, int32_t position, uint8_t lowest, uint8_t highest) {
+    const int32_t n = level.Count();
+    const uint8_t* const keys = keys_.get();
+    const int span = highest - lowest + 1;
+    Arena::Scope scope(arena_);
+    auto* counts = arena_.AllocateZeroed<int32_t>(static_cast<size_t>(span));
+    for (int32_t i = 0; i < n; ++i) ++counts[keys[i] - lowest];
+    // Where each key's index list ends once filled; while filling, where its next index goes.
+    auto* ends = arena_.Allocate<int32_t>(static_cast<size_t>(span));
+    int32_t start = 0;
+    for (int d = 0; d < span; ++d) {
+      ends[d] = start;
+      start += counts[d];
+    }
+    auto* indices = arena_.Allocate<int32_t>(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) indices[ends[keys[i] - lowest]++] = i;
     for (int step = 0; step < span; ++step) {
       const int d = ascending_ ? step : span - 1 - step;
-      VisitGroup(level, indexLists[d], counts[d], position);
+      const int32_t count = counts[d];
+      if (count == 1)
+        list_.Add(level.Take(indices[ends[d] - 1]));
+      else if (count > 1)
+        VisitGroup(level, indices + ends[d] - count, count, position);
     }
   }
 
-  void Append(IndexList& indices, int32_t count, int32_t index) {
-    if (count == 1) {
-      indices = {arena_.Allocate<int32_t>(kFirstIndexCapacity), kFirstIndexCapacity};
-    } else if (count == indices.capacity) {
-      auto* grown = arena_.Allocate<int32_t>(2 * static_cast<size_t>(indices.capacity));
-      std::copy_n(indices.elements, count, grown);
-      indices = {grown, 2 * indices.capacity};
+  // A level of a few strings: its indices ordered by key, ties in index order, in runs of equal keys
+  // taken in the direction of the sort. The runs are known before the first is visited, since a
+  // group's refinement writes over the key array.
+  void VisitSmallLevel(TStringList& level, int32_t position) {
+    const int32_t n = level.Count();
+    const uint8_t* const keys = keys_.get();
+    int32_t order[kSmallLevel];
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t at = i;
+      for (; at > 0 && keys[order[at - 1]] > keys[i]; --at) order[at] = order[at - 1];
+      order[at] = i;
     }
-    indices.elements[count] = index;
+    int32_t runEnds[kSmallLevel];
+    int32_t runs = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+      if (i == n || keys[order[i]] != keys[order[i - 1]]) runEnds[runs++] = i;
+    }
+    for (int32_t step = 0; step < runs; ++step) {
+      const int32_t run = ascending_ ? step : runs - 1 - step;
+      const int32_t first = run == 0 ? 0 : runEnds[run - 1];
+      const int32_t count = runEnds[run] - first;
+      if (count == 1)
+        list_.Add(level.Take(order[first]));
+      else
+        VisitGroup(level, order + first, count, position);
+    }
   }
 
-  void VisitGroup(TStringList& level, const IndexList& indices, int32_t count, int32_t position) {
-    if (count == 0) return;
-    if (count == 1) {
-      list_.Add(level.Take(indices.elements[1]));
-      return;
-    }
+  void VisitGroup(TStringList& level, const int32_t* indices, int32_t count, int32_t position) {
     Arena::Scope groupScope(arena_);
     TStringList group(&arena_);
     group.SetCapacity(count);
@@ -120,12 +159,28 @@ class BucketSort {
     // one string does, the others' lengths are not read, which spares a trip to each string's memory.
     const bool deeperKeysCount = position < depth_;
     bool reachesPastPosition = false;
-    for (int32_t k = 1; k <= count; ++k) {
-      AnsiString s = level.Take(indices.elements[k]);
+    for (int32_t k = 0; k < count; ++k) {
+      AnsiString s = level.Take(indices[k]);
       if (deeperKeysCount && !reachesPastPosition) reachesPastPosition = s.Length() > position;
       group.Add(std::move(s));
     }
-    if (deeperKeysCount && reachesPastPosition)
+    FinishGroup(group, deeperKeysCount && reachesPastPosition, position);
+  }
+
+  // The group of a level whose strings all share one key: all of them, in their order.
+  void VisitWholeLevel(TStringList& level, int32_t position) {
+    Arena::Scope groupScope(arena_);
+    TStringList group(&arena_);
+    const bool deeperKeysCount = position < depth_;
+    bool reachesPastPosition = false;
+    for (int32_t i = 0; deeperKeysCount && !reachesPastPosition && i < level.Count(); ++i)
+      reachesPastPosition = level.Get(i).Length() > position;
+    group.AddStrings(std::move(level));
+    FinishGroup(group, deeperKeysCount && reachesPastPosition, position);
+  }
+
+  void FinishGroup(TStringList& group, bool refinable, int32_t position) {
+    if (refinable)
       Refine(group, position + 1);
     else
       list_.AddStrings(std::move(group));
@@ -135,7 +190,7 @@ class BucketSort {
   const int32_t depth_;
   const bool ascending_;
   std::vector<TStringList> buckets_;
-  std::vector<uint8_t> keys_;
+  std::unique_ptr<uint8_t[]> keys_;
   Arena arena_;
 };
 

@@ -18,7 +18,7 @@ namespace ombrelis {
 
 namespace {
 
-constexpr std::string_view kUnexpectedErrorText = "Erreur inattendue";
+constexpr std::string_view kUnexpectedErrorText = "Erreur interne inattendue";
 
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

@@ -242,18 +242,24 @@ TEST_F(CliTest, QuickSortOfFrenchWordsMatchesGnuSortInTheSameLocale) {
   }
   WriteFile(Path("utf8"), utf8);
   WriteFile(Path("latin1"), latin1);
+  fs::create_directories(Path("tmp"));
   for (const auto& [locale, file] :
        {std::pair{"fr_FR.UTF-8", "utf8"}, std::pair{"fr_FR.ISO-8859-1", "latin1"}}) {
     for (const char* direction : {"--stable", "--reverse"}) {
       const Outcome gnu = Run(kGnuSort, {"-s", direction, Path(file)}, "", {"LC_ALL="s + locale});
       ASSERT_EQ(gnu.status, 0) << gnu.err;
       ASSERT_EQ(gnu.err, "") << "is the locale " << locale << " installed (scripts/setup.sh)?";
-      const Outcome ours =
-          Cli({"sort", "--algorithm", "quicksort", direction, Path(file)}, "", {"LC_ALL="s + locale});
-      EXPECT_EQ(ours.status, 0) << ours.err;
-      EXPECT_EQ(ours.out, gnu.out) << locale << " " << direction;
+      // In memory, and in runs of a word or two merged by the same collation.
+      for (const char* budget : {"1G", "1b"}) {
+        const Outcome ours =
+            Cli({"sort", "--algorithm", "quicksort", "-S", budget, "-T", Path("tmp"), direction, Path(file)},
+                "", {"LC_ALL="s + locale});
+        EXPECT_EQ(ours.status, 0) << ours.err;
+        EXPECT_EQ(ours.out, gnu.out) << locale << " " << direction << " -S " << budget;
+      }
     }
   }
+  EXPECT_TRUE(fs::is_empty(Path("tmp")));
 }
 
 // Where the two collations part: ICU weighs spaces and punctuation before every letter, where the C
@@ -369,6 +375,9 @@ TEST_F(CliTest, SortSurvivesARecursionDeeperThanAnOrdinaryStack) {
 
 // ------------------------------------------------------------------------- sort as sort(1) does
 
+// What the testing build's "announced" sort writes to standard error each time it runs.
+const char* const kAnnouncement = "tri annoncé";
+
 // Lines of many byte values (all but the line feed and \x01, which the reference's key fields use),
 // empty ones, duplicates, shared prefixes and NULs; the last without its terminator.
 std::string MixedLines(unsigned seed, int count, char terminator) {
@@ -421,6 +430,8 @@ TEST_F(CliTest, SortGivesGnuSortsOutputOverATableOfOptions) {
   const std::string m1 = Path("m1"), m2 = Path("m2"), m3 = Path("m3");
   fs::create_directories(Path("tmp"));
   const std::string tmp = Path("tmp");
+  fs::create_directories(Path("tmp2"));
+  const std::string tmp2 = Path("tmp2");
   struct GnuCase {
     std::vector<std::string> ours;
     std::vector<std::string> gnu;
@@ -439,6 +450,7 @@ TEST_F(CliTest, SortGivesGnuSortsOutputOverATableOfOptions) {
       {{"--depth=3", "-r", mixed}, {"-s", "-r", "-t", "\x01", firstCharacters(3), mixed}},
       {{"--depth", "2", "-u", mixed}, {"-u", "-t", "\x01", firstCharacters(2), mixed}},
       {{"-S", "1K", "-T", tmp, mixed}, {"-s", mixed}},
+      {{"-S", "1K", "-T", tmp, "-T", tmp2, mixed}, {"-s", mixed}},
       {{"-S1K", "-T", tmp, "-ru", mixed}, {"-r", "-u", mixed}},
       {{"--buffer-size=2K", "-T", tmp, "--depth", "4", mixed},
        {"-s", "-t", "\x01", firstCharacters(4), mixed}},
@@ -463,7 +475,7 @@ TEST_F(CliTest, SortGivesGnuSortsOutputOverATableOfOptions) {
     EXPECT_EQ(ours.status, 0) << shown << ours.err;
     EXPECT_TRUE(ours.out == gnu.out) << shown << ": the output differs from GNU sort's";
     EXPECT_EQ(ours.err, "") << shown;
-    EXPECT_TRUE(FolderIsEmpty(tmp)) << shown << ": temporary files left";
+    EXPECT_TRUE(FolderIsEmpty(tmp) && FolderIsEmpty(tmp2)) << shown << ": temporary files left";
   }
 }
 
@@ -749,6 +761,7 @@ TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
       {{"sort", "--check=loud"}, 2, "valeur invalide pour « --check »"},
       {{"sort", "-c", Path("readable"), Path("readable")}, 2, "ne vérifie qu'un fichier"},
       {{"sort", "--parallel=0"}, 2, "« --parallel » attend au moins 1"},
+      {{"sort", "--batch-size=1"}, 2, "« --batch-size » attend au moins 2"},
       {{"sort", "-o"}, 2, "l'option « -o » attend une valeur"},
       {{"sort", "-o", Path("no/such/dir/out")},
        2,
@@ -941,7 +954,8 @@ TEST_F(CliTest, GenerateMakesTheWindowsStringsAndRepeatsAGivenSeed) {
 
 const char* const kByteOrderAlgorithms = "ombrelis,std-sort,std-stable-sort,multikey-quicksort";
 const char* const kEveryAlgorithm =
-    "ombrelis,quicksort,std-sort,std-stable-sort,multikey-quicksort,ombrelis-parallel";
+    "ombrelis,quicksort,std-sort,std-stable-sort,multikey-quicksort,ombrelis-parallel,boost-string-sort,"
+    "std-sort-parallel";
 
 TEST_F(CliTest, BenchPrintsTheWindowsLineForEveryRunThenTheStatistics) {
   const Outcome outcome = Cli({"bench",
@@ -984,7 +998,9 @@ TEST_F(CliTest, BenchPrintsTheWindowsLineForEveryRunThenTheStatistics) {
     }
   }
   EXPECT_EQ(Occurrences(outcome.out, "  médiane "), 4u);
-  EXPECT_EQ(Occurrences(outcome.out, " ± "), 4u);
+  // Each mean with its deviation, and each of the three ratios with its uncertainty.
+  EXPECT_EQ(Occurrences(outcome.out, " ± "), 7u);
+  EXPECT_EQ(Occurrences(outcome.out, "  aberrantes  "), 4u);
   EXPECT_EQ(Occurrences(outcome.out, "chaînes/s ; "), 4u);
   EXPECT_EQ(Occurrences(outcome.out, "× plus rapide que"), 3u);
   EXPECT_NE(outcome.out.find("Vérification : toutes les sorties"), std::string::npos);
@@ -1065,12 +1081,15 @@ TEST_F(CliTest, SweepWritesMediansAndDrawsThem) {
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::vector<std::string> csv = Lines(outcome.out);
   ASSERT_EQ(csv.size(), 7u) << outcome.out;
-  EXPECT_EQ(csv[0], "algorithm,count,length,depth,runs,seed,median_ns,ns_per_string");
+  EXPECT_EQ(csv[0], "algorithm,count,length,depth,runs,seed,median_ns,ns_per_string,kind,input");
   const char* const expected[][2] = {{"ombrelis", "100"}, {"ombrelis", "200"}, {"ombrelis", "400"},
                                      {"std-sort", "100"}, {"std-sort", "200"}, {"std-sort", "400"}};
   for (size_t i = 1; i < csv.size(); ++i) {
     const std::vector<std::string> fields = Fields(csv[i]);
-    ASSERT_EQ(fields.size(), 8u) << csv[i];
+    // The last field, the input file, is empty for random lists.
+    ASSERT_EQ(fields.size(), 9u) << csv[i];
+    EXPECT_EQ(fields[8], "letters");
+    EXPECT_TRUE(csv[i].ends_with(",letters,")) << csv[i];
     EXPECT_EQ(fields[0], expected[i - 1][0]);
     EXPECT_EQ(fields[1], expected[i - 1][1]);
     EXPECT_EQ(fields[2] + "," + fields[3] + "," + fields[4] + "," + fields[5], "30,250,2,1");
@@ -1091,14 +1110,269 @@ TEST_F(CliTest, SweepTitlesCannotSmuggleGnuplotCommands) {
   EXPECT_FALSE(fs::exists(witness));
 }
 
-TEST_F(CliTest, SweepWithoutGnuplotSaysHowToInstallItAndStillWritesTheCsv) {
-  const Outcome outcome = Cli(
-      {"sweep", "--from", "10", "--to", "20", "--runs", "1", "--csv", Path("m.csv"), "--plot", Path("m.png")},
-      "", {"PATH=" + Path("empty").string()});
+TEST_F(CliTest, SweepWithoutGnuplotSaysHowToInstallItBeforeAnyTrial) {
+  WriteFile(Path("m.csv"), "previous\n");
+  const Outcome outcome = Run(OMBRELIS_CLI_TESTING,
+                              {"sweep", "--algorithm", "announced", "--from", "10", "--to", "20", "--runs",
+                               "1", "--csv", Path("m.csv"), "--plot", Path("m.png")},
+                              "", {"PATH=" + Path("empty").string()});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.err.find("sudo apt-get install gnuplot-nox"), std::string::npos) << outcome.err;
-  EXPECT_EQ(Lines(ReadFile(Path("m.csv"))).size(), 3u);
+  EXPECT_EQ(outcome.err.find(kAnnouncement), std::string::npos) << outcome.err;
+  EXPECT_EQ(Occurrences(outcome.err, "\n"), 1u) << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(ReadFile(Path("m.csv")), "previous\n");
   EXPECT_FALSE(fs::exists(Path("m.png")));
 }
 
 }  // namespace
+
+// ------------------------------------------------------------- data kinds, files and reports
+
+TEST_F(CliTest, BenchInputTakesTheLinesOfAFileAsSortReadsThem) {
+  struct InputCase {
+    std::string bytes;
+    std::vector<std::string> extra;
+    int32_t strings;
+    int64_t characters;
+  };
+  const InputCase cases[] = {
+      // A carriage return and a NUL belong to their strings; an empty line is a string; the last
+      // string needs no terminator.
+      {"b\r\n\na\0c\n  x\nlast"s, {}, 5, 2 + 0 + 3 + 3 + 4},
+      {"one\ntwo\n", {}, 2, 6},
+      {"", {}, 0, 0},
+      {"\n\n\n", {}, 3, 0},
+      // NUL-terminated, a line feed inside a string.
+      {"a\nb\0c\0"s, {"-z"}, 2, 4},
+      // The first strings only.
+      {"c\nbb\na\n", {"--count", "2"}, 2, 3},
+      {"c\nbb\na\n", {"--count", "9"}, 3, 4},
+  };
+  for (const InputCase& c : cases) {
+    WriteFile(Path("lines"), c.bytes);
+    std::vector<std::string> arguments = {
+        "bench", "--input",  Path("lines"), "--algorithm", kEveryAlgorithm, "--runs",
+        "2",     "--warmup", "0",           "--check",     "--json",        Path("r.json")};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const Outcome outcome = Cli(arguments);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(outcome.out.starts_with("2 essais (+ 0 d'échauffement) de " + std::to_string(c.strings) +
+                                        " chaînes de « " + Path("lines").string() + " », profondeur 250"))
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("ombrelis essai 2/2 : " + std::to_string(c.strings) + " chaînes (" +
+                               std::to_string(c.characters) + " caractères) triées par Ombrelis en "),
+              std::string::npos)
+        << outcome.out;
+    const nlohmann::json json = nlohmann::json::parse(ReadFile(Path("r.json")));
+    EXPECT_EQ(json.at("parameters").at("count"), c.strings);
+    EXPECT_EQ(json.at("parameters").at("input"), Path("lines").string());
+    EXPECT_FALSE(json.at("parameters").contains("seed"));
+  }
+}
+
+TEST_F(CliTest, BenchInputMistakesAreOneLine) {
+  WriteFile(Path("lines"), "a\n");
+  const ErrorCase cases[] = {
+      {{"--input", Path("missing")}, 1, "impossible de lire « " + Path("missing").string() + " »"},
+      {{"--input", Path("lines"), "--kind", "dna"}, 2, "--kind et --input ne vont pas ensemble"},
+      {{"-z"}, 2, "-z ne sert qu'avec --input"},
+      {{"--kind", "dna4"}, 2, "type de données inconnu « dna4 » (choix : letters, dna, bytes,"},
+  };
+  for (const ErrorCase& c : cases) {
+    std::vector<std::string> arguments = {"bench"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome outcome = Cli(arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.message;
+    EXPECT_EQ(outcome.out, "") << c.message;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    EXPECT_EQ(Occurrences(outcome.err, "\n"), 1u) << outcome.err;
+  }
+}
+
+TEST_F(CliTest, EveryDataKindPassesTheCheckOfEveryAlgorithm) {
+  for (const char* kind : {"letters", "dna", "bytes", "common-prefix", "few-distinct", "words", "paths"}) {
+    for (const char* direction : {"--depth=250", "--descending"}) {
+      const Outcome outcome = Cli({"bench", "--kind", kind, "--algorithm", kEveryAlgorithm, "--count", "400",
+                                   "--length", "12", direction, "--runs", "1", "--warmup", "0", "--check"});
+      EXPECT_EQ(outcome.status, 0) << kind << direction << outcome.err;
+      EXPECT_NE(outcome.out.find("Vérification : toutes les sorties"), std::string::npos) << kind;
+    }
+  }
+}
+
+TEST_F(CliTest, GenerateMakesEveryKindFromItsSeed) {
+  const Outcome dna = Cli({"generate", "--kind", "dna", "--count", "5", "--length", "7", "--seed", "3"});
+  ASSERT_EQ(dna.status, 0) << dna.err;
+  const std::vector<std::string> lines = Lines(dna.out);
+  ASSERT_EQ(lines.size(), 5u);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.size(), 7u);
+    EXPECT_EQ(line.find_first_not_of("ACGT"), std::string::npos) << line;
+  }
+  EXPECT_EQ(Cli({"generate", "--kind", "dna", "--count", "5", "--length", "7", "--seed", "3"}).out, dna.out);
+  // Bytes hold line feeds, so they go out NUL-terminated only.
+  const Outcome refused = Cli({"generate", "--kind", "bytes"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("ajoutez -z"), std::string::npos) << refused.err;
+  const Outcome bytes =
+      Cli({"generate", "--kind", "bytes", "-z", "--count", "4", "--length", "30", "--seed", "1"});
+  ASSERT_EQ(bytes.status, 0) << bytes.err;
+  ASSERT_EQ(bytes.out.size(), 4u * 31);
+  for (size_t i = 0; i < bytes.out.size(); ++i) EXPECT_EQ(bytes.out[i] == '\0', i % 31 == 30) << i;
+  const Outcome paths = Cli({"generate", "--kind", "paths", "--count", "20", "--seed", "2"});
+  ASSERT_EQ(paths.status, 0) << paths.err;
+  for (const std::string& line : Lines(paths.out)) EXPECT_TRUE(line.starts_with("/usr/")) << line;
+}
+
+TEST_F(CliTest, BenchWritesAMarkdownReport) {
+  const Outcome outcome = Cli({"bench", "--algorithm", "ombrelis,std-sort", "--count", "500", "--runs", "3",
+                               "--seed", "4", "--markdown", Path("r.md")});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string report = ReadFile(Path("r.md"));
+  EXPECT_TRUE(
+      report.starts_with("# Mesure de tris (ombrelis-cli bench)\n\n3 essais (+ 1 d'échauffement) de 500 "
+                         "chaînes de 250 caractères, profondeur 250, ordre croissant, graine 4.\n"))
+      << report;
+  const std::vector<std::string> lines = Lines(report);
+  const auto row = [&](const std::string& name) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.starts_with("| `" + name + "` | ") && l.ends_with(" |") && Occurrences(l, " | ") == 5;
+    });
+  };
+  EXPECT_EQ(row("ombrelis"), 1) << report;
+  EXPECT_EQ(row("std-sort"), 1) << report;
+  EXPECT_NE(report.find("score z modifié"), std::string::npos);
+}
+
+TEST_F(CliTest, BenchWarnsOfOutliersWithTheUsualAdvice) {
+  const Outcome outcome = Run(OMBRELIS_CLI_TESTING, {"bench", "--algorithm", "noisy", "--count", "10",
+                                                     "--runs", "8", "--warmup", "0"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("  Attention : "), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("valeurs aberrantes sur 8 (score z modifié au-delà de 3,5)"), std::string::npos)
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("fermez les autres programmes et augmentez --runs"), std::string::npos)
+      << outcome.out;
+}
+
+TEST_F(CliTest, HugeRunCountsAreRefusedBeforeAnyTrial) {
+  const ErrorCase cases[] = {
+      {{"bench", "--count", "10", "--runs", "2147483647"}, 2, "au plus 1000000 essais (--runs)"},
+      {{"bench", "--count", "10", "--warmup", "2147483647"},
+       2,
+       "au plus 1000000 essais d'échauffement (--warmup)"},
+      {{"bench", "--count", "10", "--runs", "1000001"}, 2, "au plus 1000000 essais (--runs)"},
+      {{"sweep", "--from", "10", "--to", "10", "--runs", "2147483647"}, 2, "au plus 1000000 essais (--runs)"},
+  };
+  for (const ErrorCase& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("--algorithm=announced");
+    const Outcome outcome = Run(OMBRELIS_CLI_TESTING, arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.message;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find(kAnnouncement), std::string::npos) << outcome.err;
+  }
+}
+
+// Every name in the folder but the test's own standard streams.
+std::vector<std::string> FolderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "stdin" && name != "stdout" && name != "stderr") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(CliTest, ReportsOfAFailedRunLeaveThePreviousFilesAndNoOther) {
+  for (const char* name : {"r.json", "r.csv", "r.md"}) WriteFile(Path(name), "previous\n");
+  const Outcome failed =
+      Run(OMBRELIS_CLI_TESTING, {"bench", "--algorithm", "faulty-order", "--check", "--count", "50", "--json",
+                                 Path("r.json"), "--csv", Path("r.csv"), "--markdown", Path("r.md")});
+  ASSERT_EQ(failed.status, 1) << failed.err;
+  for (const char* name : {"r.json", "r.csv", "r.md"}) EXPECT_EQ(ReadFile(Path(name)), "previous\n") << name;
+  EXPECT_EQ(FolderNames(dir_), (std::vector<std::string>{"r.csv", "r.json", "r.md"}));
+  const Outcome done = Cli({"bench", "--count", "50", "--runs", "2", "--json", Path("r.json"), "--csv",
+                            Path("r.csv"), "--markdown", Path("r.md")});
+  ASSERT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(Path("r.json"))).at("algorithms").size(), 1u);
+  EXPECT_EQ(Lines(ReadFile(Path("r.csv"))).size(), 3u);
+  EXPECT_TRUE(ReadFile(Path("r.md")).starts_with("# "));
+  EXPECT_EQ(FolderNames(dir_), (std::vector<std::string>{"r.csv", "r.json", "r.md"}));
+}
+
+TEST_F(CliTest, AStoppedRunLeavesThePreviousReportAndNoOtherFile) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    WriteFile(Path("r.json"), "previous\n");
+    const std::string program = OMBRELIS_CLI_TESTING;
+    std::vector<std::string> words = {program, "bench",  "--algorithm", "noisy",  "--count",
+                                      "10",    "--runs", "100000",      "--json", Path("r.json")};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const fs::path out = Path("stdout");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Stopped once it is measuring, its report file then begun beside the target.
+    while (ReadFile(out).find("noisy essai 3/") == std::string::npos) usleep(10'000);
+    kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(ReadFile(Path("r.json")), "previous\n");
+    EXPECT_EQ(FolderNames(dir_), (std::vector<std::string>{"r.json"}));
+    fs::remove(out);
+  }
+}
+
+TEST_F(CliTest, SweepRefusesAnUnwritablePlotBeforeAnyTrial) {
+  const fs::path folder = Path("locked");
+  fs::create_directories(folder);
+  const std::pair<fs::path, std::string> cases[] = {
+      {Path("no/such/folder/p.svg"), "impossible d'écrire"},
+      {folder / "p.svg", "impossible d'écrire"},
+  };
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  for (const auto& [plot, message] : cases) {
+    if (plot.parent_path() == folder && geteuid() == 0) continue;  // root writes anywhere
+    const Outcome outcome = Run(OMBRELIS_CLI_TESTING, {"sweep", "--algorithm", "announced", "--from", "10",
+                                                       "--to", "20", "--runs", "1", "--plot", plot});
+    EXPECT_EQ(outcome.status, 1) << plot;
+    EXPECT_EQ(outcome.out, "") << "nothing on standard output, neither the CSV nor the picture";
+    EXPECT_NE(outcome.err.find(message), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find(kAnnouncement), std::string::npos) << outcome.err;
+  }
+  fs::permissions(folder, fs::perms::owner_all);
+}
+
+TEST_F(CliTest, SweepOfAFileTakesItsGrowingFirstLinesAndPlotsTheRatio) {
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += std::to_string((i * 37) % 50) + "\n";
+  WriteFile(Path("lines"), text);
+  const Outcome outcome =
+      Cli({"sweep", "--input", Path("lines"), "--algorithm", "ombrelis,std-sort", "--from", "10", "--to",
+           "1000", "--factor", "2", "--runs", "1", "--reference", "std-sort", "--plot", Path("p.svg")});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::vector<std::string> csv = Lines(outcome.out);
+  ASSERT_EQ(csv.size(), 9u) << outcome.out;
+  const char* const counts[] = {"10", "20", "40", "50"};
+  for (size_t i = 1; i < csv.size(); ++i) {
+    const std::vector<std::string> fields = Fields(csv[i]);
+    ASSERT_EQ(fields.size(), 10u) << csv[i];
+    EXPECT_EQ(fields[1], counts[(i - 1) % 4]) << csv[i];
+    EXPECT_EQ(fields[2], "") << "no length of its own";
+    EXPECT_EQ(fields[9], Path("lines").string());
+  }
+  const std::string svg = ReadFile(Path("p.svg"));
+  EXPECT_NE(svg.find("Temps / temps de std-sort"), std::string::npos);
+  EXPECT_NE(svg.find("de « " + Path("lines").string() + " »"), std::string::npos);
+  EXPECT_EQ(Cli({"sweep", "--reference", "std-sort", "--plot", Path("q.svg")}).status, 2);
+  EXPECT_EQ(Cli({"sweep", "--algorithm", "ombrelis", "--reference", "std-sort"}).status, 2);
+}

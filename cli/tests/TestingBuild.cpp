@@ -3,10 +3,14 @@
 // as one line, and a stack margin small enough that a deep recursion would overflow it unless the
 // stack is sized for the input.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <iostream>
 #include <span>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cli/Cli.h"
@@ -56,6 +60,20 @@ void SortOutOfRange(TStringList&, int32_t, uint8_t) { throw std::out_of_range("v
 // Fails with something that is not an exception class at all.
 void SortThrowingANumber(TStringList&, int32_t, uint8_t) { throw 42; }
 
+// Sorted, then said on standard error, so that a test can tell whether any sort ran.
+void SortAndAnnounce(TStringList& list, int32_t depth, uint8_t direction) {
+  BucketStringSort(list, depth, direction);
+  std::cerr << "tri annoncé\n";
+}
+
+// Sorted, every fourth call 40 ms slower than the others: measurements with outliers.
+void SortSlowlyNowAndThen(TStringList& list, int32_t depth, uint8_t direction) {
+  static std::atomic<int> calls{0};
+  BucketStringSort(list, depth, direction);
+  const bool slow = calls++ % 4 == 3;
+  std::this_thread::sleep_for(std::chrono::milliseconds(slow ? 42 : 2));
+}
+
 const SortAlgorithm kFaultySorts[] = {
     {"faulty-order", "Faux ordre", SortThenSwapFirstTwo, SortOrder::CharacterKeys, true,
      Nesting::PerCharacter, 512},
@@ -69,6 +87,8 @@ const SortAlgorithm kFaultySorts[] = {
      0},
     {"failing-number", "Nombre lancé", SortThrowingANumber, SortOrder::PrefixBytes, false, Nesting::Shallow,
      0},
+    {"announced", "Tri annoncé", SortAndAnnounce, SortOrder::CharacterKeys, true, Nesting::PerCharacter, 512},
+    {"noisy", "Tri bruité", SortSlowlyNowAndThen, SortOrder::CharacterKeys, true, Nesting::PerCharacter, 512},
 };
 
 constexpr uint64_t kSmallStackMargin = 256 << 10;

@@ -73,6 +73,14 @@ TEST(DataKindsTest, KindsOfFixedLengthMakeEmptyStringsForNoLength) {
   }
 }
 
+TEST(DataKindsTest, TheLongestOfAKindOfFixedLengthIsTheLengthAskedFor) {
+  for (const DataKindInfo& kind : DataKinds()) {
+    if (!kind.fixedLength) continue;
+    EXPECT_EQ(LongestOf(kind.kind, 17), 17) << kind.name;
+    EXPECT_EQ(LongestOf(kind.kind, -2), 0) << kind.name;
+  }
+}
+
 TEST(DataKindsTest, LettersAreACapitalThenSmallLetters) {
   const auto strings = Made(DataKind::Letters, 500, 12, 3);
   ExpectLength(strings, 12);
@@ -139,6 +147,7 @@ TEST(DataKindsTest, WordsAreLinesOfTheWordList) {
   for (const std::string& s : strings) {
     EXPECT_FALSE(s.empty());
     EXPECT_TRUE(dictionary.count(s)) << s;
+    EXPECT_LE(s.size(), static_cast<size_t>(LongestOf(DataKind::Words, 5))) << s;
   }
   // Their lengths are the words' own, whatever the length asked for.
   std::set<size_t> lengths;
@@ -163,6 +172,7 @@ TEST(DataKindsTest, PathsAreAbsoluteFilePathsSharingTheirFolders) {
     EXPECT_GE(slashes, 3u) << s;
     EXPECT_LE(slashes, 12u) << s;
     deepest = std::max(deepest, slashes);
+    EXPECT_LE(s.size(), static_cast<size_t>(LongestOf(DataKind::Paths, 5))) << s;
     for (const char c : s) EXPECT_TRUE(allowed.count(c)) << s;
   }
   EXPECT_GT(deepest, 5u);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -26,6 +27,13 @@ std::string Contents(const fs::path& path) {
 }
 
 void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The whole of a file's new contents through a replacement.
+void ReplaceFile(const std::string& target, std::string_view bytes) {
+  FileReplacement replacement(target);
+  replacement.Write(bytes);
+  replacement.Commit();
+}
 
 class FileReplacementTest : public ::testing::Test {
  protected:
@@ -131,6 +139,21 @@ TEST_F(FileReplacementTest, ALinkKeepsPointingToTheReplacedFile) {
 
 TEST_F(FileReplacementTest, ADeviceIsWrittenDirectly) {
   EXPECT_NO_THROW(ReplaceFile("/dev/null", "discarded\n"));
+}
+
+// Through /dev/fd, the file behind a descriptor is rewritten in place: the descriptor still leads to
+// the new contents, which a rename would have put in another file.
+TEST_F(FileReplacementTest, ADescriptorsNameIsWrittenThrough) {
+  const fs::path target = dir_ / "behind-descriptor.txt";
+  Put(target, "old contents\n");
+  const int fd = open(target.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ReplaceFile("/dev/fd/" + std::to_string(fd), "new\n");
+  char bytes[16] = {};
+  EXPECT_EQ(pread(fd, bytes, sizeof bytes, 0), 4);
+  EXPECT_EQ(std::string(bytes), "new\n");
+  close(fd);
+  EXPECT_EQ(Names(), std::vector<std::string>{"behind-descriptor.txt"});
 }
 
 // A child process stopped by SIGTERM while its new file is half written leaves no temporary file, and

@@ -65,6 +65,33 @@ TEST(RandomTest, RandomizeGivesDifferentSequencesOverTime) {
   EXPECT_NE(draws(), first);
 }
 
+// A generator of one's own draws what the process-wide one draws from the same seed, and leaves the
+// process-wide one where it was.
+TEST(RandomTest, AGeneratorOfOnesOwnFollowsTheSameSequenceApart) {
+  auto processWide = [](uint64_t seed, bool drawElsewhereMidway) {
+    RandSeed(seed);
+    std::array<uint32_t, 8> values{};
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (drawElsewhereMidway && i == values.size() / 2) {
+        TRandomGenerator other;
+        other.Seed(seed + 1);
+        char chars[40];
+        other.FillBelowSmall(chars, sizeof chars, 26, 'a');
+        other.BelowLarge(1u << 31);
+      }
+      values[i] = static_cast<uint32_t>(i % 2 ? Random(1 << 30) : Random(26));
+    }
+    return values;
+  };
+  EXPECT_EQ(processWide(5, true), processWide(5, false));
+  TRandomGenerator own;
+  own.Seed(5);
+  std::array<uint32_t, 8> values{};
+  for (size_t i = 0; i < values.size(); ++i)
+    values[i] = i % 2 ? own.BelowLarge(1u << 30) : own.BelowSmall(26);
+  EXPECT_EQ(values, processWide(5, false));
+}
+
 // Lists made with --seed are repeatable from one build and one machine to the next: these draws are
 // those of the generator's first release.
 TEST(RandomTest, ASeedGivesTheSameDrawsInEveryBuild) {

@@ -615,7 +615,7 @@ class uOmbrelisTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::newRow("allocation") << 0 << "Mémoire insuffisante";
     QTest::newRow("list index") << 1 << "Indice de liste hors limites (5)";
-    QTest::newRow("no message") << 2 << "Erreur inattendue";
+    QTest::newRow("no message") << 2 << "Erreur interne inattendue";
   }
   void failedSortShowsTheError() {
     QFETCH(int, sort);
