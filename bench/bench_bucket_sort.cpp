@@ -1,5 +1,5 @@
-// The bucket string sort against its former version and against std::sort and std::stable_sort of
-// the same strings by the same prefix order, on the window's kind of list, side by side in one run:
+// The bucket string sort against std::sort and std::stable_sort of the same strings by the same
+// prefix order, on the window's kind of list, side by side in one run:
 // 1,000,000 x 250 at depths 250 and 3, and 10,000,000 x 10 at depth 10 (arguments: count, length,
 // depth).
 #include <algorithm>
@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/BaselineBucketStringSort.h"
 #include "data/RandomStrings.h"
 #include "sort/BucketStringSort.h"
 
@@ -49,10 +48,7 @@ struct PrefixLess {
   }
 };
 
-using SortRoutine = void (*)(TStringList&, int32_t, uint8_t);
-
-template <SortRoutine kSort>
-void BM_Bucket(benchmark::State& state) {
+void BM_BucketStringSort(benchmark::State& state) {
   const auto depth = static_cast<int32_t>(state.range(2));
   TStringList list;
   for (auto _ : state) {
@@ -60,7 +56,7 @@ void BM_Bucket(benchmark::State& state) {
     list.Clear();
     list.AddStrings(Input(state));
     state.ResumeTiming();
-    kSort(list, depth, 1);
+    BucketStringSort(list, depth, 1);
     benchmark::DoNotOptimize(list.Count());
   }
 }
@@ -93,8 +89,6 @@ void AllShapes(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-// Interleaved shape by shape, so that the two bucket sorts meet the machine in the same state.
-BENCHMARK(BM_Bucket<BucketStringSort>)->Name("BM_BucketStringSort")->Apply(AllShapes);
-BENCHMARK(BM_Bucket<BaselineBucketStringSort>)->Name("BM_BaselineBucketStringSort")->Apply(AllShapes);
+BENCHMARK(BM_BucketStringSort)->Apply(AllShapes);
 BENCHMARK(BM_StdSort<false>)->Name("BM_StdSort")->Apply(Shapes);
 BENCHMARK(BM_StdSort<true>)->Name("BM_StdStableSort")->Apply(Shapes);
