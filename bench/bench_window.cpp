@@ -4,7 +4,6 @@
 //                                         its peak memory
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include <QTimer>
 
 #include "data/RandomStrings.h"
+#include "measure/Measurement.h"
 #include "platform/HugePageHeap.h"
 #include "window/uOmbrelis.h"
 
@@ -80,14 +80,8 @@ int MeasureListing(int32_t count, int runs) {
   return 0;
 }
 
-std::string PeakMemoryLine() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return line;
-  }
-  return "VmHWM: unknown";
-}
+// The process's peak resident memory so far, as the kernel reports it in /proc/self/status.
+std::string PeakMemoryLine() { return "VmHWM: " + std::to_string(PeakMemory::Bytes() / 1024) + " kB"; }
 
 void AnswerConfirmationBoxes() {
   auto* poll = new QTimer(QCoreApplication::instance());
