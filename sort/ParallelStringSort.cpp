@@ -30,11 +30,13 @@ constexpr size_t kPrefetchDistance = 16;
 constexpr int32_t kLeastItemsPerThread = 1 << 13;
 
 // One string of the list: eight of its characters from its group's offset on, the first in the
-// highest byte (so that comparing words compares the characters), and where the string is.
-struct Item {
+// highest byte (so that comparing words compares the characters), and where the string is. Packed,
+// twelve bytes rather than sixteen: every pass over the items moves a quarter less memory.
+struct __attribute__((packed)) Item {
   uint64_t word;
   uint32_t index;
 };
+static_assert(sizeof(Item) == 12 && sizeof(Item) >= sizeof(AnsiString));
 
 // A run of items that agree on every character before offset, held in the items or in the spare
 // items; longer tells that some of them may have characters that count past offset + 8.
