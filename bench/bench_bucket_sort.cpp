@@ -1,14 +1,13 @@
-// The bucket string sort against its former version on the window's kind of list, side by side in
-// one run: 1,000,000 x 250 at depths 250 and 3, and 10,000,000 x 10 at depth 10 (arguments: count,
-// length, depth). Its comparisons with other sorts are ombrelis-cli bench's; this figure of the same
-// sort, timed by Google Benchmark instead, also tells how much the bench's own way of timing adds.
+// The bucket string sort on the window's kind of list: 1,000,000 x 250 at depths 250 and 3, and
+// 10,000,000 x 10 at depth 10 (arguments: count, length, depth). Its comparisons with other sorts are
+// ombrelis-cli bench's; this figure of the same sort, timed by Google Benchmark instead, also tells
+// how much the bench's own way of timing adds.
 #include <map>
 #include <memory>
 #include <utility>
 
 #include <benchmark/benchmark.h>
 
-#include "bench/BaselineBucketStringSort.h"
 #include "data/RandomStrings.h"
 #include "sort/BucketStringSort.h"
 
@@ -27,10 +26,7 @@ const TStringList& Input(const benchmark::State& state) {
   return *list;
 }
 
-using SortRoutine = void (*)(TStringList&, int32_t, uint8_t);
-
-template <SortRoutine kSort>
-void BM_Bucket(benchmark::State& state) {
+void BM_BucketStringSort(benchmark::State& state) {
   const auto depth = static_cast<int32_t>(state.range(2));
   TStringList list;
   for (auto _ : state) {
@@ -38,7 +34,7 @@ void BM_Bucket(benchmark::State& state) {
     list.Clear();
     list.AddStrings(Input(state));
     state.ResumeTiming();
-    kSort(list, depth, 1);
+    BucketStringSort(list, depth, 1);
     benchmark::DoNotOptimize(list.Count());
   }
 }
@@ -50,6 +46,4 @@ void Shapes(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-// Interleaved shape by shape, so that the two bucket sorts meet the machine in the same state.
-BENCHMARK(BM_Bucket<BucketStringSort>)->Name("BM_BucketStringSort")->Apply(Shapes);
-BENCHMARK(BM_Bucket<BaselineBucketStringSort>)->Name("BM_BaselineBucketStringSort")->Apply(Shapes);
+BENCHMARK(BM_BucketStringSort)->Apply(Shapes);

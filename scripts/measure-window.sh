@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Measures the window in the release build: listing a million strings until painted, and one whole
+# Measures the window in the release build: its generator, the listing ticked and not, set against
+# bench_generator's making of the same list; listing a million strings until painted, and one whole
 # Ombrelis command at 1,000,000 x 250 with the listing ticked, with its peak memory. The command is
 # set against the sum of its essential parts measured in the same run: making the list
 # (bench_generator), the sort's own time (from the result line) and the listing's median. Releasing
@@ -24,9 +25,15 @@ for order in made sorted; do
     'BEGIN { printf "release of the list in %s order: %.3f x its making\n", o, r / m }'
 done
 
-# Both measurements and the comparison, each run by the command given (none offscreen).
+# The measurements and the comparisons, each run by the command given (none offscreen).
 measure() {
-  local listing command
+  local generation listing command
+  for listed in unlisted listed; do
+    generation=$("$@" "$bench" generate 1000000 250 "$listed" 2>/dev/null)
+    echo "$generation"
+    awk -v g="$making" -v w="$(sed -n 's/.*listed: \([0-9.]*\) ms$/\1/p' <<<"$generation")" -v l="$listed" \
+      'BEGIN { printf "generation in the window, %s: %.2f x bench_generator\n", l, w / g }'
+  done
   listing=$("$@" "$bench" listing 1000000 5 2>/dev/null)
   command=$("$@" "$bench" command 1000000 250 2>/dev/null)
   echo "$listing"

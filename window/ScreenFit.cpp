@@ -27,8 +27,8 @@ Span FitSpan(Span frame, Span available) {
   return {start, length};
 }
 
-// The window manager's frame around the window: the platform window's own figure, which is rounded
-// up to whole pixels at a scale factor, rather than the difference of two rounded geometries.
+// The window manager's frame around the window as the platform window knows it: none until a window
+// manager has framed the window.
 QMargins FrameMargins(const QWidget& window) {
   const QWindow* handle = window.windowHandle();
   return handle ? handle->frameMargins() : QMargins();
@@ -93,8 +93,8 @@ class ScreenKeeper : public QObject {
     // The layout's minimum size stands only as long as the screen can show it.
     const QSize minimum = window_.minimumSize();
     if (minimum.boundedTo(client) != minimum) window_.setMinimumSize(minimum.boundedTo(client));
-    // The client area's geometry: a place that includes the frame is taken as the client's own once
-    // the window is shown, under some window managers.
+    // The client area's own geometry, its place worked out from the frame's, so that the platform
+    // need not tell whether a place includes the frame.
     window_.setGeometry(QRect(target.topLeft() + QPoint(margins.left(), margins.top()), client));
   }
 

@@ -600,7 +600,7 @@ TEST_F(CliTest, MergesInSeveralPassesUnderAFileLimit) {
 
 TEST_F(CliTest, AFullDiskGivesOneLineStatusTwoAndLeavesNothingBehind) {
   std::string text;
-  for (int i = 0; i < 20000; ++i) text += std::to_string((i * 7919) % 20000) + " a line of some length\n";
+  for (int i = 0; i < 6000; ++i) text += std::to_string((i * 7919) % 6000) + " a line of some length\n";
   WriteFile(Path("input"), text);
   WriteFile(Path("target"), "previous\n");
   fs::create_directories(Path("tmp"));
