@@ -1,11 +1,13 @@
-// The cost of the window's test data: count random strings of a given length, per character; and
-// the draws alone, one string of the window's length at a time into the same buffer.
+// The cost of the window's test data: count random strings of a given length, per character; the
+// draws alone, one string of the window's length at a time into the same buffer; and releasing such
+// a list, in the order it was made and in sorted order, as the window releases its list under test.
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "data/RandomStrings.h"
 #include "platform/Random.h"
+#include "sort/BucketStringSort.h"
 
 using namespace ombrelis;
 
@@ -43,8 +45,33 @@ void BM_FillRandom(benchmark::State& state) {
   state.counters["per_char"] = PerCharacter(static_cast<double>(count) * static_cast<double>(chars.size()));
 }
 
+template <bool kSorted>
+void BM_ReleaseList(benchmark::State& state) {
+  const auto count = static_cast<int32_t>(state.range(0));
+  const auto length = static_cast<int32_t>(state.range(1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto list = NewRandomStringList(count, length);
+    if constexpr (kSorted) BucketStringSort(*list, length, 1);
+    state.ResumeTiming();
+    list.reset();
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ReleaseList<false>)
+    ->Name("BM_ReleaseList/made")
+    ->Args({1'000'000, 250})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_ReleaseList<true>)
+    ->Name("BM_ReleaseList/sorted")
+    ->Args({1'000'000, 250})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK(BM_NewRandomStringList)
     ->Args({1'000'000, 250})
     ->Unit(benchmark::kMillisecond)

@@ -1,10 +1,12 @@
-// The prefix QuickSort and the locale comparison under it, all with the French collation:
+// The costs under the prefix QuickSort, all with the French collation:
 // - one comparison of two random strings of the window's kind, through AnsiCompareStr and through
 //   ICU's entry points directly;
-// - the QuickSort with its prefix copies next to the same QuickSort comparing the strings in place;
-// - the QuickSort at the window's size next to the bucket string sort and std::sort.
+// - the prefix copies: the QuickSort as the window runs it next to the same QuickSort comparing the
+//   prefixes where they lie in the strings, and next to it copying them by std::memcpy.
+// Whole sorts against each other are measured by ombrelis-cli bench.
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,7 +18,7 @@
 
 #include "data/RandomStrings.h"
 #include "platform/AnsiCompare.h"
-#include "sort/BucketStringSort.h"
+#include "platform/ScratchBuffer.h"
 #include "sort/PrefixQuickSort.h"
 
 using namespace ombrelis;
@@ -152,117 +154,81 @@ void BM_IcuStrcollIterUtf8(benchmark::State& state) {
   });
 }
 
-// ---- The QuickSort with and without prefix copies ------------------------------------------------
+// ---- The prefix copies ---------------------------------------------------------------------------
 
-// The same QuickSort as PrefixQuickSort, step for step, except that each comparison hands the two
-// prefixes to AnsiCompareStr where they stand in the list instead of copying them.
-struct InPlaceSort {
-  TStringList& list;
-  int32_t depth;
-  uint8_t direction;
+// A string's first depth characters where they lie, for the QuickSort that copies nothing.
+class PrefixInPlace {
+ public:
+  PrefixInPlace(const AnsiString& s, int32_t depth)
+      : view_(s.View().substr(0, static_cast<size_t>(std::max(depth, 0)))) {}
+  std::string_view View() const { return view_; }
 
-  std::string_view PrefixOf(int32_t index) const {
-    return list.Get(index).View().substr(0, static_cast<size_t>(std::max(depth, 0)));
-  }
-  int32_t Compare(int32_t a, int32_t b) const {
-    return direction == 1 ? AnsiCompareStr(PrefixOf(a), PrefixOf(b))
-                          : AnsiCompareStr(PrefixOf(b), PrefixOf(a));
-  }
-  void Exchange(int32_t a, int32_t b) const {
-    AnsiString itemA = list.Get(a);
-    AnsiString itemB = list.Get(b);
-    list.Put(a, std::move(itemB));
-    list.Put(b, std::move(itemA));
-  }
-  void Sort(int32_t L, int32_t R) const {
-    int32_t I = L;
-    int32_t J = R;
-    int32_t P = static_cast<int32_t>((static_cast<uint32_t>(L) + static_cast<uint32_t>(R)) >> 1);
-    do {
-      while (Compare(I, P) < 0) ++I;
-      while (Compare(J, P) > 0) --J;
-      if (I <= J) {
-        Exchange(I, J);
-        if (P == I)
-          P = J;
-        else if (P == J)
-          P = I;
-        ++I;
-        --J;
-      }
-    } while (I <= J);
-    if (L < J) Sort(L, J);
-    if (I < R) Sort(I, R);
-  }
+ private:
+  std::string_view view_;
 };
 
-void InPlaceQuickSort(TStringList& list, int32_t depth, uint8_t direction) {
-  if (list.Count() > 0) InPlaceSort{list, depth, direction}.Sort(0, list.Count() - 1);
-}
-
-template <void (*kSort)(TStringList&, int32_t, uint8_t)>
-void BM_ListSort(benchmark::State& state) {
-  const auto count = static_cast<int32_t>(state.range(0));
-  const auto depth = static_cast<int32_t>(state.range(1));
-  TStringList list;
-  for (auto _ : state) {
-    state.PauseTiming();
-    list.Clear();
-    list.AddStrings(Input(count));
-    state.ResumeTiming();
-    kSort(list, depth, 1);
-    benchmark::DoNotOptimize(list.Count());
+// A fresh copy as the window's routine makes it, but by std::memcpy instead of the text blocks' copy.
+class PrefixMemcpy {
+ public:
+  PrefixMemcpy(const AnsiString& s, int32_t depth)
+      : length_(std::min(static_cast<size_t>(std::max(depth, 0)), s.View().size())), buffer_(length_) {
+    std::memcpy(buffer_.Data(), s.Data(), length_);
   }
+  std::string_view View() noexcept { return {buffer_.Data(), length_}; }
+
+ private:
+  size_t length_;
+  ScratchBuffer<256> buffer_;
+};
+
+using ListSort = void (*)(TStringList&, int32_t, uint8_t);
+
+void InPlaceQuickSort(TStringList& list, int32_t depth, uint8_t direction) {
+  PrefixQuickSortTaking<PrefixInPlace>(list, depth, direction);
 }
 
-// The two QuickSorts in turn on the same list, so that the machine's ups and downs reach both
-// alike; the time is that of both, and the counters give each one's time per sort and the ratio
-// of the copying one to the other.
-void BM_CopyCost(benchmark::State& state) {
+void MemcpyQuickSort(TStringList& list, int32_t depth, uint8_t direction) {
+  PrefixQuickSortTaking<PrefixMemcpy>(list, depth, direction);
+}
+
+// The window's QuickSort and another form of it in turn on the same list, so that the machine's ups
+// and downs reach both alike; the time is that of both, and the counters give each one's time per
+// sort and the ratio of the window's to the other's.
+void AgainstTheWindowsQuickSort(benchmark::State& state, ListSort other) {
   const auto count = static_cast<int32_t>(state.range(0));
   const auto depth = static_cast<int32_t>(state.range(1));
   using Clock = std::chrono::steady_clock;
-  auto timeSort = [&](void (*sort)(TStringList&, int32_t, uint8_t)) {
+  auto timeSort = [&](ListSort sort) {
     TStringList list;
     list.AddStrings(Input(count));
     const Clock::time_point start = Clock::now();
     sort(list, depth, 1);
     return std::chrono::duration<double>(Clock::now() - start).count();
   };
-  double copying = 0;
-  double inPlace = 0;
-  bool copyingFirst = true;
+  double window = 0;
+  double others = 0;
+  bool windowFirst = true;
   for (auto _ : state) {
     // Whichever runs second finds the strings in the cache, so the order alternates.
-    const double first = timeSort(copyingFirst ? PrefixQuickSort : InPlaceQuickSort);
-    const double second = timeSort(copyingFirst ? InPlaceQuickSort : PrefixQuickSort);
-    copying += copyingFirst ? first : second;
-    inPlace += copyingFirst ? second : first;
-    copyingFirst = !copyingFirst;
+    const double first = timeSort(windowFirst ? PrefixQuickSort : other);
+    const double second = timeSort(windowFirst ? other : PrefixQuickSort);
+    window += windowFirst ? first : second;
+    others += windowFirst ? second : first;
+    windowFirst = !windowFirst;
     state.SetIterationTime(first + second);
   }
   const auto runs = static_cast<double>(state.iterations());
-  state.counters["copying_ms"] = 1000 * copying / runs;
-  state.counters["in_place_ms"] = 1000 * inPlace / runs;
-  state.counters["ratio"] = copying / inPlace;
+  state.counters["window_ms"] = 1000 * window / runs;
+  state.counters["other_ms"] = 1000 * others / runs;
+  state.counters["ratio"] = window / others;
 }
 
-// std::sort on the strings, comparing the same depth prefixes in place with AnsiCompareStr.
-void BM_StdSortCollated(benchmark::State& state) {
-  const auto count = static_cast<int32_t>(state.range(0));
-  const auto depth = static_cast<size_t>(state.range(1));
-  const TStringList& input = Input(count);
-  std::vector<AnsiString> strings;
-  for (auto _ : state) {
-    state.PauseTiming();
-    strings.clear();
-    for (int32_t i = 0; i < input.Count(); ++i) strings.push_back(input.Get(i));
-    state.ResumeTiming();
-    std::sort(strings.begin(), strings.end(), [depth](const AnsiString& a, const AnsiString& b) {
-      return AnsiCompareStr(a.View().substr(0, depth), b.View().substr(0, depth)) < 0;
-    });
-    benchmark::DoNotOptimize(strings.data());
-  }
+// What the mandated copies cost: the other form compares the prefixes where they lie.
+void BM_CopyCost(benchmark::State& state) { AgainstTheWindowsQuickSort(state, InPlaceQuickSort); }
+
+// Whether the text blocks' copy still earns its place: the other form copies with std::memcpy.
+void BM_BlockCopyAgainstMemcpy(benchmark::State& state) {
+  AgainstTheWindowsQuickSort(state, MemcpyQuickSort);
 }
 
 // With --benchmark_repetitions, the fastest run as well: on a shared machine it is the one least
@@ -270,14 +236,6 @@ void BM_StdSortCollated(benchmark::State& state) {
 void Rings(benchmark::internal::Benchmark* b) {
   b->Arg(64)->Arg(4096)->ComputeStatistics(
       "min", [](const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); });
-}
-
-void WindowSize(benchmark::internal::Benchmark* b) {
-  b->Args({1'000'000, 250})
-      ->Args({1'000'000, 3})
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(3);
 }
 
 }  // namespace
@@ -289,32 +247,22 @@ BENCHMARK(BM_IcuStrcollUtf16Preconverted)->Apply(Rings);
 BENCHMARK(BM_IcuStrcollUtf16FromStack)->Apply(Rings);
 BENCHMARK(BM_IcuStrcollIterUtf8)->Apply(Rings);
 
-// From the window's default list (200) to its largest (1,000,000), at the full and a short depth.
-BENCHMARK(BM_CopyCost)
-    ->Args({200, 250})
-    ->Args({200, 3})
-    ->Iterations(2000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyCost)
-    ->Args({10'000, 250})
-    ->Args({10'000, 3})
-    ->Iterations(50)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyCost)
-    ->Args({100'000, 250})
-    ->Args({100'000, 3})
-    ->Iterations(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyCost)
-    ->Args({1'000'000, 250})
-    ->Args({1'000'000, 3})
-    ->Iterations(4)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK(BM_ListSort<PrefixQuickSort>)->Name("BM_PrefixQuickSort")->Apply(WindowSize);
-BENCHMARK(BM_ListSort<BucketStringSort>)->Name("BM_BucketStringSort")->Apply(WindowSize);
-BENCHMARK(BM_StdSortCollated)->Apply(WindowSize);
+// From the window's default list (200) to its largest (1,000,000), at the full and a short depth; the
+// larger the list, the fewer the sorts.
+const bool kAtEveryListSize = [] {
+  using Run = void (*)(benchmark::State&);
+  const std::pair<const char*, Run> benchmarks[] = {{"BM_CopyCost", BM_CopyCost},
+                                                    {"BM_BlockCopyAgainstMemcpy", BM_BlockCopyAgainstMemcpy}};
+  const std::pair<int64_t, int64_t> sizes[] = {{200, 2000}, {10'000, 50}, {100'000, 10}, {1'000'000, 4}};
+  for (const auto& [name, run] : benchmarks) {
+    for (const auto& [count, iterations] : sizes) {
+      benchmark::RegisterBenchmark(name, run)
+          ->Args({count, 250})
+          ->Args({count, 3})
+          ->Iterations(iterations)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  return true;
+}();

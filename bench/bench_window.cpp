@@ -2,9 +2,11 @@
 //   bench_window listing [count] [runs]   time to list count strings in the list box until painted
 //   bench_window command [count] [length] one whole Ombrelis command with the listing ticked, then
 //                                         its peak memory
+//   bench_window generate [count] [length] [listed|unlisted]
+//                                         the window's generator, the listing ticked or not, first in
+//                                         a fresh process as a command meets it
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include <QTimer>
 
 #include "data/RandomStrings.h"
+#include "measure/Measurement.h"
 #include "platform/HugePageHeap.h"
 #include "window/uOmbrelis.h"
 
@@ -80,14 +83,8 @@ int MeasureListing(int32_t count, int runs) {
   return 0;
 }
 
-std::string PeakMemoryLine() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return line;
-  }
-  return "VmHWM: unknown";
-}
+// The process's peak resident memory so far, as the kernel reports it in /proc/self/status.
+std::string PeakMemoryLine() { return "VmHWM: " + std::to_string(PeakMemory::Bytes() / 1024) + " kB"; }
 
 void AnswerConfirmationBoxes() {
   auto* poll = new QTimer(QCoreApplication::instance());
@@ -117,6 +114,19 @@ int MeasureCommand(const QString& count, const QString& length) {
   return form.ListBox1->model()->rowCount() == form.edNBChaines->text().toInt() ? 0 : 1;
 }
 
+int MeasureGeneration(int32_t count, int32_t length, bool listed) {
+  TForm1 form;
+  ShowMainForm(form);
+  form.ckBoxAfficherTableaux->setChecked(listed);
+  QElapsedTimer timer;
+  timer.start();
+  const auto list = GenerateRandomStringList(count, length);
+  const double milliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+  std::printf("generation of %d strings in the window, %s: %.1f ms\n", list->Count(),
+              listed ? "listed" : "unlisted", milliseconds);
+  return list->Count() == count ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -128,6 +138,12 @@ int main(int argc, char* argv[]) {
   if (mode == "listing")
     return MeasureListing(arguments.value(2, "1000000").toInt(), arguments.value(3, "5").toInt());
   if (mode == "command") return MeasureCommand(arguments.value(2, "1000000"), arguments.value(3, "250"));
-  std::fprintf(stderr, "usage: bench_window listing [count] [runs] | command [count] [length]\n");
+  if (mode == "generate")
+    return MeasureGeneration(arguments.value(2, "1000000").toInt(), arguments.value(3, "250").toInt(),
+                             arguments.value(4, "listed") == "listed");
+  std::fprintf(
+      stderr,
+      "usage: bench_window listing [count] [runs] | command [count] [length] | generate [count] [length] "
+      "[listed|unlisted]\n");
   return 2;
 }

@@ -34,8 +34,8 @@ constexpr unsigned kMostReaders = 8;
 // How much memory the guard is asked for at once, when that much is available.
 constexpr uint64_t kGuardStepBytes = 64 << 20;
 // Room the sort itself will want for each string: its entry in the list, and the parallel sort's
-// two items of 16 bytes.
-constexpr uint64_t kSortBytesPerString = 40;
+// two items of 12 bytes.
+constexpr uint64_t kSortBytesPerString = 32;
 
 constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 

@@ -29,8 +29,11 @@ constexpr size_t kChunkBytes = 1 << 20;
 // Chunks copied ahead of the write; their buffers are all the memory the output takes.
 constexpr size_t kMostChunksAhead = 16;
 constexpr int kMostPieces = 1024;  // the least IOV_MAX that POSIX allows
-// How many strings ahead the characters are asked for, so that they are in the cache when needed.
+// How many strings ahead the characters are asked for, so that they are in the cache when needed:
+// a string's start (its length among it) first, then the rest of the bytes that will be copied.
 constexpr int32_t kPrefetchDistance = 16;
+constexpr int32_t kStartPrefetchDistance = 2 * kPrefetchDistance;
+constexpr size_t kCacheLineBytes = 64;
 
 struct Chunk {
   int32_t first;  // its strings, first to end - 1
@@ -71,6 +74,12 @@ std::vector<Chunk> CutIntoChunks(const TStringList& list, TaskPool& pool) {
   return chunks;
 }
 
+void PrefetchCopiedBytes(const AnsiString& s) {
+  const auto length = static_cast<size_t>(s.Length());
+  if (length >= kDirectBytes) return;
+  for (size_t at = kCacheLineBytes; at < length; at += kCacheLineBytes) __builtin_prefetch(s.Data() + at);
+}
+
 // One chunk's output: its copied bytes, and the pieces to write, which point into them or at the
 // long strings themselves.
 class ChunkBuffer {
@@ -85,7 +94,8 @@ class ChunkBuffer {
     char* at = start;
     char* pieceStart = start;
     for (int32_t i = chunk.first; i < chunk.end; ++i) {
-      if (i + kPrefetchDistance < chunk.end) __builtin_prefetch(list.Get(i + kPrefetchDistance).Data());
+      if (i + kStartPrefetchDistance < chunk.end) list.Get(i + kStartPrefetchDistance).Prefetch();
+      if (i + kPrefetchDistance < chunk.end) PrefetchCopiedBytes(list.Get(i + kPrefetchDistance));
       const AnsiString& s = list.Get(i);
       const auto length = static_cast<size_t>(s.Length());
       if (length >= kDirectBytes) {

@@ -1,8 +1,10 @@
-// The line reader against a plain split of the same bytes. The input describes a text as pieces
+// Both line readers against a plain split of the same bytes. The input describes a text as pieces
 // repeated many times over, so that small inputs make lines longer than the read buffer and files
-// large enough to be read by several threads. The text goes to one or two files, each either a
-// regular file or a pipe fed in chunks of chosen sizes; the strings read must be those of a split of
-// each file at its terminators, a last string without a terminator counting.
+// large enough to be read by several threads. For the reader of whole files the text goes to one or
+// two files, each either a regular file or a pipe fed in chunks of chosen sizes; the streaming reader
+// takes it from a source that hands out chunks of chosen sizes, into a buffer of a chosen, often tiny,
+// size. The strings read must be those of a split of each file at its terminators, a last string
+// without a terminator counting.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <thread>
 
 #include "data/LineInput.h"
+#include "filesort/LineStreams.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace ombrelis;
@@ -23,6 +26,16 @@ namespace {
 constexpr size_t kMostBytes = 40 << 20;
 constexpr size_t kMostTerminators = 200000;
 constexpr size_t kMostChunkSizes = 8;
+constexpr size_t kMostChunks = 4096;
+
+// Appends repeats copies of piece, doubling what is appended at each step.
+void AppendRepeated(std::string& text, const std::string& piece, size_t repeats) {
+  const size_t start = text.size();
+  const size_t total = piece.size() * repeats;
+  text += piece;
+  while (text.size() - start < total)
+    text.append(text, start, std::min(text.size() - start, total - (text.size() - start)));
+}
 
 std::string TextFrom(FuzzedDataProvider& input, char terminator) {
   std::string text;
@@ -30,14 +43,14 @@ std::string TextFrom(FuzzedDataProvider& input, char terminator) {
   while (input.remaining_bytes() > 0 && text.size() < kMostBytes) {
     const std::string piece = input.ConsumeRandomLengthString(64);
     // Large repeats are rarer, so that most runs stay quick.
-    const bool huge = input.ConsumeIntegral<uint8_t>() >= 224;
+    const bool huge = input.ConsumeIntegral<uint8_t>() >= 248;
     size_t repeats = input.ConsumeIntegralInRange<size_t>(1, huge ? 1 << 22 : 16);
     const auto inPiece = static_cast<size_t>(std::count(piece.begin(), piece.end(), terminator));
     if (inPiece > 0)
       repeats = std::min(repeats, std::max<size_t>(1, (kMostTerminators - terminators) / inPiece));
     if (piece.empty()) continue;
     repeats = std::min(repeats, std::max<size_t>(1, (kMostBytes - text.size()) / piece.size()));
-    for (size_t k = 0; k < repeats; ++k) text += piece;
+    AppendRepeated(text, piece, repeats);
     terminators += repeats * inPiece;
     if (terminators >= kMostTerminators) break;
   }
@@ -103,6 +116,38 @@ class TestFile {
   std::thread feeder_;
 };
 
+// Bytes handed out in chunks of the given sizes in turn, however much is asked for.
+class ChunkedSource : public LineSource {
+ public:
+  ChunkedSource(std::string_view bytes, const std::vector<size_t>& chunkSizes)
+      : bytes_(bytes), chunkSizes_(chunkSizes) {}
+  size_t Read(char* buffer, size_t size) override {
+    const size_t chunk = std::min({size, bytes_.size(), chunkSizes_[reads_++ % chunkSizes_.size()]});
+    std::copy_n(bytes_.data(), chunk, buffer);
+    bytes_.remove_prefix(chunk);
+    return chunk;
+  }
+  std::string Name() const override { return "fuzz"; }
+
+ private:
+  std::string_view bytes_;
+  const std::vector<size_t>& chunkSizes_;
+  size_t reads_ = 0;
+};
+
+void CheckStreamingReader(std::string_view text, char terminator, const std::vector<size_t>& chunkSizes,
+                          size_t bufferBytes) {
+  ChunkedSource source(text, chunkSizes);
+  LineReader reader(source, terminator, bufferBytes);
+  const std::vector<std::string_view> expected = Split(text, terminator);
+  size_t count = 0;
+  for (std::string_view line; reader.Next(line); ++count) {
+    Expect(count < expected.size(), "the streaming reader gives more lines than the split");
+    Expect(line == expected[count], "line " + std::to_string(count) + " of the streaming reader differs");
+  }
+  Expect(count == expected.size(), "the streaming reader gives fewer lines than the split");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -112,7 +157,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool secondIsPipe = input.ConsumeBool();
   std::vector<size_t> chunkSizes(input.ConsumeIntegralInRange<size_t>(1, kMostChunkSizes));
   for (size_t& chunk : chunkSizes) chunk = input.ConsumeIntegralInRange<size_t>(1, 1 << 23);
+  const auto bufferBytes = input.ConsumeBool() ? input.ConsumeIntegralInRange<size_t>(1, 64)
+                                               : input.ConsumeIntegralInRange<size_t>(1, 1 << 20);
   const std::string text = TextFrom(input, terminator);
+  // Reads and writes of a few bytes over a file of megabytes would take minutes: at most a few
+  // thousand of them per file.
+  const size_t leastChunk = text.size() / kMostChunks + 1;
+  for (size_t& chunk : chunkSizes) chunk = std::max(chunk, leastChunk);
   const size_t cut = text.empty() ? 0 : input.ConsumeIntegralInRange<size_t>(0, text.size());
   const std::string_view first = std::string_view(text).substr(0, cut);
   const std::string_view second = std::string_view(text).substr(cut);
@@ -136,5 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     longest = std::max(longest, expected[i].size());
   }
   Expect(read.longest == static_cast<int32_t>(longest), "the longest length read is wrong");
+
+  CheckStreamingReader(text, terminator, chunkSizes, std::max(bufferBytes, leastChunk));
   return 0;
 }

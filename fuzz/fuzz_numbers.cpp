@@ -1,11 +1,15 @@
-// The numeric fields, on any text: the window's StrToIntDef and the command line's ParseInt32 each
-// against a reading of their rules written out plainly. ParseInt32 gives the value or refuses with
-// one line that names the option.
+// The numeric fields, on any text: the window's StrToIntDef, the command line's ParseInt32 and the
+// sort's memory sizes (ParseMemorySize), each against a reading of their rules written out plainly.
+// ParseInt32 gives the value or refuses with one line that names the option.
+#include <unistd.h>
+
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/CommandLine.h"
+#include "filesort/FileSort.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/SysUtils.h"
 
@@ -61,6 +65,34 @@ std::optional<int32_t> WindowField(std::string_view text) {
   return static_cast<int32_t>(*value);
 }
 
+// Decimal digits and at most one unit: b, K or k (the default), M, G, T, P, E, Z, Y for powers of
+// 1024, saturating at the largest size; or % of the machine's memory, up to 100.
+std::optional<uint64_t> MemorySize(std::string_view text) {
+  size_t digits = 0;
+  unsigned __int128 number = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    number = number * 10 + static_cast<unsigned>(text[digits] - '0');
+    if (number > std::numeric_limits<uint64_t>::max()) return std::nullopt;
+    ++digits;
+  }
+  if (digits == 0 || text.size() - digits > 1) return std::nullopt;
+  const char unit = digits == text.size() ? 'K' : text[digits];
+  if (unit == '%') {
+    if (number > 100) return std::nullopt;
+    const auto machine =
+        static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    return machine / 100 * static_cast<uint64_t>(number);
+  }
+  const std::string_view units = "bKMGTPEZY";
+  const size_t power = unit == 'k' ? 1 : units.find(unit);
+  if (power == std::string_view::npos) return std::nullopt;
+  for (size_t k = 0; k < power; ++k) {
+    number *= 1024;
+    if (number > std::numeric_limits<uint64_t>::max()) return std::numeric_limits<uint64_t>::max();
+  }
+  return static_cast<uint64_t>(number);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::optional<int32_t> field = WindowField(text);
   Expect(StrToIntDef(text, fallback) == field.value_or(fallback), "StrToIntDef differs from its rules");
+
+  Expect(ParseMemorySize(text) == MemorySize(text), "ParseMemorySize differs from its rules");
 
   const std::optional<int64_t> option = SignedDecimal(text);
   try {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -68,11 +67,10 @@ constexpr std::array<std::string_view, 30> kWords = {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Should a command line ever start work, the files it names are made in a folder of their own.
-  // It is removed at the end when it is still empty.
-  static char folder[] = "/tmp/fuzz_options-XXXXXX";
-  if (!mkdtemp(folder) || chdir(folder) != 0) Fail("cannot make a working folder");
-  std::atexit([] { rmdir(folder); });
+  // Should a command line ever start work, the files it names cannot be made: the working folder is
+  // removed as soon as the process stands in it.
+  char folder[] = "/tmp/fuzz_options-XXXXXX";
+  if (!mkdtemp(folder) || chdir(folder) != 0 || rmdir(folder) != 0) Fail("cannot make a working folder");
   // The help texts of the command lines that are taken.
   const int null = open("/dev/null", O_WRONLY);
   dup2(null, STDOUT_FILENO);

@@ -41,7 +41,9 @@ char* SkipLineEnd(char* at) {
 
 // Fresh memory costs the kernel more to hand out than writing strings into it costs: it must clear
 // every page, and on a virtual machine the host may have to find the page first. For a large
-// reservation helper threads do that ahead of the strings, each taking every few blocks in turn.
+// reservation made for a known amount of strings, helper threads do that ahead of the strings, each
+// taking every few blocks in turn. Reservations that grow as strings come (a reader's) fault in as
+// they are written, since several readers at once would each start helpers of their own.
 constexpr uint64_t kPrefaultFromBytes = uint64_t{32} << 20;
 constexpr unsigned kMostPrefaulters = 3;
 
@@ -120,7 +122,7 @@ class PendingDrops {
 
 StringBlocks::StringBlocks(uint64_t expectedBytes) : nextReserve_(kFirstReserveBytes) {
   // Each block loses its header and at most one string's worth at its end.
-  if (expectedBytes > 0) Reserve(expectedBytes + expectedBytes / 64 + kBlockBytes);
+  if (expectedBytes > 0) Reserve(expectedBytes + expectedBytes / 64 + kBlockBytes, true);
 }
 
 StringBlocks::~StringBlocks() {
@@ -157,7 +159,7 @@ AnsiString StringBlocks::New(std::string_view text) {
 void StringBlocks::StartBlock() {
   LeaveBlock();
   if (reservedNext_ == reservedEnd_) {
-    Reserve(nextReserve_);
+    Reserve(nextReserve_, false);
     nextReserve_ = std::min(2 * nextReserve_, kLargestGrowingReserveBytes);
   }
   char* const start = reservedNext_;
@@ -176,7 +178,7 @@ void StringBlocks::LeaveBlock() noexcept {
   Drop(block, kHeld - made_);
 }
 
-void StringBlocks::Reserve(uint64_t bytes) {
+void StringBlocks::Reserve(uint64_t bytes, bool prefault) {
   StopPrefaulting();
   GiveBack(reservedNext_, static_cast<uint64_t>(reservedEnd_ - reservedNext_));
   reservedNext_ = reservedEnd_ = nullptr;
@@ -192,7 +194,7 @@ void StringBlocks::Reserve(uint64_t bytes) {
     const uint64_t whole = WholeBlocks(bytes);
     reservedNext_ = MapAligned(whole);
     reservedEnd_ = reservedNext_ + whole;
-    if (whole >= kPrefaultFromBytes) Prefault(reservedNext_, reservedEnd_);
+    if (prefault && whole >= kPrefaultFromBytes) Prefault(reservedNext_, reservedEnd_);
   }
 }
 

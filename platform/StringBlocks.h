@@ -58,7 +58,7 @@ class StringBlocks {
 
   void StartBlock();
   void LeaveBlock() noexcept;
-  void Reserve(uint64_t bytes);
+  void Reserve(uint64_t bytes, bool prefault);
   void Prefault(char* from, char* to);
   void StopPrefaulting() noexcept;
 

@@ -10,7 +10,7 @@ packages=(
   libicu-dev libboost-dev libtbb-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  xvfb xauth xdotool xclip x11-utils imagemagick python3 dbus-daemon mate-settings-daemon
+  xvfb xauth xdotool xclip x11-utils imagemagick python3 dbus-daemon mate-settings-daemon weston xfwm4
   gnuplot-nox time wamerican
   locales
   fonts-dejavu-core fonts-liberation

@@ -26,13 +26,17 @@ constexpr size_t kBlocksPerThread = 4;
 // A group this large is split on two bytes at once rather than one.
 constexpr size_t kWideDigitItems = 1 << 17;
 constexpr size_t kPrefetchDistance = 16;
+// Fewer strings than this for each thread would cost more in starting threads than they save.
+constexpr int32_t kLeastItemsPerThread = 1 << 13;
 
 // One string of the list: eight of its characters from its group's offset on, the first in the
-// highest byte (so that comparing words compares the characters), and where the string is.
-struct Item {
+// highest byte (so that comparing words compares the characters), and where the string is. Packed,
+// twelve bytes rather than sixteen: every pass over the items moves a quarter less memory.
+struct __attribute__((packed)) Item {
   uint64_t word;
   uint32_t index;
 };
+static_assert(sizeof(Item) == 12 && sizeof(Item) >= sizeof(AnsiString));
 
 // A run of items that agree on every character before offset, held in the items or in the spare
 // items; longer tells that some of them may have characters that count past offset + 8.
@@ -141,16 +145,30 @@ class Sorter {
   }
 
   // The first items, in list order; returns whether any string has characters past its first word.
+  // When several threads split the whole list, they also find, on the way, what its first split
+  // needs: the bits in which the words differ and the counts of their first bytes.
   bool MakeItems() {
     const size_t blocks = BlockCount(count_);
     std::vector<char> longer(blocks, 0);
+    std::vector<uint64_t> differing(blocks, 0);
+    if (blocks > 1) firstByteCounts_ = std::make_unique<ByteCounts[]>(blocks);
+    const uint64_t firstWord = WordAt(strings_[0], 0);
     ForBlocks(0, count_, blocks, [&](size_t k, size_t begin, size_t end) {
+      uint64_t bits = 0;
       for (size_t i = begin; i < end; ++i) {
         if (i + kPrefetchDistance < end) strings_[i + kPrefetchDistance].Prefetch();
-        items_.items[i] = {WordAt(strings_[i], 0), static_cast<uint32_t>(i)};
+        const uint64_t word = WordAt(strings_[i], 0);
+        items_.items[i] = {word, static_cast<uint32_t>(i)};
+        bits |= word ^ firstWord;
         if (Limit(strings_[i]) > kWordBytes) longer[k] = 1;
       }
+      differing[k] = bits;
+      if (blocks > 1) {
+        ByteCounts& count = firstByteCounts_[k];
+        for (size_t i = begin; i < end; ++i) ++count[items_.items[i].word >> 56];
+      }
     });
+    for (const uint64_t bits : differing) listDiffering_ |= bits;
     return std::find(longer.begin(), longer.end(), 1) != longer.end();
   }
 
@@ -206,9 +224,14 @@ class Sorter {
         FollowTies(group, pending);
         return;
       }
-      const uint64_t differing = DifferingBits(group);
+      const bool whole = group.begin == 0 && group.end == count_ && group.offset == 0;
+      const uint64_t differing = whole ? listDiffering_ : DifferingBits(group);
       if (differing != 0) {
         const int firstByte = __builtin_clzll(differing) / 8;
+        if (whole && firstByte == 0 && firstByteCounts_) {
+          Distribute<8>(group, 56, pending, std::move(firstByteCounts_));
+          return;
+        }
         // Two bytes at once save a pass, but their counts are too many to keep per block.
         if (group.Size() >= kWideDigitItems && firstByte < kWordBytes - 1 && BlockCount(group.Size()) == 1)
           Distribute<16>(group, 48 - 8 * firstByte, pending);
@@ -263,19 +286,24 @@ class Sorter {
   }
 
   // A stable distribution of the group on the digit of its words at shift, into the other items.
+  // counted: the counts of the digits per block, when they are known already.
   template <int kDigitBits>
-  void Distribute(const Group& group, int shift, std::vector<Group>& pending) {
+  void Distribute(const Group& group, int shift, std::vector<Group>& pending,
+                  std::unique_ptr<std::array<uint32_t, size_t{1} << kDigitBits>[]> counted = nullptr) {
     constexpr size_t kDigits = size_t{1} << kDigitBits;
     using Counts = std::array<uint32_t, kDigits>;
     const size_t blocks = BlockCount(group.Size());
-    const auto counts = std::make_unique<Counts[]>(blocks);
     const Item* const from = ItemsOf(group);
     Item* const to = OtherItemsOf(group);
     const auto digitOf = [shift](const Item& item) { return (item.word >> shift) & (kDigits - 1); };
-    ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
-      Counts& count = counts[k];
-      for (size_t i = begin; i < end; ++i) ++count[digitOf(from[i])];
-    });
+    const bool known = counted != nullptr;
+    const std::unique_ptr<Counts[]> counts = known ? std::move(counted) : std::make_unique<Counts[]>(blocks);
+    if (!known) {
+      ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
+        Counts& count = counts[k];
+        for (size_t i = begin; i < end; ++i) ++count[digitOf(from[i])];
+      });
+    }
     // Each block's part of a digit's run comes after the parts of the blocks before it.
     std::vector<uint32_t> runStarts(kDigits + 1);
     auto position = static_cast<uint32_t>(group.begin);
@@ -309,13 +337,18 @@ class Sorter {
   const size_t parallelItems_;
   ItemStorage items_;
   ItemStorage spare_;
+  using ByteCounts = std::array<uint32_t, 256>;
+  // What MakeItems finds of the whole list for its first split.
+  uint64_t listDiffering_ = 0;
+  std::unique_ptr<ByteCounts[]> firstByteCounts_;  // when several threads split it
 };
 
 }  // namespace
 
 void ParallelStringSort(TStringList& list, int32_t depth, uint8_t direction, unsigned threads) {
   if (list.Count() < 2) return;
-  Sorter(list, depth, direction, std::max(threads, 1u)).Run();
+  const auto worthwhile = static_cast<unsigned>(std::max(1, list.Count() / kLeastItemsPerThread));
+  Sorter(list, depth, direction, std::clamp(threads, 1u, worthwhile)).Run();
 }
 
 void ParallelStringSortAllCores(TStringList& list, int32_t depth, uint8_t direction) {

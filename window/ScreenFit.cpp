@@ -1,6 +1,7 @@
 #include "window/ScreenFit.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QEvent>
 #include <QMargins>
@@ -26,11 +27,11 @@ Span FitSpan(Span frame, Span available) {
   return {start, length};
 }
 
+// The window manager's frame around the window as the platform window knows it: none until a window
+// manager has framed the window.
 QMargins FrameMargins(const QWidget& window) {
-  const QRect frame = window.frameGeometry();
-  const QRect client = window.geometry();
-  return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-          frame.bottom() - client.bottom()};
+  const QWindow* handle = window.windowHandle();
+  return handle ? handle->frameMargins() : QMargins();
 }
 
 class ScreenKeeper : public QObject {
@@ -44,9 +45,11 @@ class ScreenKeeper : public QObject {
     if (watched != &window_) return false;
     if (event->type() == QEvent::Show) {
       FollowScreen();
-      Fit();
-    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+      KeepPlaceAndFit();
+    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && placed_ &&
                FrameMargins(window_) != fittedMargins_) {
+      // The place and size asked for hold until the frame is known; what was made of them with the
+      // frame unknown does not.
       Fit();
     }
     return false;
@@ -59,7 +62,7 @@ class ScreenKeeper : public QObject {
     followed_ = handle;
     connect(handle, &QWindow::screenChanged, this, [this] {
       WatchAvailableArea();
-      Fit();
+      KeepPlaceAndFit();
     });
     WatchAvailableArea();
   }
@@ -67,7 +70,15 @@ class ScreenKeeper : public QObject {
   void WatchAvailableArea() {
     if (watchedScreen_) disconnect(watchedScreen_, nullptr, this, nullptr);
     watchedScreen_ = window_.screen();
-    if (watchedScreen_) connect(watchedScreen_, &QScreen::availableGeometryChanged, this, [this] { Fit(); });
+    if (watchedScreen_)
+      connect(watchedScreen_, &QScreen::availableGeometryChanged, this, [this] { KeepPlaceAndFit(); });
+  }
+
+  // The window's place (its frame's top-left corner) and client size as they are now, which later
+  // fits start from.
+  void KeepPlaceAndFit() {
+    placed_ = QRect(window_.pos(), window_.size());
+    Fit();
   }
 
   void Fit() {
@@ -75,18 +86,20 @@ class ScreenKeeper : public QObject {
     if (!screen) return;
     const QMargins margins = FrameMargins(window_);
     fittedMargins_ = margins;
-    const QRect frame = window_.frameGeometry();
+    const QRect frame(placed_->topLeft(), placed_->size().grownBy(margins));
     const QRect target = FitFrameInto(frame, screen->availableGeometry());
-    if (target == frame) return;
+    if (target == window_.frameGeometry()) return;
     const QSize client = target.size().shrunkBy(margins);
     // The layout's minimum size stands only as long as the screen can show it.
     const QSize minimum = window_.minimumSize();
     if (minimum.boundedTo(client) != minimum) window_.setMinimumSize(minimum.boundedTo(client));
-    window_.resize(client);
-    window_.move(target.topLeft());
+    // The client area's own geometry, its place worked out from the frame's, so that the platform
+    // need not tell whether a place includes the frame.
+    window_.setGeometry(QRect(target.topLeft() + QPoint(margins.left(), margins.top()), client));
   }
 
   QWidget& window_;
+  std::optional<QRect> placed_;  // from the first show on
   QMargins fittedMargins_;
   QPointer<QWindow> followed_;
   QPointer<QScreen> watchedScreen_;

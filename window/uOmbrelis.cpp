@@ -126,8 +126,15 @@ int32_t ReadParameter(const QLineEdit* field) { return StrToIntDef(field->text()
 uint8_t ReadSortDirection() { return Form1->ckBoxDecroissant->isChecked() ? 0 : 1; }
 
 void ListStrings(const TStringList& list) {
+  // Each line shares its string, which counts it; a sorted list has its strings scattered over
+  // memory, so the counters a few lines ahead are asked for early.
+  constexpr int32_t kAhead = 16;
   TListBoxStrings& lines = Form1->ListBox1->Items();
-  for (int32_t i = 0; i < list.Count(); ++i) lines.Add(list.Get(i));
+  const int32_t count = list.Count();
+  for (int32_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) list.Get(i + kAhead).Prefetch();
+    lines.Add(list.Get(i));
+  }
 }
 
 // The milliseconds the sort of the list under test took, the two cursor changes around it included.

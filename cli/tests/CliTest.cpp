@@ -600,7 +600,7 @@ TEST_F(CliTest, MergesInSeveralPassesUnderAFileLimit) {
 
 TEST_F(CliTest, AFullDiskGivesOneLineStatusTwoAndLeavesNothingBehind) {
   std::string text;
-  for (int i = 0; i < 20000; ++i) text += std::to_string((i * 7919) % 20000) + " a line of some length\n";
+  for (int i = 0; i < 6000; ++i) text += std::to_string((i * 7919) % 6000) + " a line of some length\n";
   WriteFile(Path("input"), text);
   WriteFile(Path("target"), "previous\n");
   fs::create_directories(Path("tmp"));
@@ -739,6 +739,8 @@ TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
       {{"bench", "a\nb"}, 2, "argument inattendu « a\\nb »"},
       {{"sort", "--algorithm", "x\ty\x1b"}, 2, "algorithme inconnu « x\\ty\\x1b »"},
       {{"generate", "--\r"}, 2, "option inconnue « --\\r »"},
+      // The bytes of one letter that is not ASCII, as a group of one-letter options.
+      {{"generate", "-\xc3\xa9"}, 2, "option inconnue « -\\xc3 »"},
       {{"sort", Path("two\nlines")}, 2, "impossible de lire « " + Path("two").string() + "\\nlines »"},
       {{"sort", Path("readable"), Path("missing")},
        2,

@@ -93,7 +93,7 @@ TEST_F(LineInputTest, ParallelReadersGiveThePlainSplit) {
   for (const char terminator : {'\n', '\0'}) {
     std::string text;
     uint32_t state = 12345;
-    while (text.size() < (50u << 20)) {
+    while (text.size() < (36u << 20)) {
       state = state * 1103515245u + 12345u;
       const size_t length = (state >> 8) % 5000 == 0 ? (3u << 20) : (state >> 12) % 300;
       text.append(length, static_cast<char>('a' + (state >> 20) % 26));

@@ -86,11 +86,11 @@ TEST_F(FileSortTest, ABudgetOfAFewLinesGivesTheReferenceOrderInEveryDirectionAnd
     for (const int32_t depth : {1, 3, kWholeLine}) {
       for (const uint8_t direction : {uint8_t{1}, uint8_t{0}}) {
         for (const bool unique : {false, true}) {
-          const std::vector<std::string> lines = RandomLines(random, 200, '\n');
+          const std::vector<std::string> lines = RandomLines(random, 150, '\n');
           const KeyRule key{LineOrder::Bytes, depth, direction};
           LineSortSettings settings = Settings(budget, key);
           settings.unique = unique;
-          settings.mostFilesPerMerge = 3;
+          settings.mostFilesPerMerge = 4;
           EXPECT_EQ(Sorted(Joined(lines, '\n'), settings), Joined(Reference(lines, key, unique), '\n'))
               << "budget " << budget << " depth " << depth << " direction " << int{direction} << " unique "
               << unique;

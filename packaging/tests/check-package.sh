@@ -33,6 +33,7 @@ done
 dpkg-deb -x "$deb" "$work/root"
 "$here/check-installed-tree.sh" "$work/root/usr"
 status=0
-python3 "$source/window/tests/ombrelis_e2e.py" "$work/root/usr/bin/Ombrelis" || status=$?
+xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -noreset" \
+  python3 "$source/window/tests/ombrelis_e2e.py" "$work/root/usr/bin/Ombrelis" || status=$?
 [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
 echo "package $package: checked"

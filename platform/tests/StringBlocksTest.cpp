@@ -136,6 +136,25 @@ TEST(StringBlocksTest, BlockGoesBackToTheSystemWithItsLastString) {
   EXPECT_FALSE(PageIsMapped(first));
 }
 
+TEST(StringBlocksTest, AssigningOverAListReleasesItsFormerStrings) {
+  TStringList list;
+  TStringList copy;
+  const char* former = nullptr;
+  {
+    StringBlocks blocks;
+    list = MadeList(blocks, 100);
+    former = list.Get(0).Data();
+    copy = list;
+  }
+  EXPECT_EQ(copy.Get(0).Data(), former);
+  StringBlocks other;
+  list = MadeList(other, 3);
+  EXPECT_TRUE(PageIsMapped(former));
+  copy = TStringList(list);
+  EXPECT_FALSE(PageIsMapped(former));
+  EXPECT_EQ(copy.Get(2).View(), TextNumber(2));
+}
+
 TEST(StringBlocksTest, ReleasingAShuffledListGivesEveryBlockBack) {
   const int count = 4 * static_cast<int>(StringBlocks::kBlockBytes / StringBlocks::StringBytes(250));
   TStringList list;

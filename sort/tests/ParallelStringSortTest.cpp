@@ -91,8 +91,10 @@ struct ListCase {
 
 const std::vector<int32_t> kEveryDepth = {INT32_MIN, 0, 1, 2, 7, 8, 9, 16, 250, INT32_MAX};
 const std::vector<int32_t> kSomeDepths = {3, 12, INT32_MAX};
+// A list gets at most one thread per few thousand strings, so that the small lists below run on
+// one or two threads and the large ones on as many as asked.
 const std::vector<unsigned> kEveryThreadCount = {0, 1, 2, 3, 8};
-const std::vector<unsigned> kSomeThreadCounts = {1, 4};
+const std::vector<unsigned> kSomeThreadCounts = {1, 4, 16};
 
 void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
 

@@ -247,6 +247,17 @@ TEST_F(PrefixQuickSortInFrench, LongPrefixesAreComparedWhole) {
   EXPECT_EQ(Sorted(input, 400, 1), Sorted(input, 0, 1));
 }
 
+// Every prefix length, from none to past the stack's room for a copy: the copy holds exactly the first
+// depth characters, the one that decides included and none after it.
+TEST_F(PrefixQuickSortInFrench, EveryPrefixLengthIsCopiedExactly) {
+  for (int32_t n = 0; n <= 300; ++n) {
+    const std::string shared(static_cast<size_t>(n), 'm');
+    const Strings input{shared + "c", shared + "a", shared + "b"};
+    EXPECT_EQ(Sorted(input, n + 1, 1), (Strings{shared + "a", shared + "b", shared + "c"})) << n;
+    EXPECT_EQ(Sorted(input, n, 1), Sorted(input, 0, 1)) << n;
+  }
+}
+
 TEST(PrefixQuickSortTest, TheCLocaleGivesByteOrder) {
   SetCollationLocale("C");
   std::mt19937 rng(21);
