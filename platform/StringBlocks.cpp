@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <system_error>
 
@@ -151,6 +152,7 @@ AnsiString StringBlocks::New(int32_t length) {
 }
 
 AnsiString StringBlocks::New(std::string_view text) {
+  if (text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) throw EOutOfMemory();
   AnsiString s = New(static_cast<int32_t>(text.size()));
   if (!text.empty()) std::memcpy(AnsiString::Chars(s.rep_), text.data(), text.size());
   return s;

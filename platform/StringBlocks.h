@@ -29,7 +29,7 @@ class StringBlocks {
 
   // A new string of the given length whose characters are still to be written; empty for 0 or less.
   AnsiString New(int32_t length);
-  // A new string holding a copy of the text.
+  // A new string holding a copy of the text; EOutOfMemory beyond the longest string there can be.
   AnsiString New(std::string_view text);
 
   // The bytes a string of this length takes in a block.
