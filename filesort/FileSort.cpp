@@ -114,7 +114,8 @@ void WriteList(TStringList& list, ByteSink& output, const LineSortSettings& sett
   writer.Flush();
 }
 
-// What the strings of these files would take in memory, guessed from the lines of each one's start.
+// What the strings of these files would take in memory, guessed from the lines of samples at their
+// start, middle and end.
 uint64_t GuessedFootprint(const std::vector<std::string>& paths, char terminator) {
   uint64_t total = 0;
   std::vector<char> sample(kSampleBytes);
@@ -125,14 +126,18 @@ uint64_t GuessedFootprint(const std::vector<std::string>& paths, char terminator
       if (fd >= 0) close(fd);
       continue;  // the reading reports it
     }
-    const ssize_t got = pread(fd, sample.data(), sample.size(), 0);
-    close(fd);
     const auto size = static_cast<uint64_t>(status.st_size);
-    const uint64_t sampled = got > 0 ? static_cast<uint64_t>(got) : 1;
-    const auto ends = static_cast<uint64_t>(
-        std::count(sample.data(), sample.data() + std::max<ssize_t>(got, 0), terminator));
-    const uint64_t lines = size / sampled * (ends + 1) + ends + 1;
-    total += size + lines * LineFootprint(size / std::max<uint64_t>(lines, 1));
+    uint64_t sampled = 0;
+    uint64_t ends = 0;
+    for (const uint64_t at : {uint64_t{0}, size / 2, size > kSampleBytes ? size - kSampleBytes : 0}) {
+      const ssize_t got = pread(fd, sample.data(), sample.size(), static_cast<off_t>(at));
+      if (got <= 0) continue;
+      sampled += static_cast<uint64_t>(got);
+      ends += static_cast<uint64_t>(std::count(sample.data(), sample.data() + got, terminator));
+    }
+    close(fd);
+    const uint64_t lines = sampled == 0 ? 1 : size / sampled * (ends + 1) + ends + 1;
+    total += lines * LineFootprint(size / lines);
   }
   return total;
 }

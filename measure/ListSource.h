@@ -27,10 +27,6 @@ class ListSource {
   // The strings of files, read as the sort command reads them.
   explicit ListSource(InputStrings input);
 
-  // nullptr for the strings of a file.
-  const DataKindInfo* Kind() const { return kind_ ? &DescribeDataKind(*kind_) : nullptr; }
-  // The length asked for, for a kind of fixed length.
-  int32_t Length() const { return length_; }
   // How many strings the file gave.
   int32_t FileCount() const { return file_ ? file_->Count() : 0; }
 

@@ -5,11 +5,6 @@
 
 namespace ombrelis {
 
-const char* const kStatisticsMethod =
-    "valeurs aberrantes : score z modifié |0,6745 (x − médiane) / MAD| au-delà de 3,5 ; incertitude d'un "
-    "rapport de médianes : un écart type, propagé depuis celles des deux médianes (1,2533 × 1,4826 × "
-    "MAD / √n chacune)";
-
 std::string RatioText(const Ratio& ratio) {
   std::string text = FrenchNumber(ratio.value, 2);
   if (ratio.uncertainty) text += " ± " + FrenchNumber(*ratio.uncertainty, 2);
@@ -17,6 +12,12 @@ std::string RatioText(const Ratio& ratio) {
 }
 
 namespace {
+
+// How the statistics are made, for the reader of a report.
+constexpr const char* kStatisticsMethod =
+    "valeurs aberrantes : score z modifié |0,6745 (x − médiane) / MAD| au-delà de 3,5 ; incertitude d'un "
+    "rapport de médianes : un écart type, propagé depuis celles des deux médianes (1,2533 × 1,4826 × "
+    "MAD / √n chacune)";
 
 const TimeSeries& Fastest(const std::vector<TimeSeries>& series) {
   return *std::min_element(series.begin(), series.end(), [](const TimeSeries& a, const TimeSeries& b) {

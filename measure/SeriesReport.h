@@ -19,9 +19,6 @@ struct TimeSeries {
 // "2,56 ± 0,28", or "2,56" when the uncertainty is unknown.
 std::string RatioText(const Ratio& ratio);
 
-// How the statistics are made, for the reader of a report.
-extern const char* const kStatisticsMethod;
-
 // A Markdown document: the title as a heading, the description of what was measured, then a table of
 // every series (mean ± σ, median, min … max, outliers, the ratio of its median to the fastest
 // median), a warning for each noisy series, how the statistics are made, and the machine.

@@ -3,8 +3,8 @@
 
 Each data kind is measured by one `ombrelis-cli bench` run, whose whole output, JSON and Markdown
 are kept in docs/results/ as the source of the figures; then one `ombrelis-cli sweep` draws
-docs/sweep.svg, and the bucket sort's Google Benchmark figure is measured for comparison with
-bench's own median. Run it from a release build (scripts/test.sh or `cmake --build --preset
+docs/sweep.svg, and bench's median for the bucket sort is measured in turn with the Google
+Benchmark figure of the same sort. Run it from a release build (scripts/test.sh or `cmake --build --preset
 release`) on a machine left as quiet as possible: it takes about ten minutes.
 """
 
@@ -28,6 +28,8 @@ END = "<!-- end of results -->"
 KINDS = ["letters", "dna", "bytes", "common-prefix", "few-distinct", "words", "paths"]
 OWN = ["ombrelis", "quicksort"]
 PEERS = ["std-sort", "std-stable-sort", "multikey-quicksort", "boost-string-sort", "std-sort-parallel"]
+# The sorts that run on every processor; the others run on one.
+PARALLEL = ["ombrelis-parallel", "std-sort-parallel"]
 COUNT = 1_000_000
 RUNS = 5
 SEED = 1
@@ -72,21 +74,21 @@ def ratio(numerator, denominator):
     return value, value * relative
 
 
-def bench(kind, algorithms):
+def bench(kind, algorithms, reuse):
     json_file = RESULTS / f"{kind}.json"
     command = [CLI, "bench", "--kind", kind, "--count", COUNT, "--algorithm", ",".join(algorithms),
                "--runs", RUNS, "--warmup", 1, "--seed", SEED, "--json", json_file,
                "--markdown", RESULTS / f"{kind}.md"]
-    run([str(part) for part in command], RESULTS / f"{kind}.txt")
+    if not (reuse and json_file.exists()):
+        run([str(part) for part in command], RESULTS / f"{kind}.txt")
     with open(json_file, encoding="utf-8") as file:
         report = json.load(file)
     times = {a["name"]: [r["nanoseconds"] for r in a["runs"]] for a in report["algorithms"]}
     return report, times
 
 
-def google_benchmark_median():
-    output = RESULTS / "bench_bucket_sort.json"
-    command = [BIN / "bench_bucket_sort", "--benchmark_filter=BM_BucketStringSort/250/",
+def google_benchmark_median(output):
+    command = [BIN / "bench_bucket_sort", "--benchmark_filter=^BM_BucketStringSort/1000000/250/250/",
                "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
                "--benchmark_format=json"]
     run([str(part) for part in command], output)
@@ -97,67 +99,98 @@ def google_benchmark_median():
     raise SystemExit("bench_bucket_sort gave no median")
 
 
+def overhead():
+    """bench's median for the bucket sort alone and Google Benchmark's for the same sort of the same
+    kind of list, measured in turn twice, so that both meet the same load."""
+    pairs = []
+    for turn in (1, 2):
+        json_file = RESULTS / f"overhead-bench-{turn}.json"
+        command = [CLI, "bench", "--count", COUNT, "--algorithm", "ombrelis", "--runs", 7, "--seed", SEED,
+                   "--json", json_file]
+        run([str(part) for part in command], RESULTS / f"overhead-bench-{turn}.txt")
+        with open(json_file, encoding="utf-8") as file:
+            own = json.load(file)["algorithms"][0]["median_ns"] / 1e6
+        gbench, gbench_command = google_benchmark_median(RESULTS / f"overhead-gbench-{turn}.json")
+        pairs.append((own, gbench))
+    return pairs, [str(part) for part in command], [str(part) for part in gbench_command]
+
+
 def milliseconds(values):
     return f"{statistics.median(values) / 1e6:,.0f}"
 
 
+def fastest(times, names):
+    return min(names, key=lambda a: statistics.median(times[a]))
+
+
+def ratio_text(times, name):
+    value, uncertainty = ratio(times["ombrelis"], times[name])
+    return f"{value:.2f} ± {uncertainty:.2f}"
+
+
 def table(rows, algorithms):
-    peers = [a for a in algorithms if a in PEERS or a == "ombrelis-parallel"]
+    peers = [a for a in algorithms if a in PEERS]
+    one_thread = [a for a in peers if a not in PARALLEL]
     lines = ["| data kind | " + " | ".join(f"`{a}`" for a in algorithms)
-             + " | fastest peer | `ombrelis` ÷ fastest peer |",
-             "|---|" + "---:|" * (len(algorithms) + 2)]
+             + " | fastest one-thread peer | `ombrelis` ÷ it | fastest peer | `ombrelis` ÷ it |",
+             "|---|" + "---:|" * (len(algorithms) + 4)]
     for kind, times in rows:
-        fastest = min(peers, key=lambda a: statistics.median(times[a]))
-        value, uncertainty = ratio(times["ombrelis"], times[fastest])
+        best_one, best = fastest(times, one_thread), fastest(times, peers)
         lines.append(f"| `{kind}` | " + " | ".join(milliseconds(times[a]) for a in algorithms)
-                     + f" | `{fastest}` | {value:.2f} ± {uncertainty:.2f} |")
+                     + f" | `{best_one}` | {ratio_text(times, best_one)} | `{best}` | {ratio_text(times, best)} |")
     return "\n".join(lines)
 
 
-def section(rows, algorithms, machine, gbench, sweep_command):
-    letters = dict(rows)["letters"]
-    own = statistics.median(letters["ombrelis"]) / 1e6
-    gbench_ms, gbench_command = gbench
+def section(rows, algorithms, machine, overheads, sweep_command):
+    pairs, own_command, gbench_command = overheads
+    overhead_lines = "; ".join(f"{own:.1f} ms against {gbench:.1f} ms ({100 * (own - gbench) / gbench:+.1f} %)"
+                               for own, gbench in pairs)
     return f"""{BEGIN}
 Medians of {RUNS} runs in milliseconds (after one warm-up run), {COUNT:,} strings of each kind, the
-fixed-length kinds 250 characters long, depth 250, ascending, seed {SEED}; the last column is the
-bucket sort's median over the fastest peer's (above 1: the peer is faster), with its propagated
-standard uncertainty. Machine: {machine["cpu"]}, {machine["cores"]} processors (a shared virtual
-machine); {machine["compiler"]}. Made by `scripts/results.py`; each row's source is the output,
-JSON and Markdown of one `ombrelis-cli bench --kind KIND --count {COUNT} --algorithm
-{",".join(algorithms)} --runs {RUNS} --warmup 1 --seed {SEED}` in `docs/results/`.
+fixed-length kinds 250 characters long, depth 250, ascending, seed {SEED}. The ratio columns give
+the bucket sort's median over the fastest peer's (above 1: the peer is faster), with its
+propagated standard uncertainty; `ombrelis-parallel` and `std-sort-parallel` use every processor,
+the others one. Machine: {machine["cpu"]}, {machine["cores"]} processors (a virtual machine shared
+with other work, so the spread is wide); {machine["compiler"]}. Made by `scripts/results.py`; each
+row's source is the output, JSON and Markdown of one `ombrelis-cli bench --kind KIND --count
+{COUNT} --algorithm {",".join(algorithms)} --runs {RUNS} --warmup 1 --seed {SEED}` in
+`docs/results/`.
 
 {table(rows, algorithms)}
 
-bench's own overhead: its median for `ombrelis` on `letters` is {own:.1f} ms; Google Benchmark
-gives {gbench_ms:.1f} ms for the same sort of the same kind of list (`{shown(gbench_command)}`,
-median of 5 repetitions), a difference of {100 * (own - gbench_ms) / gbench_ms:+.1f} %.
+bench's own overhead: its median for `ombrelis` alone on `letters` against Google Benchmark's for
+the same sort of the same kind of list, measured in turn twice (`{shown(own_command)}` and
+`{shown(gbench_command)}`, median of 5 repetitions): {overhead_lines}.
 
-Time per string as the list grows, and the ratio to the bucket sort (`{shown(sweep_command)}`):
+Time per string as the list grows, and each sort's time over the bucket sort's
+(`{shown(sweep_command)}`):
 
 ![Time per string against the number of strings](docs/sweep.svg)
 {END}"""
 
 
 def main():
+    # --reuse keeps the measurements already in docs/results/, to finish a run that stopped.
+    reuse = "--reuse" in sys.argv[1:]
     RESULTS.mkdir(parents=True, exist_ok=True)
     algorithms = available_algorithms()
     rows = []
     machine = None
     for kind in KINDS:
-        report, times = bench(kind, algorithms)
+        report, times = bench(kind, algorithms, reuse)
         machine = report["machine"] | {"compiler": report["compiler"]}
         rows.append((kind, times))
     sweep_command = [CLI, "sweep", "--kind", "letters", "--algorithm", ",".join(SWEEP), "--from", 1000,
                      "--to", COUNT, "--runs", 3, "--seed", SEED, "--reference", "ombrelis",
                      "--csv", RESULTS / "sweep.csv", "--plot", ROOT / "docs" / "sweep.svg"]
-    run([str(part) for part in sweep_command], os.devnull)
-    gbench = google_benchmark_median()
+    if not (reuse and (RESULTS / "sweep.csv").exists()):
+        run([str(part) for part in sweep_command], os.devnull)
+    overheads = overhead()
     text = README.read_text(encoding="utf-8")
     start, end = text.find(BEGIN), text.find(END)
     if start < 0 or end < 0:
         raise SystemExit(f"README.md has no results section between {BEGIN} and {END}")
-    new = section(rows, algorithms, machine, gbench, [str(part) for part in sweep_command])
+    new = section(rows, algorithms, machine, overheads, [str(part) for part in sweep_command])
     README.write_text(text[:start] + new + text[end + len(END):], encoding="utf-8")
 
 

@@ -17,7 +17,6 @@ InputStrings Input(const std::vector<std::string>& texts) {
 
 TEST(ListSourceTest, AFileGivesItsFirstStringsAtEveryTrial) {
   const ListSource source(Input({"ccc", "a", "", "bbbbb"}));
-  EXPECT_EQ(source.Kind(), nullptr);
   EXPECT_EQ(source.FileCount(), 4);
   const TrialList first = source.ListFor(2, 1);
   ASSERT_EQ(first.strings->Count(), 2);
@@ -39,8 +38,6 @@ TEST(ListSourceTest, AFileGivesItsFirstStringsAtEveryTrial) {
 
 TEST(ListSourceTest, AKindGivesTheListOfEachTrialsSeed) {
   const ListSource source(DataKind::Dna, 12);
-  ASSERT_NE(source.Kind(), nullptr);
-  EXPECT_EQ(source.Kind()->name, "dna");
   const TrialList list = source.ListFor(50, 7);
   ASSERT_EQ(list.strings->Count(), 50);
   EXPECT_EQ(list.longest, 12);
