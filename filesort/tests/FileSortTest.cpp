@@ -1,3 +1,4 @@
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,6 +97,102 @@ TEST_F(FileSortTest, ABudgetOfAFewLinesGivesTheReferenceOrderInEveryDirectionAnd
               << unique;
         }
       }
+    }
+  }
+}
+
+// Lines whose first character ties many of them, in an order that is not sorted, so that every merge
+// pass must keep ties in input order.
+std::vector<std::string> TiedLines(size_t count, size_t width = 0) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < count; ++i) {
+    std::string line = std::to_string(i);
+    line.insert(line.begin(), static_cast<char>('a' + (i * 7) % 5));
+    if (line.size() < width) line.resize(width, '.');
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// A budget of one byte makes each line a run of its own, so the run counts are exact: just below, at
+// and just above the fan-in and its powers, where one pass more is needed or a group is left alone.
+TEST_F(FileSortTest, EveryRunCountAroundThePassBoundariesMergesEveryLineOnce) {
+  const KeyRule key{LineOrder::Bytes, 1, 1};
+  for (const unsigned fanIn : {2u, 3u, 4u, 7u}) {
+    std::vector<size_t> counts;
+    for (size_t power = fanIn; power <= 200; power *= fanIn) {
+      for (const size_t near : {power - 1, power, power + 1, 2 * power + 1}) counts.push_back(near);
+    }
+    for (const size_t runs : counts) {
+      for (const size_t folders : {size_t{1}, size_t{2}, size_t{3}}) {
+        const std::vector<std::string> lines = TiedLines(runs);
+        LineSortSettings settings = Settings(1, key);
+        settings.mostFilesPerMerge = fanIn;
+        settings.temporaryDirectories.clear();
+        for (size_t k = 0; k < folders; ++k) {
+          const fs::path folder = temporary_ / std::to_string(k);
+          fs::create_directories(folder);
+          settings.temporaryDirectories.push_back(folder.string());
+        }
+        const std::string bytes = Joined(lines, '\n');
+        BytesSource source(bytes, "bytes");
+        LineSource* inputs[] = {&source};
+        StringSink sink;
+        SortLines(inputs, sink, settings);
+        EXPECT_EQ(sink.Bytes(), Joined(Reference(lines, key, false), '\n'))
+            << runs << " runs, " << fanIn << " at once, " << folders << " folders";
+        for (const std::string& folder : settings.temporaryDirectories)
+          EXPECT_TRUE(fs::is_empty(folder)) << runs << " runs, " << fanIn << " at once: files left";
+      }
+    }
+  }
+}
+
+size_t OpenDescriptors() {
+  return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+}
+
+// The process's limit on open files, lowered for a test and restored after it.
+class FileLimit {
+ public:
+  explicit FileLimit(rlim_t most) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = most;
+    EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  }
+  ~FileLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+  FileLimit(const FileLimit&) = delete;
+  FileLimit& operator=(const FileLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// Without a fan-in asked for, the limit on open files sets it: what is open, the files the sort keeps
+// in reserve (six), and room for two, three, four or six runs at once. The reserve also leaves the
+// sanitizers the descriptors their checks open.
+TEST_F(FileSortTest, ALowLimitOnOpenFilesStillMergesEveryLineOnce) {
+  // Runs of a few lines, each run longer than a merge's read buffer, so that every run of a merge
+  // stays open until its end.
+  constexpr size_t kWidth = 8 << 10;
+  constexpr uint64_t kBudget = 64 << 10;
+  const KeyRule key{LineOrder::Bytes, 1, 1};
+  for (const size_t room : {size_t{6}, size_t{8}, size_t{9}, size_t{10}, size_t{12}}) {
+    for (const size_t count : {size_t{10}, size_t{15}, size_t{20}, size_t{25}, size_t{30}, size_t{35},
+                               size_t{45}, size_t{85}, size_t{380}}) {
+      const std::vector<std::string> lines = TiedLines(count, kWidth);
+      const std::string bytes = Joined(lines, '\n');
+      BytesSource source(bytes, "bytes");
+      LineSource* inputs[] = {&source};
+      StringSink sink;
+      {
+        const FileLimit limit(OpenDescriptors() + room);
+        SortLines(inputs, sink, Settings(kBudget, key));
+      }
+      EXPECT_TRUE(sink.Bytes() == Joined(Reference(lines, key, false), '\n'))
+          << count << " lines, room for " << room;
+      EXPECT_TRUE(fs::is_empty(temporary_)) << count << " lines, room for " << room << ": files left";
     }
   }
 }
