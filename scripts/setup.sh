@@ -20,17 +20,21 @@ packages=(
 # The locales that the tests of the locale's collation and character set compare with GNU sort in.
 locales=(fr_FR.UTF-8:UTF-8 fr_FR.ISO-8859-1:ISO-8859-1)
 
+# Each listing is read whole before it is searched: a search that stopped at the first match would
+# close the pipe on a writer still writing, and with pipefail its broken pipe would read as a miss.
 missing=()
 for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ $status == *'install ok installed'* ]] || missing+=("$package")
 done
 
+available_locales=$'\n'$(locale -a 2>/dev/null || true)$'\n'
 missing_locales=()
 for entry in "${locales[@]}"; do
   name=${entry%%:*} charset=${entry#*:}
   # locale -a lists the character set in lower case without dashes: fr_FR.utf8, fr_FR.iso88591.
   listed="${name%%.*}.$(echo "$charset" | tr -d '-' | tr '[:upper:]' '[:lower:]')"
-  locale -a 2>/dev/null | grep -qx "$listed" || missing_locales+=("$entry")
+  [[ $available_locales == *$'\n'"$listed"$'\n'* ]] || missing_locales+=("$entry")
 done
 [ ${#missing[@]} -eq 0 ] && [ ${#missing_locales[@]} -eq 0 ] && exit 0
 

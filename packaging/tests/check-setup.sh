@@ -10,13 +10,18 @@ chmod 755 "$work"
 cp "$1/scripts/setup.sh" "$work/setup.sh"
 mkdir "$work/bin" "$work/log"
 chmod 777 "$work/log"
-ln -s "$(command -v grep)" "$work/bin/grep"
 ln -s "$(command -v id)" "$work/bin/id"
 ln -s "$(command -v tr)" "$work/bin/tr"
+ln -s "$(command -v sleep)" "$work/bin/sleep"
+# Slow between names, as a busy machine may be: a reader that stops at the name it looks for leaves
+# the next one to a closed pipe.
 cat >"$work/bin/locale" <<'FAKE'
 #!/bin/sh
 # locale -a
-for name in $LOCALES; do echo "$name"; done
+for name in $LOCALES; do
+  echo "$name"
+  sleep 0.05
+done
 FAKE
 chmod 755 "$work/bin/locale"
 all_locales="C C.utf8 POSIX fr_FR.utf8 fr_FR.iso88591"
