@@ -67,10 +67,9 @@ constexpr std::array<std::string_view, 30> kWords = {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Should a command line ever start work, the files it names cannot be made: the working folder is
-  // removed as soon as the process stands in it.
-  char folder[] = "/tmp/fuzz_options-XXXXXX";
-  if (!mkdtemp(folder) || chdir(folder) != 0 || rmdir(folder) != 0) Fail("cannot make a working folder");
+  // Should a command line ever start work, the files it names by relative paths cannot be made: the
+  // working folder is one where no file can be created, not even by root.
+  if (chdir("/proc") != 0) Fail("cannot change to a folder where nothing can be written");
   // The help texts of the command lines that are taken.
   const int null = open("/dev/null", O_WRONLY);
   dup2(null, STDOUT_FILENO);
