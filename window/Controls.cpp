@@ -66,6 +66,11 @@ void TListBoxStrings::ShowAddedLines() {
 
 int TListBoxStrings::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownCount_; }
 
+QModelIndex TListBoxStrings::index(int row, int column, const QModelIndex& parent) const {
+  const bool inside = column == 0 && row >= 0 && row < shownCount_ && !parent.isValid();
+  return inside ? createIndex(row, column) : QModelIndex();
+}
+
 QVariant TListBoxStrings::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shownCount_) return {};
   switch (role) {

@@ -36,6 +36,9 @@ class TListBoxStrings : public QAbstractListModel {
   void Clear();
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  // The view asks for the index of every row when it lays a long list out; answered here without the
+  // base class's round of virtual calls to check it.
+  QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -308,7 +309,7 @@ TEST_F(LocaleEncoding, UnderUtf8MalformedBytesCompareConsistently) {
   EXPECT_EQ(AnsiCompareStr("\xC3\xA9", "\xC3"), -1);  // é, a letter, before a lone lead byte
   std::mt19937 random(5);
   std::vector<std::string> texts;
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 150; ++i) {
     std::string text(random() % 5, 'a');
     for (char& c : text) c = "a\xC3\xA9\xE9\xFF\x80z"[random() % 7];
     texts.push_back(text);
@@ -320,6 +321,13 @@ TEST_F(LocaleEncoding, UnderUtf8MalformedBytesCompareConsistently) {
       if (ab != 0) continue;
       ASSERT_EQ(a, b) << "only identical texts are equal here";
     }
+  }
+  // Transitive: sorted by the comparison, every later text comes after every earlier one.
+  std::sort(texts.begin(), texts.end(),
+            [](const std::string& a, const std::string& b) { return AnsiCompareStr(a, b) < 0; });
+  for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t j = i + 1; j < texts.size(); ++j)
+      ASSERT_LE(AnsiCompareStr(texts[i], texts[j]), 0) << i << " " << j;
   }
 }
 
