@@ -564,8 +564,9 @@ class uOmbrelisTest : public QObject {
                                     << "3"
                                     << "2147483647";
     QTest::newRow("long texts") << QString(100000, 'x') << QString(100000, '-') << QString(100000, '$');
+    // Two billion strings of 250 characters: more than any machine has.
     QTest::newRow("a count that cannot fit") << "$7FFFFFFF"
-                                             << "1"
+                                             << "250"
                                              << "1";
     QTest::newRow("negative count as a bit pattern") << "$FFFFFFFF"
                                                      << "250"
