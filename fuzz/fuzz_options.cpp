@@ -31,7 +31,7 @@ constexpr std::array<Command, 4> kCommands = {{
 }};
 
 // Words the commands know, so that the fuzzer reaches past "option inconnue" from the start.
-constexpr std::array<std::string_view, 30> kWords = {
+constexpr std::array<std::string_view, 37> kWords = {
     "--algorithm",
     "--depth",
     "--descending",
@@ -49,6 +49,13 @@ constexpr std::array<std::string_view, 30> kWords = {
     "--to",
     "--factor",
     "--plot",
+    "--reference",
+    "--kind",
+    "--input",
+    "--markdown",
+    "dna",
+    "paths",
+    "bytes",
     "ombrelis",
     "quicksort",
     "std-sort",

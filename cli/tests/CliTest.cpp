@@ -1322,10 +1322,16 @@ TEST_F(CliTest, AStoppedRunLeavesThePreviousReportAndNoOtherFile) {
     pid_t child = 0;
     ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    // Stopped once it is measuring, its report file then begun beside the target.
-    while (ReadFile(out).find("noisy essai 3/") == std::string::npos) usleep(10'000);
-    kill(child, signal);
+    // Stopped once it is measuring, its report file then begun beside the target; a run that ends
+    // before that fails the test instead of stalling it.
     int status = 0;
+    bool ended = false;
+    while (!ended && ReadFile(out).find("noisy essai 3/") == std::string::npos) {
+      ended = waitpid(child, &status, WNOHANG) == child;
+      usleep(10'000);
+    }
+    ASSERT_FALSE(ended) << "the run ended before it was stopped: " << status;
+    kill(child, signal);
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(ReadFile(Path("r.json")), "previous\n");

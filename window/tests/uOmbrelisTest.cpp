@@ -544,6 +544,79 @@ class uOmbrelisTest : public QObject {
     for (const QString& line : lines) QCOMPARE(line.size(), stringLength);
   }
 
+  // Whatever the fields hold, each click ends in exactly one box, the confirmation with a result
+  // line after it or the error box of the platform's failure, and leaves no list behind.
+  void fieldsTakeAnyText_data() {
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<QString>("depth");
+    QTest::newRow("ten thousand digits") << QString(10000, '9') << "250" << QString(10000, '9');
+    QTest::newRow("control characters") << "1\t2\n"
+                                        << "\x1b[31m"
+                                        << "\r";
+    QTest::newRow("other scripts") << "２００"
+                                   << "٣"
+                                   << "ß";
+    QTest::newRow("least depth") << "200"
+                                 << "3"
+                                 << "-2147483648";
+    QTest::newRow("greatest depth") << "200"
+                                    << "3"
+                                    << "2147483647";
+    QTest::newRow("long texts") << QString(100000, 'x') << QString(100000, '-') << QString(100000, '$');
+    // Two billion strings of 250 characters: more than any machine has.
+    QTest::newRow("a count that cannot fit") << "$7FFFFFFF"
+                                             << "250"
+                                             << "1";
+    QTest::newRow("negative count as a bit pattern") << "$FFFFFFFF"
+                                                     << "250"
+                                                     << "250";
+    QTest::newRow("zeros") << "0"
+                           << "0"
+                           << "0";
+  }
+  void fieldsTakeAnyText() {
+    QFETCH(QString, count);
+    QFETCH(QString, length);
+    QFETCH(QString, depth);
+    Form1->edNBChaines->setText(count);
+    Form1->edLenChaines->setText(length);
+    Form1->edProfondeurTri->setText(depth);
+    BoxAnswerer answerer;
+    for (TSpeedButton* button :
+         {Form1->bnCreerListePuisTrierOmbrelis, Form1->bCreerListeTextePuisTrieQuickSort}) {
+      const size_t before = answerer.Seen().size();
+      QTest::mouseClick(button, Qt::LeftButton);
+      QCOMPARE(answerer.Seen().size(), before + 1);
+      const BoxSeen& box = answerer.Seen().back();
+      if (box.text == kConfirmation) {
+        QVERIFY2(StatusText().contains(" triés par "), qPrintable(StatusText()));
+      } else {
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.text, QString("Mémoire insuffisante"));
+      }
+      QVERIFY(!ListUnderTest);
+      QVERIFY(Form1->isEnabled());
+    }
+  }
+
+  // Clicks on both buttons in turn, each box answered as soon as it shows: every click runs its
+  // command to the end, one after the other.
+  void aStormOfClicksOnBothButtons() {
+    constexpr int kClicks = 40;
+    BoxAnswerer answerer;
+    for (int k = 0; k < kClicks; ++k) {
+      QTest::mouseClick(
+          k % 2 == 0 ? Form1->bnCreerListePuisTrierOmbrelis : Form1->bCreerListeTextePuisTrieQuickSort,
+          Qt::LeftButton);
+    }
+    QCOMPARE(answerer.Seen().size(), size_t{kClicks});
+    for (const BoxSeen& box : answerer.Seen()) QCOMPARE(box.text, kConfirmation);
+    QVERIFY2(StatusText().startsWith("200 x 250 caractères = 50000 triés par QuickSort Recursif en "),
+             qPrintable(StatusText()));
+    QVERIFY(!ListUnderTest);
+  }
+
   void elapsedTimeWrapsWithTheCounter() {
     fakeTicks[0] = 0xFFFFFFF0u;
     fakeTicks[1] = 5;
