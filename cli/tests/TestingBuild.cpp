@@ -66,12 +66,14 @@ void SortAndAnnounce(TStringList& list, int32_t depth, uint8_t direction) {
   std::cerr << "tri annoncé\n";
 }
 
-// Sorted, every fourth call 40 ms slower than the others: measurements with outliers.
+// Sorted, every fourth call 400 ms slower than the others: measurements with outliers. On a busy
+// machine the quick calls wake late, tens of milliseconds apart; the slow ones must stand out from
+// that spread as well, not just from a quiet machine's.
 void SortSlowlyNowAndThen(TStringList& list, int32_t depth, uint8_t direction) {
   static std::atomic<int> calls{0};
   BucketStringSort(list, depth, direction);
   const bool slow = calls++ % 4 == 3;
-  std::this_thread::sleep_for(std::chrono::milliseconds(slow ? 42 : 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(slow ? 402 : 2));
 }
 
 const SortAlgorithm kFaultySorts[] = {
