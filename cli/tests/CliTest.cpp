@@ -309,8 +309,10 @@ TEST_F(CliTest, QuickSortSurvivesItsWorstCaseRecursion) {
     std::snprintf(line, sizeof line, "%07d\n", r);
     sorted += line;
   }
+  // The budget is given: the default one is a share of the memory free at the moment, and on a busy
+  // machine it could cut the input into runs, each too short to recurse this deep.
   const Outcome outcome =
-      Run(OMBRELIS_CLI_TESTING, {"sort", "--algorithm", "quicksort"}, input, {"LC_ALL=C"});
+      Run(OMBRELIS_CLI_TESTING, {"sort", "--algorithm", "quicksort", "-S", "1G"}, input, {"LC_ALL=C"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_TRUE(outcome.out == sorted);
 }
@@ -617,7 +619,9 @@ TEST_F(CliTest, AFullDiskGivesOneLineStatusTwoAndLeavesNothingBehind) {
        cli + " sort -S 8K --batch-size 2 -T " + ShellQuoted(Path("tmp")) + " -o " +
            ShellQuoted(Path("target")) + " " + ShellQuoted(Path("input")),
        "erreur d'écriture sur le fichier temporaire"},
-      {"ulimit -f 100", cli + " sort -o " + ShellQuoted(Path("target")) + " " + ShellQuoted(Path("input")),
+      // Sorted in memory whatever the machine has free at the moment: only the target is written.
+      {"ulimit -f 100",
+       cli + " sort -S 1G -o " + ShellQuoted(Path("target")) + " " + ShellQuoted(Path("input")),
        "« " + Path("target").string() + " » : fichier trop grand"},
       {"true", cli + " sort " + ShellQuoted(Path("input")) + " > /dev/full",
        "erreur d'écriture sur la sortie standard : plus de place sur le périphérique"},
