@@ -600,6 +600,35 @@ TEST_F(CliTest, MergesInSeveralPassesUnderAFileLimit) {
   }
 }
 
+// Runs of a few lines, each longer than a merge's read buffer, so that the runs of a merge are open
+// together; the limits on open files leave room for two to about ten at once, and the run counts
+// cross those fan-ins and their squares. The output goes through a replaced file, one descriptor more.
+TEST_F(CliTest, RunCountsAroundTheFanInThatAFileLimitLeavesMergeEveryLineOnce) {
+  fs::create_directories(Path("tmp"));
+  const std::string cli = ShellQuoted(OMBRELIS_CLI);
+  for (const int count : {10, 15, 20, 25, 30, 40, 50, 60, 80, 130}) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      std::string line = std::to_string(i);
+      line.insert(line.begin(), static_cast<char>('a' + i * 7 % 5));
+      line.resize(8 << 10, '.');
+      text += line + "\n";
+    }
+    WriteFile(Path("input"), text);
+    const Outcome expected = Run(kGnuSort, {"-s", "-k1.1,1.1", Path("input")}, "", {"LC_ALL=C"});
+    ASSERT_EQ(expected.status, 0);
+    for (const char* limit : {"ulimit -n 14", "ulimit -n 16", "ulimit -n 20"}) {
+      const Outcome outcome =
+          LimitedRun(limit, cli + " sort -S 64K --depth 1 -T " + ShellQuoted(Path("tmp")) + " -o " +
+                                ShellQuoted(Path("out")) + " " + ShellQuoted(Path("input")) + " 2> " +
+                                ShellQuoted(Path("err")));
+      EXPECT_EQ(outcome.status, 0) << limit << ", " << count << " lines: " << ReadFile(Path("err"));
+      EXPECT_TRUE(ReadFile(Path("out")) == expected.out) << limit << ", " << count << " lines";
+      EXPECT_TRUE(FolderIsEmpty(Path("tmp"))) << limit << ", " << count << " lines";
+    }
+  }
+}
+
 TEST_F(CliTest, AFullDiskGivesOneLineStatusTwoAndLeavesNothingBehind) {
   std::string text;
   for (int i = 0; i < 6000; ++i) text += std::to_string((i * 7919) % 6000) + " a line of some length\n";
