@@ -20,6 +20,14 @@ namespace {
 
 using namespace std::string_literals;
 
+// Large enough for the threads to split groups together and to hand parts to each other; smaller
+// under ThreadSanitizer, which runs the threads ten times slower yet still sees every hand-over.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kMany = 40000;
+#else
+constexpr int kMany = 150000;
+#endif
+
 std::string RandomText(std::mt19937& rng, int shortest, int longest, const std::string& alphabet) {
   std::string s(static_cast<size_t>(std::uniform_int_distribution<int>(shortest, longest)(rng)), ' ');
   for (char& c : s) c = alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(rng)];
@@ -144,13 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
                  kEveryThreadCount},
         ListCase{"AroundWordEdges", [] { return AroundWordEdges(5000); }, kEveryDepth, kEveryThreadCount},
         ListCase{"PrefixChain", [] { return PrefixChain(300); }, kEveryDepth, kEveryThreadCount},
-        // Large enough for the threads to split groups together and to hand parts to each other.
-        ListCase{"ManyLetters", [] { return Letters(150000, 1, 12); }, kSomeDepths, kSomeThreadCounts},
-        ListCase{"ManyFewDistinct", [] { return FewDistinct(150000); }, kSomeDepths, kSomeThreadCounts},
-        ListCase{"ManyAllEqual", [] { return Strings(150000, "le même texte, encore"); }, kSomeDepths,
+        ListCase{"ManyLetters", [] { return Letters(kMany, 1, 12); }, kSomeDepths, kSomeThreadCounts},
+        ListCase{"ManyFewDistinct", [] { return FewDistinct(kMany); }, kSomeDepths, kSomeThreadCounts},
+        ListCase{"ManyAllEqual", [] { return Strings(kMany, "le même texte, encore"); }, kSomeDepths,
                  kSomeThreadCounts},
-        ListCase{"ManySharedPrefix", [] { return SharedPrefix(150000, 40); }, kSomeDepths, kSomeThreadCounts},
-        ListCase{"ManyTwoLetters", [] { return RandomTexts(150000, 0, 24, "ab", 19); }, kSomeDepths,
+        ListCase{"ManySharedPrefix", [] { return SharedPrefix(kMany, 40); }, kSomeDepths, kSomeThreadCounts},
+        ListCase{"ManyTwoLetters", [] { return RandomTexts(kMany, 0, 24, "ab", 19); }, kSomeDepths,
                  kSomeThreadCounts}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
