@@ -41,10 +41,6 @@ constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 
 std::string Named(const std::string& file) { return file == "-" ? "l'entrée standard" : Quoted(file); }
 
-[[noreturn]] void ThrowReadError(const std::string& file, int error) {
-  throw InputError("impossible de lire " + Named(file) + " : " + SystemErrorText(error));
-}
-
 // A read buffer mapped on its own rather than taken from the allocator, so that its memory goes back
 // to the system when it is released instead of staying among the strings.
 class ReadBuffer {
@@ -283,6 +279,10 @@ void ReadFile(int fd, const std::string& file, char terminator, InputStrings& in
 }
 
 }  // namespace
+
+void ThrowReadError(const std::string& file, int error) {
+  throw InputError("impossible de lire " + Named(file) + " : " + SystemErrorText(error));
+}
 
 void ReadStrings(const std::vector<std::string>& files, char terminator, InputStrings& input) {
   for (const std::string& file : files) {

@@ -24,6 +24,10 @@ struct InputStrings {
   bool hasNul = false;  // whether a NUL may be inside a string (never with NUL as the terminator)
 };
 
+// Raises the InputError for a file ("-" is standard input) that could not be read, with the
+// system's reason for error.
+[[noreturn]] void ThrowReadError(const std::string& file, int error);
+
 // Appends the strings of every file ("-" is standard input) to input, file after file.
 void ReadStrings(const std::vector<std::string>& files, char terminator, InputStrings& input);
 

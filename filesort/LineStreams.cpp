@@ -10,20 +10,9 @@
 
 #include "data/FileReplacement.h"
 #include "data/LineInput.h"
-#include "platform/SysUtils.h"
 #include "platform/SystemErrors.h"
 
 namespace ombrelis {
-
-namespace {
-
-std::string Described(const std::string& path) { return path == "-" ? "l'entrée standard" : Quoted(path); }
-
-[[noreturn]] void ThrowReadError(const std::string& path, int error) {
-  throw InputError("impossible de lire " + Described(path) + " : " + SystemErrorText(error));
-}
-
-}  // namespace
 
 void FileSource::Open() {
   if (path_ == "-") {
