@@ -92,10 +92,7 @@ std::vector<OptionSpec> Options(const AlgorithmTable& table, BenchSettings& s) {
       std::move(shared.zeroTerminated),
       {"count", 0, "N",
        "nombre de chaînes (200 par défaut ; avec --input, toutes celles du fichier, ou ses N premières)",
-       [&s](std::string_view v) {
-         s.count = ParseInt32("count", v);
-         if (*s.count < 0) throw UsageError("le nombre de chaînes ne peut pas être négatif");
-       }},
+       [&s](std::string_view v) { s.count = ParseCount(v); }},
       std::move(shared.length),
       std::move(shared.depth),
       DescendingOption(s.direction),

@@ -57,11 +57,15 @@ std::string DataKindListHelp() {
   return HelpSection("Types de données (--kind) :", entries);
 }
 
+int32_t ParseCount(std::string_view text) {
+  const int32_t count = ParseInt32("count", text);
+  if (count < 0) throw UsageError("le nombre de chaînes ne peut pas être négatif");
+  return count;
+}
+
 OptionSpec CountOption(int32_t& count) {
-  return {"count", 0, "N", "nombre de chaînes (200 par défaut)", [&count](std::string_view v) {
-            count = ParseInt32("count", v);
-            if (count < 0) throw UsageError("le nombre de chaînes ne peut pas être négatif");
-          }};
+  return {"count", 0, "N", "nombre de chaînes (200 par défaut)",
+          [&count](std::string_view v) { count = ParseCount(v); }};
 }
 
 OptionSpec DescendingOption(uint8_t& direction) {

@@ -22,6 +22,8 @@ std::string AlgorithmListHelp(const AlgorithmTable& table);
 OptionSpec KindOption(std::string help, std::optional<DataKind>& kind);
 // The help's section on the names that --kind accepts.
 std::string DataKindListHelp();
+// The value of --count: a number of strings, which cannot be negative.
+int32_t ParseCount(std::string_view text);
 OptionSpec CountOption(int32_t& count);
 OptionSpec DescendingOption(uint8_t& direction);
 OptionSpec ZeroTerminatedOption(std::string help, char& terminator);
