@@ -245,12 +245,11 @@ nlohmann::ordered_json ComparisonJson(const std::vector<AlgorithmRecord>& record
 
 nlohmann::ordered_json ListJson(const BenchSettings& s, const Measurement& m) {
   nlohmann::ordered_json list = {{"count", m.count}, {"characters_per_list", m.characters}};
-  if (s.measure.inputFile) {
-    list["input"] = *s.measure.inputFile;
+  if (const DataKindInfo* kind = ListKind(s.measure)) {
+    list["kind"] = kind->name;
+    if (kind->fixedLength) list["length"] = s.measure.length;
   } else {
-    const DataKindInfo& kind = DescribeDataKind(s.measure.kind.value_or(DataKind::Letters));
-    list["kind"] = kind.name;
-    if (kind.fixedLength) list["length"] = s.measure.length;
+    list["input"] = *s.measure.inputFile;
   }
   return list;
 }
@@ -286,8 +285,7 @@ void WriteJson(std::ostream& out, const BenchSettings& s, int64_t seed, const Me
 
 void WriteCsv(std::ostream& out, const BenchSettings& s, int64_t seed, const Measurement& m) {
   const MachineDescription machine = DescribeMachine();
-  const DataKindInfo* kind =
-      s.measure.inputFile ? nullptr : &DescribeDataKind(s.measure.kind.value_or(DataKind::Letters));
+  const DataKindInfo* kind = ListKind(s.measure);
   const std::string length = kind && kind->fixedLength ? std::to_string(s.measure.length) : "";
   out << "algorithm,run,count,length,depth,direction,seed,nanoseconds,milliseconds,peak_memory_bytes,cpu,"
          "cores,compiler,build_type,kind,input\n";

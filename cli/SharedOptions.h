@@ -61,6 +61,9 @@ MeasureOptions MeasureOptionsFor(const AlgorithmTable& table, MeasureSettings& s
 void CompleteMeasureSettings(const AlgorithmTable& table, const std::vector<std::string>& operands,
                              MeasureSettings& settings);
 
+// The kind of the random lists, letters when none is given; nullptr when the lists come from a file.
+const DataKindInfo* ListKind(const MeasureSettings& settings);
+
 // Where the lists come from: the kind, or the file, read whole now (raises InputError).
 ListSource MakeListSource(const MeasureSettings& settings);
 
