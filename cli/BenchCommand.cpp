@@ -92,10 +92,7 @@ std::vector<OptionSpec> Options(const AlgorithmTable& table, BenchSettings& s) {
       std::move(shared.zeroTerminated),
       {"count", 0, "N",
        "nombre de chaînes (200 par défaut ; avec --input, toutes celles du fichier, ou ses N premières)",
-       [&s](std::string_view v) {
-         s.count = ParseInt32("count", v);
-         if (*s.count < 0) throw UsageError("le nombre de chaînes ne peut pas être négatif");
-       }},
+       [&s](std::string_view v) { s.count = ParseCount(v); }},
       std::move(shared.length),
       std::move(shared.depth),
       DescendingOption(s.direction),
@@ -248,12 +245,11 @@ nlohmann::ordered_json ComparisonJson(const std::vector<AlgorithmRecord>& record
 
 nlohmann::ordered_json ListJson(const BenchSettings& s, const Measurement& m) {
   nlohmann::ordered_json list = {{"count", m.count}, {"characters_per_list", m.characters}};
-  if (s.measure.inputFile) {
-    list["input"] = *s.measure.inputFile;
+  if (const DataKindInfo* kind = ListKind(s.measure)) {
+    list["kind"] = kind->name;
+    if (kind->fixedLength) list["length"] = s.measure.length;
   } else {
-    const DataKindInfo& kind = DescribeDataKind(s.measure.kind.value_or(DataKind::Letters));
-    list["kind"] = kind.name;
-    if (kind.fixedLength) list["length"] = s.measure.length;
+    list["input"] = *s.measure.inputFile;
   }
   return list;
 }
@@ -289,8 +285,7 @@ void WriteJson(std::ostream& out, const BenchSettings& s, int64_t seed, const Me
 
 void WriteCsv(std::ostream& out, const BenchSettings& s, int64_t seed, const Measurement& m) {
   const MachineDescription machine = DescribeMachine();
-  const DataKindInfo* kind =
-      s.measure.inputFile ? nullptr : &DescribeDataKind(s.measure.kind.value_or(DataKind::Letters));
+  const DataKindInfo* kind = ListKind(s.measure);
   const std::string length = kind && kind->fixedLength ? std::to_string(s.measure.length) : "";
   out << "algorithm,run,count,length,depth,direction,seed,nanoseconds,milliseconds,peak_memory_bytes,cpu,"
          "cores,compiler,build_type,kind,input\n";

@@ -57,11 +57,15 @@ std::string DataKindListHelp() {
   return HelpSection("Types de données (--kind) :", entries);
 }
 
+int32_t ParseCount(std::string_view text) {
+  const int32_t count = ParseInt32("count", text);
+  if (count < 0) throw UsageError("le nombre de chaînes ne peut pas être négatif");
+  return count;
+}
+
 OptionSpec CountOption(int32_t& count) {
-  return {"count", 0, "N", "nombre de chaînes (200 par défaut)", [&count](std::string_view v) {
-            count = ParseInt32("count", v);
-            if (count < 0) throw UsageError("le nombre de chaînes ne peut pas être négatif");
-          }};
+  return {"count", 0, "N", "nombre de chaînes (200 par défaut)",
+          [&count](std::string_view v) { count = ParseCount(v); }};
 }
 
 OptionSpec DescendingOption(uint8_t& direction) {
@@ -106,19 +110,23 @@ void CompleteMeasureSettings(const AlgorithmTable& table, const std::vector<std:
   if (!settings.inputFile && settings.terminator != '\n') throw UsageError("-z ne sert qu'avec --input");
 }
 
+const DataKindInfo* ListKind(const MeasureSettings& settings) {
+  return settings.inputFile ? nullptr : &DescribeDataKind(settings.kind.value_or(DataKind::Letters));
+}
+
 ListSource MakeListSource(const MeasureSettings& settings) {
-  if (!settings.inputFile) return ListSource(settings.kind.value_or(DataKind::Letters), settings.length);
+  if (const DataKindInfo* kind = ListKind(settings)) return ListSource(kind->kind, settings.length);
   InputStrings input;
   ReadStrings({*settings.inputFile}, settings.terminator, input);
   return ListSource(std::move(input));
 }
 
 std::string ListDescription(const MeasureSettings& settings) {
-  if (settings.inputFile) return "de " + Quoted(*settings.inputFile);
-  const DataKindInfo& kind = DescribeDataKind(settings.kind.value_or(DataKind::Letters));
+  const DataKindInfo* kind = ListKind(settings);
+  if (!kind) return "de " + Quoted(*settings.inputFile);
   const std::string length = "de " + std::to_string(settings.length) + " caractères";
-  if (kind.kind == DataKind::Letters) return length;
-  return (kind.fixedLength ? length + " " : "") + "de type " + std::string(kind.name);
+  if (kind->kind == DataKind::Letters) return length;
+  return (kind->fixedLength ? length + " " : "") + "de type " + std::string(kind->name);
 }
 
 }  // namespace ombrelis

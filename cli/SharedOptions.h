@@ -22,6 +22,8 @@ std::string AlgorithmListHelp(const AlgorithmTable& table);
 OptionSpec KindOption(std::string help, std::optional<DataKind>& kind);
 // The help's section on the names that --kind accepts.
 std::string DataKindListHelp();
+// The value of --count: a number of strings, which cannot be negative.
+int32_t ParseCount(std::string_view text);
 OptionSpec CountOption(int32_t& count);
 OptionSpec DescendingOption(uint8_t& direction);
 OptionSpec ZeroTerminatedOption(std::string help, char& terminator);
@@ -58,6 +60,9 @@ MeasureOptions MeasureOptionsFor(const AlgorithmTable& table, MeasureSettings& s
 // --algorithm means the window's sort.
 void CompleteMeasureSettings(const AlgorithmTable& table, const std::vector<std::string>& operands,
                              MeasureSettings& settings);
+
+// The kind of the random lists, letters when none is given; nullptr when the lists come from a file.
+const DataKindInfo* ListKind(const MeasureSettings& settings);
 
 // Where the lists come from: the kind, or the file, read whole now (raises InputError).
 ListSource MakeListSource(const MeasureSettings& settings);

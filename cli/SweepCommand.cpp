@@ -141,7 +141,7 @@ std::vector<std::vector<CountMedian>> Measure(const SweepSettings& s, const List
 
 void WriteCsv(std::ostream& out, const MeasureSettings& m, int64_t seed,
               const std::vector<std::vector<CountMedian>>& medians) {
-  const DataKindInfo* kind = m.inputFile ? nullptr : &DescribeDataKind(m.kind.value_or(DataKind::Letters));
+  const DataKindInfo* kind = ListKind(m);
   const std::string length = kind && kind->fixedLength ? std::to_string(m.length) : "";
   out << "algorithm,count,length,depth,runs,seed,median_ns,ns_per_string,kind,input\n";
   for (size_t a = 0; a < medians.size(); ++a) {

@@ -50,6 +50,12 @@ const SortAlgorithm kStandardAlgorithms[] = {
      "std::sort avec std::execution::par, sur tous les processeurs (oneTBB)"},
 };
 
+// The levels of a per-character recursion: one per character position, up to the depth or the
+// longest string, and at least one.
+uint64_t CharacterLevels(int32_t longest, int32_t depth) {
+  return static_cast<uint64_t>(std::min(std::max(depth, 1), std::max(longest, 1)));
+}
+
 }  // namespace
 
 std::span<const SortAlgorithm> StandardAlgorithms() { return kStandardAlgorithms; }
@@ -74,8 +80,7 @@ std::string AlgorithmTable::Names() const {
 
 uint64_t RecursionBytesFor(const SortAlgorithm& algorithm, int32_t longest, int32_t depth) {
   if (algorithm.nesting != Nesting::PerCharacter) return 0;
-  const auto levels = static_cast<uint64_t>(std::min(std::max(depth, 1), std::max(longest, 1)));
-  return levels * (algorithm.bytesPerLevel * kFrameGrowth + kArraysPerLevel);
+  return CharacterLevels(longest, depth) * (algorithm.bytesPerLevel * kFrameGrowth + kArraysPerLevel);
 }
 
 void EnsureRoomForRecursion(const SortAlgorithm& algorithm, int32_t longest, int32_t depth) {
@@ -87,9 +92,7 @@ uint64_t StackBytesFor(const SortAlgorithm& algorithm, int32_t count, int32_t lo
   uint64_t levels = 0;
   switch (algorithm.nesting) {
     case Nesting::Shallow: break;
-    case Nesting::PerCharacter:
-      levels = static_cast<uint64_t>(std::min(std::max(depth, 1), std::max(longest, 1)));
-      break;
+    case Nesting::PerCharacter: levels = CharacterLevels(longest, depth); break;
     case Nesting::PerString: levels = static_cast<uint64_t>(std::max(count, 0)); break;
   }
   return margin + levels * algorithm.bytesPerLevel * kFrameGrowth;

@@ -1,6 +1,10 @@
 #include "platform/SysUtils.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
+
+#include <unicode/utf8.h>
 
 namespace ombrelis {
 
@@ -57,29 +61,13 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
 // none: a stray continuation byte, a truncated or overlong sequence, a surrogate or a code point
 // beyond U+10FFFF.
 size_t Utf8CharacterLength(std::string_view text) {
-  const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  // No character is longer than 4 bytes, so looking at 4 at most keeps the length within int32_t.
+  const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), 4));
+  int32_t next = 0;
+  UChar32 c;
+  U8_NEXT(bytes, next, length, c);
+  return c < 0 ? 0 : static_cast<size_t>(next);
 }
 
 }  // namespace

@@ -2,16 +2,15 @@
 #include <sys/resource.h>
 
 #include <atomic>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/TaskPool.h"
+#include "testsupport/ProcessStatus.h"
 
 using namespace ombrelis;
 
@@ -107,19 +106,10 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-uint64_t AddressSpaceBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmSize:")) return std::stoull(line.substr(7)) * 1024;
-  }
-  return 0;
-}
-
 // Runs a pool of 100 threads with almost no address space left for their stacks, and exits with
 // status 0 when it started fewer and still did all its work.
 [[noreturn]] void RunPoolShortOfAddressSpace() {
-  const rlimit limit{AddressSpaceBytes() + (64 << 20), RLIM_INFINITY};
+  const rlimit limit{ProcessStatusBytes("VmSize") + (64 << 20), RLIM_INFINITY};
   setrlimit(RLIMIT_AS, &limit);
   TaskPool pool(100);
   std::atomic<int> calls{0};

@@ -13,6 +13,7 @@
 #include "sort/BucketStringSort.h"
 #include "sort/ParallelStringSort.h"
 #include "sort/tests/SortTestLists.h"
+#include "testsupport/ProcessStatus.h"
 
 using namespace ombrelis;
 
@@ -169,16 +170,6 @@ TEST(ParallelStringSortTest, AnyDirectionOtherThanOneIsDescending) {
   }
 }
 
-// What the process has held at most since the peak was last set back, in bytes.
-uint64_t PeakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-
 // Two strings of ten million characters that differ only in their last: the sort reads each
 // character once, with no level per character, and holds little beyond the strings.
 TEST(ParallelStringSortTest, WholeStringsSharingTenMillionCharacters) {
@@ -187,9 +178,9 @@ TEST(ParallelStringSortTest, WholeStringsSharingTenMillionCharacters) {
   TStringList list = ListOf({prefix + "b", prefix + "a", prefix + "b"});
   const char* const firstB = list.Get(0).Data();
   std::ofstream("/proc/self/clear_refs") << "5";
-  const uint64_t before = PeakResidentBytes();
+  const uint64_t before = ProcessStatusBytes("VmHWM");
   ParallelStringSort(list, INT32_MAX, 1, 4);
-  const uint64_t growth = PeakResidentBytes() - before;
+  const uint64_t growth = ProcessStatusBytes("VmHWM") - before;
   ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(list.Get(0).View().substr(kShared), "a");
   EXPECT_EQ(list.Get(1).Data(), firstB);
