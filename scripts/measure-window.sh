@@ -4,20 +4,33 @@
 # Ombrelis command at 1,000,000 x 250 with the listing ticked, with its peak memory. The command is
 # set against the sum of its essential parts measured in the same run: making the list
 # (bench_generator), the sort's own time (from the result line) and the listing's median. Releasing
-# the list is set against its making. Runs on Qt's offscreen platform, and on a virtual X display too
-# when xvfb-run is there.
-# Usage: scripts/measure-window.sh [BUILD_DIR]
+# the list is set against its making. bench_generator's figures are the medians of RUNS repetitions
+# (5 unless set); generation and the whole command are the medians of RUNS fresh processes, as one
+# process alone can be off by a third on a busy machine. Runs on Qt's offscreen platform, and on a
+# virtual X display too when xvfb-run is there.
+# Usage: [RUNS=n] scripts/measure-window.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 bench=$build/bin/bench_window
+runs=${RUNS:-5}
 
-# Milliseconds of one Google Benchmark line of bench_generator.
-generator_ms() { awk -v name="$1" '$1 ~ "^" name "/" { print $2 }' <<<"$generator"; }
+# Milliseconds of one benchmark of bench_generator, the median of its repetitions.
+generator_ms() { awk -v name="$1" '$1 ~ "^" name "/.*_median$" { print $2 }' <<<"$generator"; }
+
+# The median of numbers given one a line.
+median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# The numbers given one a line, smallest first, on one line.
+in_order() { sort -g | paste -sd ' '; }
+
+# The output of RUNS fresh processes of the command given, one after the other.
+repeat() { for ((run = 0; run < runs; ++run)); do "$@" || return; done; }
 
 echo "== making and releasing the list (bench_generator)"
-generator=$("$build/bin/bench_generator" --benchmark_filter='NewRandomStringList|ReleaseList' 2>/dev/null)
-echo "$generator" | grep BM_
+generator=$("$build/bin/bench_generator" --benchmark_filter='NewRandomStringList|ReleaseList' \
+  --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true 2>/dev/null)
+grep '^BM_.*_median ' <<<"$generator"
 making=$(generator_ms BM_NewRandomStringList)
 for order in made sorted; do
   released=$(generator_ms "BM_ReleaseList/$order")
@@ -27,24 +40,30 @@ done
 
 # The measurements and the comparisons, each run by the command given (none offscreen).
 measure() {
-  local generation listing command
+  local generations generation listing commands whole sort
   for listed in unlisted listed; do
-    generation=$("$@" "$bench" generate 1000000 250 "$listed" 2>/dev/null)
-    echo "$generation"
-    awk -v g="$making" -v w="$(sed -n 's/.*listed: \([0-9.]*\) ms$/\1/p' <<<"$generation")" -v l="$listed" \
+    generations=$(repeat "$@" "$bench" generate 1000000 250 "$listed" 2>/dev/null |
+      sed -n 's/.*listed: \([0-9.]*\) ms$/\1/p')
+    generation=$(median <<<"$generations")
+    echo "generation of 1000000 strings in the window, $listed: median $generation ms" \
+      "($(in_order <<<"$generations") ms)"
+    awk -v g="$making" -v w="$generation" -v l="$listed" \
       'BEGIN { printf "generation in the window, %s: %.2f x bench_generator\n", l, w / g }'
   done
   listing=$("$@" "$bench" listing 1000000 5 2>/dev/null)
-  command=$("$@" "$bench" command 1000000 250 2>/dev/null)
   echo "$listing"
-  echo "$command"
-  local median whole sort
-  median=$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$listing")
-  whole=$(sed -n 's/^whole command, listing painted: \([0-9]*\) ms.*/\1/p' <<<"$command")
-  sort=$(sed -n 's/.* en \([0-9]*\) ms (Hors affichage du résultat)$/\1/p' <<<"$command")
-  awk -v g="$making" -v s="$sort" -v l="$median" -v w="$whole" 'BEGIN {
+  commands=$(repeat "$@" "$bench" command 1000000 250 2>/dev/null)
+  grep -m 1 'Hors affichage' <<<"$commands"
+  whole=$(sed -n 's/^whole command, listing painted: \([0-9]*\) ms.*/\1/p' <<<"$commands")
+  sort=$(sed -n 's/.* en \([0-9]*\) ms (Hors affichage du résultat)$/\1/p' <<<"$commands")
+  echo "whole command: median $(median <<<"$whole") ms ($(in_order <<<"$whole") ms);" \
+    "sort: median $(median <<<"$sort") ms ($(in_order <<<"$sort") ms)"
+  sed -n 's/^after the command: VmHWM: \([0-9]*\) kB$/\1/p' <<<"$commands" |
+    awk 'max < $1 { max = $1 } END { printf "peak memory of the command, largest of the runs: VmHWM %d kB\n", max }'
+  awk -v g="$making" -v s="$(median <<<"$sort")" -v l="$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$listing")" \
+    -v w="$(median <<<"$whole")" 'BEGIN {
     parts = g + s + l
-    printf "essential parts: making %.1f + sort %d + listing %.1f = %.1f ms; whole command %d ms = %.2f x\n",
+    printf "essential parts: making %.1f + sort %.1f + listing %.1f = %.1f ms; whole command %.1f ms = %.2f x\n",
       g, s, l, parts, w, w / parts }'
 }
 
