@@ -34,10 +34,11 @@ QString FromWindows1252(std::string_view text) {
   return result;
 }
 
-void TListBoxStrings::Add(const AnsiString& line) {
-  if (lines_.Count() == std::numeric_limits<int32_t>::max()) throw EOutOfResources();
+template <class Appending>
+void TListBoxStrings::AddLines(int32_t count, Appending append) {
+  if (count > std::numeric_limits<int32_t>::max() - lines_.Count()) throw EOutOfResources();
   try {
-    lines_.Add(line);
+    append();
   } catch (const std::bad_alloc&) {
     throw EOutOfResources();
   }
@@ -45,6 +46,14 @@ void TListBoxStrings::Add(const AnsiString& line) {
     showPending_ = true;
     QMetaObject::invokeMethod(this, &TListBoxStrings::ShowAddedLines, Qt::QueuedConnection);
   }
+}
+
+void TListBoxStrings::Add(const AnsiString& line) {
+  AddLines(1, [&] { lines_.Add(line); });
+}
+
+void TListBoxStrings::AddAll(const TStringList& list) {
+  AddLines(list.Count(), [&] { lines_.AddStrings(list); });
 }
 
 void TListBoxStrings::Clear() {

@@ -21,8 +21,8 @@ namespace ombrelis {
 QString FromWindows1252(std::string_view text);
 
 // The lines of a list box. Each line is a shared string: adding one copies no characters. Lines are
-// added one at a time, but the view hears of them once per turn of the event loop, so that a long
-// listing costs one layout instead of one per line.
+// added one at a time or a whole list at once, but the view hears of them once per turn of the event
+// loop, so that a long listing costs one layout instead of one per line.
 class TListBoxStrings : public QAbstractListModel {
   Q_OBJECT
 
@@ -33,6 +33,9 @@ class TListBoxStrings : public QAbstractListModel {
   const AnsiString& Get(int32_t index) const { return lines_.Get(index); }
   // Appends one line after the last; raises EOutOfResources when the list box cannot hold it.
   void Add(const AnsiString& line);
+  // Appends every string of a list as a line, in its order, sharing them; room for all of them is
+  // made in one step. Raises EOutOfResources as Add does, with no line added.
+  void AddAll(const TStringList& list);
   void Clear();
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -42,6 +45,9 @@ class TListBoxStrings : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
+  // Appends count lines by calling append, which adds them to lines_, then has the view told.
+  template <class Appending>
+  void AddLines(int32_t count, Appending append);
   void ShowAddedLines();
 
   TStringList lines_;

@@ -226,7 +226,9 @@ std::unique_ptr<TStringList> GenerateRandomStringList(int32_t count, int32_t len
   lines.Clear();
   auto list = NewRandomStringList(count, length);
   if (Form1->ckBoxAfficherTableaux->isChecked()) {
-    ListStrings(*list);
+    // Shared, not copied: the list goes on to its sort while the list box keeps the order it was
+    // made in.
+    lines.AddAll(*list);
     Form1->StatusBar1->SetSimpleText(std::string(kLineCountText) + IntToStr(lines.Count()));
   }
   ToggleBusyCursor();

@@ -36,6 +36,32 @@ class ControlsTest : public QObject {
     QCOMPARE(lines.Get(0).Data(), line.Data());
   }
 
+  void listsAddedWholeShareTheirStrings() {
+    TListBoxStrings lines;
+    lines.Add(AnsiString("First"));
+    TStringList shared;
+    for (const char* line : {"Abc", "Def"}) shared.Add(AnsiString(line));
+    lines.AddAll(shared);
+    QCOMPARE(shared.Count(), 2);
+    QCOMPARE(lines.Count(), 3);
+    QCOMPARE(lines.Get(0).View(), std::string_view("First"));
+    for (int32_t i = 0; i < 2; ++i) QCOMPARE(lines.Get(i + 1).Data(), shared.Get(i).Data());
+  }
+
+  void listsAddedWholeShowAfterTheTurn() {
+    TListBox listBox(nullptr);
+    TListBoxStrings& lines = listBox.Items();
+    TStringList list;
+    for (int i = 0; i < 1000; ++i) list.Add(AnsiString(std::to_string(i)));
+    lines.AddAll(list);
+    lines.AddAll(list);
+    QCOMPARE(lines.Count(), 2000);
+    QCOMPARE(listBox.model()->rowCount(), 0);
+    QTRY_COMPARE(listBox.model()->rowCount(), 2000);
+    QCOMPARE(listBox.model()->index(999, 0).data().toString(), QString("999"));
+    QCOMPARE(listBox.model()->index(1000, 0).data().toString(), QString("0"));
+  }
+
   void addedLinesCountAtOnceAndShowAfterTheTurn() {
     TListBox listBox(nullptr);
     TListBoxStrings& lines = listBox.Items();
