@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <new>
+#include <utility>
 
 #include <QFont>
 #include <QLabel>
@@ -54,6 +55,10 @@ void TListBoxStrings::Add(const AnsiString& line) {
 
 void TListBoxStrings::AddAll(const TStringList& list) {
   AddLines(list.Count(), [&] { lines_.AddStrings(list); });
+}
+
+void TListBoxStrings::AddAll(TStringList&& list) {
+  AddLines(list.Count(), [&] { lines_.AddStrings(std::move(list)); });
 }
 
 void TListBoxStrings::Clear() {

@@ -36,6 +36,9 @@ class TListBoxStrings : public QAbstractListModel {
   // Appends every string of a list as a line, in its order, sharing them; room for all of them is
   // made in one step. Raises EOutOfResources as Add does, with no line added.
   void AddAll(const TStringList& list);
+  // The same for a list about to be released: its strings are handed over instead of shared, which
+  // touches none of them, and the list is left empty.
+  void AddAll(TStringList&& list);
   void Clear();
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -1,6 +1,7 @@
 #include "window/uOmbrelis.h"
 
 #include <iterator>
+#include <utility>
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -125,18 +126,6 @@ int32_t ReadParameter(const QLineEdit* field) { return StrToIntDef(field->text()
 
 uint8_t ReadSortDirection() { return Form1->ckBoxDecroissant->isChecked() ? 0 : 1; }
 
-void ListStrings(const TStringList& list) {
-  // Each line shares its string, which counts it; a sorted list has its strings scattered over
-  // memory, so the counters a few lines ahead are asked for early.
-  constexpr int32_t kAhead = 16;
-  TListBoxStrings& lines = Form1->ListBox1->Items();
-  const int32_t count = list.Count();
-  for (int32_t i = 0; i < count; ++i) {
-    if (i + kAhead < count) list.Get(i + kAhead).Prefetch();
-    lines.Add(list.Get(i));
-  }
-}
-
 // The milliseconds the sort of the list under test took, the two cursor changes around it included.
 int32_t TimeSort(TSortRoutine sortRoutine, int32_t depth, uint8_t direction) {
   StartTick = ReadTickCounter();
@@ -162,7 +151,9 @@ void RunBenchmarkSteps(std::string_view sortText, TSortRoutine sortRoutine, std:
   SetClipboardText(status.SimpleText());
   if (Form1->ckBoxAfficherTableaux->isChecked()) {
     ToggleBusyCursor();
-    ListStrings(*ListUnderTest);
+    // The list is released next: the list box takes its strings over rather than sharing them, so
+    // neither the listing nor the release touches them.
+    Form1->ListBox1->Items().AddAll(std::move(*ListUnderTest));
     ToggleBusyCursor();
   }
   ListUnderTest.reset();

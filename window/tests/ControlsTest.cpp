@@ -36,7 +36,7 @@ class ControlsTest : public QObject {
     QCOMPARE(lines.Get(0).Data(), line.Data());
   }
 
-  void listsAddedWholeShareTheirStrings() {
+  void listsAddedWholeShareOrTakeOverTheirStrings() {
     TListBoxStrings lines;
     lines.Add(AnsiString("First"));
     TStringList shared;
@@ -46,6 +46,17 @@ class ControlsTest : public QObject {
     QCOMPARE(lines.Count(), 3);
     QCOMPARE(lines.Get(0).View(), std::string_view("First"));
     for (int32_t i = 0; i < 2; ++i) QCOMPARE(lines.Get(i + 1).Data(), shared.Get(i).Data());
+
+    TStringList handedOver;
+    for (const char* line : {"Ghi", "Jkl", "Mno"}) handedOver.Add(AnsiString(line));
+    const char* const characters[] = {handedOver.Get(0).Data(), handedOver.Get(1).Data(),
+                                      handedOver.Get(2).Data()};
+    lines.AddAll(std::move(handedOver));
+    QCOMPARE(handedOver.Count(), 0);
+    QCOMPARE(lines.Count(), 6);
+    for (int32_t i = 0; i < 3; ++i) QCOMPARE(lines.Get(i + 3).Data(), characters[i]);
+    QCOMPARE(lines.Get(5).View(), std::string_view("Mno"));
+    QCOMPARE(shared.Get(1).View(), std::string_view("Def"));
   }
 
   void listsAddedWholeShowAfterTheTurn() {
@@ -54,7 +65,7 @@ class ControlsTest : public QObject {
     TStringList list;
     for (int i = 0; i < 1000; ++i) list.Add(AnsiString(std::to_string(i)));
     lines.AddAll(list);
-    lines.AddAll(list);
+    lines.AddAll(std::move(list));
     QCOMPARE(lines.Count(), 2000);
     QCOMPARE(listBox.model()->rowCount(), 0);
     QTRY_COMPARE(listBox.model()->rowCount(), 2000);
