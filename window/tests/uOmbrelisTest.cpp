@@ -45,6 +45,17 @@ QStringList ShownLines() {
   return lines;
 }
 
+// The addresses of the list box's lines' characters, smallest first; numbers, so that a failed
+// comparison prints them without reading memory that may be gone.
+std::vector<uintptr_t> ListedCharacters() {
+  const TListBoxStrings& lines = Form1->ListBox1->Items();
+  std::vector<uintptr_t> characters;
+  for (int32_t i = 0; i < lines.Count(); ++i)
+    characters.push_back(reinterpret_cast<uintptr_t>(lines.Get(i).Data()));
+  std::sort(characters.begin(), characters.end());
+  return characters;
+}
+
 QStringList Sorted(QStringList lines, bool descending) {
   std::stable_sort(lines.begin(), lines.end());
   if (descending) std::reverse(lines.begin(), lines.end());
@@ -63,6 +74,7 @@ struct BoxSeen {
   QStringList listBoxLines;
   QString status;
   TCursor cursor;
+  std::vector<uintptr_t> listBoxCharacters;
 };
 
 // Answers every modal box that comes up: notes what it and the window show, then closes it.
@@ -86,8 +98,8 @@ class BoxAnswerer : public QObject {
   static BoxSeen Note(const QMessageBox& box) {
     QStringList buttons;
     for (const QAbstractButton* button : box.buttons()) buttons << button->text();
-    return {box.windowTitle(), box.text(),   box.icon(),    buttons, box.frameGeometry().center(),
-            ShownLines(),      StatusText(), ScreenCursor()};
+    return {box.windowTitle(), box.text(),   box.icon(),     buttons,           box.frameGeometry().center(),
+            ShownLines(),      StatusText(), ScreenCursor(), ListedCharacters()};
   }
 
   void Close(QMessageBox& box) const {
@@ -430,6 +442,18 @@ class uOmbrelisTest : public QObject {
     QCOMPARE(ShownLines(), Sorted(unsorted, descending));
     QVERIFY(!ListUnderTest);
     QCOMPARE(ScreenCursor(), crDefault);
+  }
+
+  // Both listings show the very strings that were made and sorted: neither copies one.
+  void listingsShowTheStringsMadeWithoutCopies() {
+    Form1->ckBoxAfficherTableaux->setChecked(true);
+    BoxAnswerer answerer;
+    ClickOmbrelis();
+    QCOMPARE(answerer.Seen().size(), size_t{1});
+    const std::vector<uintptr_t>& unsorted = answerer.Seen().front().listBoxCharacters;
+    QCOMPARE(unsorted.size(), size_t{200});
+    QVERIFY(std::adjacent_find(unsorted.begin(), unsorted.end()) == unsorted.end());
+    QCOMPARE(ListedCharacters(), unsorted);
   }
 
   void ombrelisButtonSortsStablyToTheDepth() {
