@@ -59,6 +59,21 @@ class ControlsTest : public QObject {
     QCOMPARE(shared.Get(1).View(), std::string_view("Def"));
   }
 
+  // As the window lists its sorted list: the list box was cleared just before.
+  void listHandedOverToAClearedListBoxKeepsItsCharacters() {
+    TListBoxStrings lines;
+    lines.Add(AnsiString("Old"));
+    lines.Clear();
+    TStringList handedOver;
+    for (const char* line : {"Ghi", "Jkl"}) handedOver.Add(AnsiString(line));
+    const char* const characters[] = {handedOver.Get(0).Data(), handedOver.Get(1).Data()};
+    lines.AddAll(std::move(handedOver));
+    QCOMPARE(handedOver.Count(), 0);
+    QCOMPARE(lines.Count(), 2);
+    for (int32_t i = 0; i < 2; ++i) QCOMPARE(lines.Get(i).Data(), characters[i]);
+    QCOMPARE(lines.Get(1).View(), std::string_view("Jkl"));
+  }
+
   void listsAddedWholeShowAfterTheTurn() {
     TListBox listBox(nullptr);
     TListBoxStrings& lines = listBox.Items();
