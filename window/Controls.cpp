@@ -15,6 +15,9 @@ namespace ombrelis {
 
 namespace {
 
+// Every line has the same height; the width follows the view, as lines are clipped there.
+constexpr QSize kLineSize(1, TListBox::kItemHeight);
+
 QFont ListBoxFont() {
   // "Courier New" where the machine has it, otherwise a fixed-pitch font of the same size.
   QFont font;
@@ -89,9 +92,7 @@ QVariant TListBoxStrings::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shownCount_) return {};
   switch (role) {
     case Qt::DisplayRole: return FromWindows1252(lines_.Get(index.row()).View());
-    case Qt::SizeHintRole:
-      // Every line has the same height; the width follows the view, as lines are clipped there.
-      return QSize(1, TListBox::kItemHeight);
+    case Qt::SizeHintRole: return kLineSize;
     default: return {};
   }
 }
@@ -99,6 +100,9 @@ QVariant TListBoxStrings::data(const QModelIndex& index, int role) const {
 TListBox::TListBox(QWidget* parent) : QListView(parent) {
   setModel(&items_);
   setUniformItemSizes(true);
+  // A grid of the lines' own size puts every line where its size would, but spares the view asking a
+  // million lines for their size each time it lays the list out.
+  setGridSize(kLineSize);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setTextElideMode(Qt::ElideNone);
   setFont(ListBoxFont());

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 
 #include "platform/Exceptions.h"
@@ -124,7 +125,10 @@ class ControlsTest : public QObject {
       const QRect rect = listBox.visualRect(listBox.model()->index(row, 0));
       QCOMPARE(rect.height(), TListBox::kItemHeight);
       QCOMPARE(rect.top(), row * TListBox::kItemHeight);
+      QCOMPARE(rect.left(), 0);
+      QCOMPARE(rect.width(), listBox.viewport()->width());
     }
+    QVERIFY(!listBox.horizontalScrollBar()->isVisible());
   }
 
   void statusTextSurvivesTemporaryMessages() {
