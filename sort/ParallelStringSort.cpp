@@ -133,13 +133,16 @@ class Sorter {
     Item* const items = ItemsOf(group);
     ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
       const int64_t offset = group.offset;
+      // Kept in a register and stored once: the blocks' flags share a cache line.
+      bool anyLonger = false;
       for (size_t i = begin; i < end; ++i) {
         if (i + kPrefetchDistance < end)
           __builtin_prefetch(strings_[items[i + kPrefetchDistance].index].Data() + offset);
         const AnsiString& s = strings_[items[i].index];
         items[i].word = WordAt(s, offset);
-        if (Limit(s) > offset + kWordBytes) longer[k] = 1;
+        anyLonger |= Limit(s) > offset + kWordBytes;
       }
+      longer[k] = anyLonger;
     });
     return std::find(longer.begin(), longer.end(), 1) != longer.end();
   }
@@ -155,13 +158,16 @@ class Sorter {
     const uint64_t firstWord = WordAt(strings_[0], 0);
     ForBlocks(0, count_, blocks, [&](size_t k, size_t begin, size_t end) {
       uint64_t bits = 0;
+      // Kept in a register and stored once: the blocks' flags share a cache line.
+      bool anyLonger = false;
       for (size_t i = begin; i < end; ++i) {
         if (i + kPrefetchDistance < end) strings_[i + kPrefetchDistance].Prefetch();
         const uint64_t word = WordAt(strings_[i], 0);
         items_.items[i] = {word, static_cast<uint32_t>(i)};
         bits |= word ^ firstWord;
-        if (Limit(strings_[i]) > kWordBytes) longer[k] = 1;
+        anyLonger |= Limit(strings_[i]) > kWordBytes;
       }
+      longer[k] = anyLonger;
       differing[k] = bits;
       if (blocks > 1) {
         ByteCounts& count = firstByteCounts_[k];
