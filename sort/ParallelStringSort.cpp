@@ -26,6 +26,8 @@ constexpr size_t kBlocksPerThread = 4;
 // A group this large is split on two bytes at once rather than one.
 constexpr size_t kWideDigitItems = 1 << 17;
 constexpr size_t kPrefetchDistance = 16;
+// The smallest page the system maps: touching one byte in each faults in all the memory.
+constexpr size_t kPageBytes = 4096;
 // Fewer strings than this for each thread would cost more in starting threads than they save.
 constexpr int32_t kLeastItemsPerThread = 1 << 13;
 
@@ -169,6 +171,7 @@ class Sorter {
       }
       longer[k] = anyLonger;
       differing[k] = bits;
+      TouchSpare(begin, end);
       if (blocks > 1) {
         ByteCounts& count = firstByteCounts_[k];
         for (size_t i = begin; i < end; ++i) ++count[items_.items[i].word >> 56];
@@ -176,6 +179,16 @@ class Sorter {
     });
     for (const uint64_t bits : differing) listDiffering_ |= bits;
     return std::find(longer.begin(), longer.end(), 1) != longer.end();
+  }
+
+  // Writes a byte on every page of the spare items from begin to end. Left to the first
+  // distribution, whose writes scatter, the pages would fault in one at a time in random order;
+  // here each thread faults in its own part, in order, while the others do theirs.
+  void TouchSpare(size_t begin, size_t end) {
+    auto* const last = reinterpret_cast<char*>(spare_.items + end);
+    for (auto* byte = reinterpret_cast<char*>(spare_.items + begin); byte < last;
+         byte = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(byte) | (kPageBytes - 1)) + 1))
+      *byte = 0;
   }
 
   // Puts the strings in the order of the items: first moved out, in order, into the spare items'
