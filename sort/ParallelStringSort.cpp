@@ -63,8 +63,7 @@ struct ItemStorage {
 class Sorter {
  public:
   Sorter(TStringList& list, int32_t depth, uint8_t direction, unsigned threads)
-      : list_(list),
-        strings_(&list.Get(0)),
+      : strings_(list.Entries()),
         count_(static_cast<size_t>(list.Count())),
         depth_(std::max(depth, 1)),
         descending_(direction != 1),
@@ -191,20 +190,23 @@ class Sorter {
       *byte = 0;
   }
 
-  // Puts the strings in the order of the items: first moved out, in order, into the spare items'
-  // storage, which is free by then, then moved back into the list.
+  // Puts the strings in the order of the items by their handles alone: copied in sorted order into
+  // the spare items' storage, which is free by then, and copied back. A handle is one pointer that
+  // holds no address of itself, and each lands in exactly one place, so copying its bytes moves it:
+  // no reference count changes and no string is touched.
   void Reorder() {
-    auto* sorted = reinterpret_cast<AnsiString*>(spare_.items);
+    static_assert(sizeof(AnsiString) == sizeof(void*));
+    auto* const sorted = reinterpret_cast<char*>(spare_.items);
     const size_t blocks = BlockCount(count_);
     ForBlocks(0, count_, blocks, [&](size_t, size_t begin, size_t end) {
-      for (size_t i = begin; i < end; ++i)
-        new (sorted + i) AnsiString(list_.Take(static_cast<int32_t>(items_.items[i].index)));
+      for (size_t i = begin; i < end; ++i) {
+        if (i + kPrefetchDistance < end) __builtin_prefetch(strings_ + items_.items[i + kPrefetchDistance].index);
+        std::memcpy(sorted + i * sizeof(AnsiString), strings_ + items_.items[i].index, sizeof(AnsiString));
+      }
     });
     ForBlocks(0, count_, blocks, [&](size_t, size_t begin, size_t end) {
-      for (size_t i = begin; i < end; ++i) {
-        list_.Put(static_cast<int32_t>(i), std::move(sorted[i]));
-        sorted[i].~AnsiString();
-      }
+      std::memcpy(static_cast<void*>(strings_ + begin), sorted + begin * sizeof(AnsiString),
+                  (end - begin) * sizeof(AnsiString));
     });
   }
 
@@ -347,8 +349,7 @@ class Sorter {
     }
   }
 
-  TStringList& list_;
-  const AnsiString* const strings_;  // the list's own strings, which stay in place until Reorder
+  AnsiString* const strings_;  // the list's own entries, which stay in place until Reorder
   const size_t count_;
   const int32_t depth_;
   const bool descending_;
