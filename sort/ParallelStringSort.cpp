@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kWordBytes = 8;
 // Groups this small are sorted by insertion on their words, which costs less than one distribution.
-constexpr size_t kInsertionItems = 24;
+constexpr size_t kInsertionItems = 64;
 // A group at least this large is a task of its own, which another thread may take.
 constexpr size_t kSpawnItems = 4096;
 // A group is split by several threads at once from this size on, or from a share of the list.
