@@ -40,12 +40,14 @@ struct __attribute__((packed)) Item {
 };
 static_assert(sizeof(Item) == 12 && sizeof(Item) >= sizeof(AnsiString));
 
-// A run of items that agree on every character before offset, held in the items or in the spare
-// items; longer tells that some of them may have characters that count past offset + 8.
+// A run of items that agree on every character before offset, and on the bytes of their words before
+// byte, held in the items or in the spare items; longer tells that some of them may have characters
+// that count past offset + 8.
 struct Group {
   size_t begin;
   size_t end;
   int64_t offset;
+  int byte;
   bool longer;
   bool inSpare;
   size_t Size() const { return end - begin; }
@@ -73,7 +75,7 @@ class Sorter {
         spare_(count_) {}
 
   void Run() {
-    const Group all{0, count_, 0, MakeItems(), false};
+    const Group all{0, count_, 0, 0, MakeItems(), false};
     if (pool_.Threads() == 1) {
       SortGroup(all);
     } else {
@@ -210,22 +212,6 @@ class Sorter {
     });
   }
 
-  // The bits in which some word of the group differs from its first.
-  uint64_t DifferingBits(const Group& group) {
-    const size_t blocks = BlockCount(group.Size());
-    std::vector<uint64_t> bits(blocks, 0);
-    const Item* const items = ItemsOf(group);
-    const uint64_t first = items[group.begin].word;
-    ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
-      uint64_t differing = 0;
-      for (size_t i = begin; i < end; ++i) differing |= items[i].word ^ first;
-      bits[k] = differing;
-    });
-    uint64_t differing = 0;
-    for (const uint64_t b : bits) differing |= b;
-    return differing;
-  }
-
   // Sorts one group and every group it splits into, on this thread except for the large parts,
   // which become tasks. Pending groups wait on a stack of their own instead of in a recursion.
   void SortGroup(const Group& first) {
@@ -245,20 +231,9 @@ class Sorter {
         FollowTies(group, pending);
         return;
       }
-      const bool whole = group.begin == 0 && group.end == count_ && group.offset == 0;
-      const uint64_t differing = whole ? listDiffering_ : DifferingBits(group);
-      if (differing != 0) {
-        const int firstByte = __builtin_clzll(differing) / 8;
-        if (whole && firstByte == 0 && firstByteCounts_) {
-          Distribute<8>(group, 56, pending, std::move(firstByteCounts_));
-          return;
-        }
-        // Two bytes at once save a pass, but their counts are too many to keep per block.
-        if (group.Size() >= kWideDigitItems && firstByte < kWordBytes - 1 && BlockCount(group.Size()) == 1)
-          Distribute<16>(group, 48 - 8 * firstByte, pending);
-        else
-          Distribute<8>(group, 56 - 8 * firstByte, pending);
-        return;
+      if (group.byte < kWordBytes) {
+        if (Split(group, pending)) return;
+        continue;
       }
       // Every word is the same: the next eight characters decide, with no new level.
       if (!group.longer) {
@@ -266,8 +241,20 @@ class Sorter {
         return;
       }
       group.offset += kWordBytes;
+      group.byte = 0;
       group.longer = LoadWords(group);
     }
+  }
+
+  // Distributes the group on its next one or two bytes; when all its words agree on them, returns
+  // false instead, with the group's byte moved on to the first in which they differ.
+  bool Split(Group& group, std::vector<Group>& pending) {
+    // Only the whole list, split first, finds its counts made.
+    if (firstByteCounts_) return Distribute<8>(group, pending, std::move(firstByteCounts_), listDiffering_);
+    // Two bytes at once save a pass, but their counts are too many to keep per block.
+    if (group.Size() >= kWideDigitItems && group.byte < kWordBytes - 1 && BlockCount(group.Size()) == 1)
+      return Distribute<16>(group, pending);
+    return Distribute<8>(group, pending);
   }
 
   // Moves a group whose order is final from the spare items to its place in the items.
@@ -298,7 +285,7 @@ class Sorter {
       size_t end = begin + 1;
       while (end < group.end && items[end].word == items[begin].word) ++end;
       if (end - begin > 1) {
-        Group tie{begin, end, group.offset + kWordBytes, false, false};
+        Group tie{begin, end, group.offset + kWordBytes, 0, false, false};
         tie.longer = LoadWords(tie);
         pending.push_back(tie);
       }
@@ -306,25 +293,65 @@ class Sorter {
     }
   }
 
-  // A stable distribution of the group on the digit of its words at shift, into the other items.
-  // counted: the counts of the digits per block, when they are known already.
+  // Counts the digits at shift in each block of the group; returns the bits in which its words
+  // differ from its first, found in the same pass.
+  template <int kDigitBits, typename Counts>
+  uint64_t CountDigits(const Group& group, int shift, size_t blocks, Counts* counts) {
+    const Item* const items = ItemsOf(group);
+    const uint64_t first = items[group.begin].word;
+    std::vector<uint64_t> bits(blocks, 0);
+    ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
+      Counts& count = counts[k];
+      uint64_t differing = 0;
+      for (size_t i = begin; i < end; ++i) {
+        const uint64_t word = items[i].word;
+        ++count[(word >> shift) & ((size_t{1} << kDigitBits) - 1)];
+        differing |= word ^ first;
+      }
+      bits[k] = differing;
+    });
+    uint64_t differing = 0;
+    for (const uint64_t b : bits) differing |= b;
+    return differing;
+  }
+
+  // A stable distribution of the group on the digit at its byte, into the other items; or, when all
+  // its words have the same digit there, none, and false with the group's byte moved on to the first
+  // in which they differ. counted and differing: the digits' counts per block and the bits in which
+  // the words differ from the first, when they are known already.
   template <int kDigitBits>
-  void Distribute(const Group& group, int shift, std::vector<Group>& pending,
-                  std::unique_ptr<std::array<uint32_t, size_t{1} << kDigitBits>[]> counted = nullptr) {
-    constexpr size_t kDigits = size_t{1} << kDigitBits;
-    using Counts = std::array<uint32_t, kDigits>;
+  bool Distribute(Group& group, std::vector<Group>& pending,
+                  std::unique_ptr<std::array<uint32_t, size_t{1} << kDigitBits>[]> counted = nullptr,
+                  uint64_t differing = 0) {
+    using Counts = std::array<uint32_t, size_t{1} << kDigitBits>;
+    constexpr int kDigitBytes = kDigitBits / 8;
+    const int shift = 64 - 8 * (group.byte + kDigitBytes);
     const size_t blocks = BlockCount(group.Size());
-    const Item* const from = ItemsOf(group);
-    Item* const to = OtherItemsOf(group);
-    const auto digitOf = [shift](const Item& item) { return (item.word >> shift) & (kDigits - 1); };
     const bool known = counted != nullptr;
     const std::unique_ptr<Counts[]> counts = known ? std::move(counted) : std::make_unique<Counts[]>(blocks);
-    if (!known) {
-      ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
-        Counts& count = counts[k];
-        for (size_t i = begin; i < end; ++i) ++count[digitOf(from[i])];
-      });
+    if (!known) differing = CountDigits<kDigitBits>(group, shift, blocks, counts.get());
+    const int firstDiffering = differing == 0 ? kWordBytes : __builtin_clzll(differing) / 8;
+    if (firstDiffering >= group.byte + kDigitBytes) {
+      group.byte = firstDiffering;
+      return false;
     }
+    const std::vector<uint32_t> runStarts = Scatter<kDigitBits>(group, shift, blocks, counts.get());
+    Group part = group;
+    part.byte += kDigitBytes;
+    part.inSpare = !group.inSpare;
+    for (size_t digit = 0; digit + 1 < runStarts.size(); ++digit) {
+      part.begin = runStarts[digit];
+      part.end = runStarts[digit + 1];
+      HandOut(part, pending);
+    }
+    return true;
+  }
+
+  // Moves the group's items into the other items by their digits at shift, given the digits' counts
+  // per block; returns where each digit's run starts, and after the last where the group ends.
+  template <int kDigitBits, typename Counts>
+  std::vector<uint32_t> Scatter(const Group& group, int shift, size_t blocks, Counts* counts) {
+    constexpr size_t kDigits = size_t{1} << kDigitBits;
     // Each block's part of a digit's run comes after the parts of the blocks before it.
     std::vector<uint32_t> runStarts(kDigits + 1);
     auto position = static_cast<uint32_t>(group.begin);
@@ -333,20 +360,24 @@ class Sorter {
       for (size_t k = 0; k < blocks; ++k) position += std::exchange(counts[k][digit], position);
     }
     runStarts[kDigits] = position;
+    const Item* const from = ItemsOf(group);
+    Item* const to = OtherItemsOf(group);
     ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
       Counts& next = counts[k];
-      for (size_t i = begin; i < end; ++i) to[next[digitOf(from[i])]++] = from[i];
+      for (size_t i = begin; i < end; ++i) to[next[(from[i].word >> shift) & (kDigits - 1)]++] = from[i];
     });
-    for (size_t digit = 0; digit < kDigits; ++digit) {
-      Group part{runStarts[digit], runStarts[digit + 1], group.offset, group.longer, !group.inSpare};
-      if (part.Size() == 0) continue;
-      if (part.Size() == 1)
-        BringBack(part);
-      else if (part.Size() >= kSpawnItems && pool_.Threads() > 1)
-        pool_.Spawn([this, part] { SortGroup(part); });
-      else
-        pending.push_back(part);
-    }
+    return runStarts;
+  }
+
+  // A part of a distributed group: a task of its own when large, else left for this thread.
+  void HandOut(Group part, std::vector<Group>& pending) {
+    if (part.Size() == 0) return;
+    if (part.Size() == 1)
+      BringBack(part);
+    else if (part.Size() >= kSpawnItems && pool_.Threads() > 1)
+      pool_.Spawn([this, part] { SortGroup(part); });
+    else
+      pending.push_back(part);
   }
 
   AnsiString* const strings_;  // the list's own entries, which stay in place until Reorder
