@@ -26,6 +26,8 @@ constexpr size_t kBlocksPerThread = 4;
 // A group this large is split on two bytes at once rather than one.
 constexpr size_t kWideDigitItems = 1 << 17;
 constexpr size_t kPrefetchDistance = 16;
+// Gathering the handles does so little for each that it must ask for them further ahead.
+constexpr size_t kGatherDistance = 64;
 // The smallest page the system maps: touching one byte in each faults in all the memory.
 constexpr size_t kPageBytes = 4096;
 // Fewer strings than this for each thread would cost more in starting threads than they save.
@@ -202,7 +204,7 @@ class Sorter {
     const size_t blocks = BlockCount(count_);
     ForBlocks(0, count_, blocks, [&](size_t, size_t begin, size_t end) {
       for (size_t i = begin; i < end; ++i) {
-        if (i + kPrefetchDistance < end) __builtin_prefetch(strings_ + items_.items[i + kPrefetchDistance].index);
+        if (i + kGatherDistance < end) __builtin_prefetch(strings_ + items_.items[i + kGatherDistance].index);
         std::memcpy(sorted + i * sizeof(AnsiString), strings_ + items_.items[i].index, sizeof(AnsiString));
       }
     });
