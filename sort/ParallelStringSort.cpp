@@ -55,7 +55,7 @@ struct Group {
   size_t Size() const { return end - begin; }
 };
 
-// Storage for items, left uninitialised; the spare items' storage also receives the sorted strings.
+// Storage for items, left uninitialised; the spare items' storage also receives the sorted handles.
 struct ItemStorage {
   explicit ItemStorage(size_t count) : items(static_cast<Item*>(::operator new(count * sizeof(Item)))) {}
   ~ItemStorage() { ::operator delete(items); }
