@@ -1,7 +1,5 @@
 #include "sort/ParallelStringSort.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -32,8 +30,6 @@ constexpr size_t kPrefetchDistance = 16;
 constexpr size_t kGatherDistance = 64;
 // The smallest page the system maps: touching one byte in each faults in all the memory.
 constexpr size_t kPageBytes = 4096;
-// Item storage from this size on is mapped apart from the heap, where it could take huge pages.
-constexpr size_t kMappedBytes = size_t{2} << 20;
 // Fewer strings than this for each thread would cost more in starting threads than they save.
 constexpr int32_t kLeastItemsPerThread = 1 << 13;
 
@@ -60,31 +56,11 @@ struct Group {
 };
 
 // Storage for items, left uninitialised; the spare items' storage also receives the sorted handles.
-// Large storage is mapped on its own, on small pages. It faults in as it is first written, by all
-// the threads at once; on huge pages, which the heap asks for, each fault clears 2 MiB, and such
-// faults were measured to stall now and then for tens of milliseconds where small pages cost the
-// same every time.
 struct ItemStorage {
-  explicit ItemStorage(size_t count) : bytes(count * sizeof(Item)), items(Allocate(bytes)) {}
-  ~ItemStorage() {
-    if (bytes < kMappedBytes)
-      ::operator delete(items);
-    else
-      munmap(items, bytes);
-  }
+  explicit ItemStorage(size_t count) : items(static_cast<Item*>(::operator new(count * sizeof(Item)))) {}
+  ~ItemStorage() { ::operator delete(items); }
   ItemStorage(const ItemStorage&) = delete;
   ItemStorage& operator=(const ItemStorage&) = delete;
-
-  static Item* Allocate(size_t bytes) {
-    if (bytes < kMappedBytes) return static_cast<Item*>(::operator new(bytes));
-    void* const memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) throw std::bad_alloc();
-    // Refused, the advice leaves the pages to the system's choice, which works too.
-    madvise(memory, bytes, MADV_NOHUGEPAGE);
-    return static_cast<Item*>(memory);
-  }
-
-  const size_t bytes;
   Item* const items;
 };
 
