@@ -46,6 +46,10 @@ class TStringList {
     CheckIndex(index);
     return std::move(strings_[static_cast<size_t>(index)]);
   }
+  // The Count() entries themselves, for a sort that reorders them in place by copying the handles'
+  // bytes: the entries must end up a permutation of what they were, each handle in exactly one
+  // place, so that no reference count needs to change.
+  AnsiString* Entries() noexcept { return strings_.data(); }
   // Releases the strings in one pass (AnsiString::ReleaseAll) and keeps the entries' storage.
   void Clear() noexcept {
     AnsiString::ReleaseAll(strings_.data(), strings_.size());

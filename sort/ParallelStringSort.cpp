@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kWordBytes = 8;
 // Groups this small are sorted by insertion on their words, which costs less than one distribution.
-constexpr size_t kInsertionItems = 24;
+constexpr size_t kInsertionItems = 64;
 // A group at least this large is a task of its own, which another thread may take.
 constexpr size_t kSpawnItems = 4096;
 // A group is split by several threads at once from this size on, or from a share of the list.
@@ -26,6 +26,10 @@ constexpr size_t kBlocksPerThread = 4;
 // A group this large is split on two bytes at once rather than one.
 constexpr size_t kWideDigitItems = 1 << 17;
 constexpr size_t kPrefetchDistance = 16;
+// Gathering the handles does so little for each that it must ask for them further ahead.
+constexpr size_t kGatherDistance = 64;
+// The smallest page the system maps: touching one byte in each faults in all the memory.
+constexpr size_t kPageBytes = 4096;
 // Fewer strings than this for each thread would cost more in starting threads than they save.
 constexpr int32_t kLeastItemsPerThread = 1 << 13;
 
@@ -38,18 +42,20 @@ struct __attribute__((packed)) Item {
 };
 static_assert(sizeof(Item) == 12 && sizeof(Item) >= sizeof(AnsiString));
 
-// A run of items that agree on every character before offset, held in the items or in the spare
-// items; longer tells that some of them may have characters that count past offset + 8.
+// A run of items that agree on every character before offset, and on the bytes of their words before
+// byte, held in the items or in the spare items; longer tells that some of them may have characters
+// that count past offset + 8.
 struct Group {
   size_t begin;
   size_t end;
   int64_t offset;
+  int byte;
   bool longer;
   bool inSpare;
   size_t Size() const { return end - begin; }
 };
 
-// Storage for items, left uninitialised; the spare items' storage also receives the sorted strings.
+// Storage for items, left uninitialised; the spare items' storage also receives the sorted handles.
 struct ItemStorage {
   explicit ItemStorage(size_t count) : items(static_cast<Item*>(::operator new(count * sizeof(Item)))) {}
   ~ItemStorage() { ::operator delete(items); }
@@ -61,8 +67,7 @@ struct ItemStorage {
 class Sorter {
  public:
   Sorter(TStringList& list, int32_t depth, uint8_t direction, unsigned threads)
-      : list_(list),
-        strings_(&list.Get(0)),
+      : strings_(list.Entries()),
         count_(static_cast<size_t>(list.Count())),
         depth_(std::max(depth, 1)),
         descending_(direction != 1),
@@ -72,7 +77,7 @@ class Sorter {
         spare_(count_) {}
 
   void Run() {
-    const Group all{0, count_, 0, MakeItems(), false};
+    const Group all{0, count_, 0, 0, MakeItems(), false};
     if (pool_.Threads() == 1) {
       SortGroup(all);
     } else {
@@ -133,13 +138,16 @@ class Sorter {
     Item* const items = ItemsOf(group);
     ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
       const int64_t offset = group.offset;
+      // Kept in a register and stored once: the blocks' flags share a cache line.
+      bool anyLonger = false;
       for (size_t i = begin; i < end; ++i) {
         if (i + kPrefetchDistance < end)
           __builtin_prefetch(strings_[items[i + kPrefetchDistance].index].Data() + offset);
         const AnsiString& s = strings_[items[i].index];
         items[i].word = WordAt(s, offset);
-        if (Limit(s) > offset + kWordBytes) longer[k] = 1;
+        anyLonger |= Limit(s) > offset + kWordBytes;
       }
+      longer[k] = anyLonger;
     });
     return std::find(longer.begin(), longer.end(), 1) != longer.end();
   }
@@ -155,14 +163,18 @@ class Sorter {
     const uint64_t firstWord = WordAt(strings_[0], 0);
     ForBlocks(0, count_, blocks, [&](size_t k, size_t begin, size_t end) {
       uint64_t bits = 0;
+      // Kept in a register and stored once: the blocks' flags share a cache line.
+      bool anyLonger = false;
       for (size_t i = begin; i < end; ++i) {
         if (i + kPrefetchDistance < end) strings_[i + kPrefetchDistance].Prefetch();
         const uint64_t word = WordAt(strings_[i], 0);
         items_.items[i] = {word, static_cast<uint32_t>(i)};
         bits |= word ^ firstWord;
-        if (Limit(strings_[i]) > kWordBytes) longer[k] = 1;
+        anyLonger |= Limit(strings_[i]) > kWordBytes;
       }
+      longer[k] = anyLonger;
       differing[k] = bits;
+      TouchSpare(begin, end);
       if (blocks > 1) {
         ByteCounts& count = firstByteCounts_[k];
         for (size_t i = begin; i < end; ++i) ++count[items_.items[i].word >> 56];
@@ -172,37 +184,34 @@ class Sorter {
     return std::find(longer.begin(), longer.end(), 1) != longer.end();
   }
 
-  // Puts the strings in the order of the items: first moved out, in order, into the spare items'
-  // storage, which is free by then, then moved back into the list.
-  void Reorder() {
-    auto* sorted = reinterpret_cast<AnsiString*>(spare_.items);
-    const size_t blocks = BlockCount(count_);
-    ForBlocks(0, count_, blocks, [&](size_t, size_t begin, size_t end) {
-      for (size_t i = begin; i < end; ++i)
-        new (sorted + i) AnsiString(list_.Take(static_cast<int32_t>(items_.items[i].index)));
-    });
-    ForBlocks(0, count_, blocks, [&](size_t, size_t begin, size_t end) {
-      for (size_t i = begin; i < end; ++i) {
-        list_.Put(static_cast<int32_t>(i), std::move(sorted[i]));
-        sorted[i].~AnsiString();
-      }
-    });
+  // Writes a byte on every page of the spare items from begin to end. Left to the first
+  // distribution, whose writes scatter, the pages would fault in one at a time in random order;
+  // here each thread faults in its own part, in order, while the others do theirs.
+  void TouchSpare(size_t begin, size_t end) {
+    auto* const last = reinterpret_cast<char*>(spare_.items + end);
+    for (auto* byte = reinterpret_cast<char*>(spare_.items + begin); byte < last;
+         byte = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(byte) | (kPageBytes - 1)) + 1))
+      *byte = 0;
   }
 
-  // The bits in which some word of the group differs from its first.
-  uint64_t DifferingBits(const Group& group) {
-    const size_t blocks = BlockCount(group.Size());
-    std::vector<uint64_t> bits(blocks, 0);
-    const Item* const items = ItemsOf(group);
-    const uint64_t first = items[group.begin].word;
-    ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
-      uint64_t differing = 0;
-      for (size_t i = begin; i < end; ++i) differing |= items[i].word ^ first;
-      bits[k] = differing;
+  // Puts the strings in the order of the items by their handles alone: copied in sorted order into
+  // the spare items' storage, which is free by then, and copied back. A handle is one pointer that
+  // holds no address of itself, and each lands in exactly one place, so copying its bytes moves it:
+  // no reference count changes and no string is touched.
+  void Reorder() {
+    static_assert(sizeof(AnsiString) == sizeof(void*));
+    auto* const sorted = reinterpret_cast<char*>(spare_.items);
+    const size_t blocks = BlockCount(count_);
+    ForBlocks(0, count_, blocks, [&](size_t, size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        if (i + kGatherDistance < end) __builtin_prefetch(strings_ + items_.items[i + kGatherDistance].index);
+        std::memcpy(sorted + i * sizeof(AnsiString), strings_ + items_.items[i].index, sizeof(AnsiString));
+      }
     });
-    uint64_t differing = 0;
-    for (const uint64_t b : bits) differing |= b;
-    return differing;
+    ForBlocks(0, count_, blocks, [&](size_t, size_t begin, size_t end) {
+      std::memcpy(static_cast<void*>(strings_ + begin), sorted + begin * sizeof(AnsiString),
+                  (end - begin) * sizeof(AnsiString));
+    });
   }
 
   // Sorts one group and every group it splits into, on this thread except for the large parts,
@@ -224,20 +233,9 @@ class Sorter {
         FollowTies(group, pending);
         return;
       }
-      const bool whole = group.begin == 0 && group.end == count_ && group.offset == 0;
-      const uint64_t differing = whole ? listDiffering_ : DifferingBits(group);
-      if (differing != 0) {
-        const int firstByte = __builtin_clzll(differing) / 8;
-        if (whole && firstByte == 0 && firstByteCounts_) {
-          Distribute<8>(group, 56, pending, std::move(firstByteCounts_));
-          return;
-        }
-        // Two bytes at once save a pass, but their counts are too many to keep per block.
-        if (group.Size() >= kWideDigitItems && firstByte < kWordBytes - 1 && BlockCount(group.Size()) == 1)
-          Distribute<16>(group, 48 - 8 * firstByte, pending);
-        else
-          Distribute<8>(group, 56 - 8 * firstByte, pending);
-        return;
+      if (group.byte < kWordBytes) {
+        if (Split(group, pending)) return;
+        continue;
       }
       // Every word is the same: the next eight characters decide, with no new level.
       if (!group.longer) {
@@ -245,8 +243,20 @@ class Sorter {
         return;
       }
       group.offset += kWordBytes;
+      group.byte = 0;
       group.longer = LoadWords(group);
     }
+  }
+
+  // Distributes the group on its next one or two bytes; when all its words agree on them, returns
+  // false instead, with the group's byte moved on to the first in which they differ.
+  bool Split(Group& group, std::vector<Group>& pending) {
+    // Only the whole list, split first, finds its counts made.
+    if (firstByteCounts_) return Distribute<8>(group, pending, std::move(firstByteCounts_), listDiffering_);
+    // Two bytes at once save a pass, but their counts are too many to keep per block.
+    if (group.Size() >= kWideDigitItems && group.byte < kWordBytes - 1 && BlockCount(group.Size()) == 1)
+      return Distribute<16>(group, pending);
+    return Distribute<8>(group, pending);
   }
 
   // Moves a group whose order is final from the spare items to its place in the items.
@@ -277,7 +287,7 @@ class Sorter {
       size_t end = begin + 1;
       while (end < group.end && items[end].word == items[begin].word) ++end;
       if (end - begin > 1) {
-        Group tie{begin, end, group.offset + kWordBytes, false, false};
+        Group tie{begin, end, group.offset + kWordBytes, 0, false, false};
         tie.longer = LoadWords(tie);
         pending.push_back(tie);
       }
@@ -285,25 +295,65 @@ class Sorter {
     }
   }
 
-  // A stable distribution of the group on the digit of its words at shift, into the other items.
-  // counted: the counts of the digits per block, when they are known already.
+  // Counts the digits at shift in each block of the group; returns the bits in which its words
+  // differ from its first, found in the same pass.
+  template <int kDigitBits, typename Counts>
+  uint64_t CountDigits(const Group& group, int shift, size_t blocks, Counts* counts) {
+    const Item* const items = ItemsOf(group);
+    const uint64_t first = items[group.begin].word;
+    std::vector<uint64_t> bits(blocks, 0);
+    ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
+      Counts& count = counts[k];
+      uint64_t differing = 0;
+      for (size_t i = begin; i < end; ++i) {
+        const uint64_t word = items[i].word;
+        ++count[(word >> shift) & ((size_t{1} << kDigitBits) - 1)];
+        differing |= word ^ first;
+      }
+      bits[k] = differing;
+    });
+    uint64_t differing = 0;
+    for (const uint64_t b : bits) differing |= b;
+    return differing;
+  }
+
+  // A stable distribution of the group on the digit at its byte, into the other items; or, when all
+  // its words have the same digit there, none, and false with the group's byte moved on to the first
+  // in which they differ. counted and differing: the digits' counts per block and the bits in which
+  // the words differ from the first, when they are known already.
   template <int kDigitBits>
-  void Distribute(const Group& group, int shift, std::vector<Group>& pending,
-                  std::unique_ptr<std::array<uint32_t, size_t{1} << kDigitBits>[]> counted = nullptr) {
-    constexpr size_t kDigits = size_t{1} << kDigitBits;
-    using Counts = std::array<uint32_t, kDigits>;
+  bool Distribute(Group& group, std::vector<Group>& pending,
+                  std::unique_ptr<std::array<uint32_t, size_t{1} << kDigitBits>[]> counted = nullptr,
+                  uint64_t differing = 0) {
+    using Counts = std::array<uint32_t, size_t{1} << kDigitBits>;
+    constexpr int kDigitBytes = kDigitBits / 8;
+    const int shift = 64 - 8 * (group.byte + kDigitBytes);
     const size_t blocks = BlockCount(group.Size());
-    const Item* const from = ItemsOf(group);
-    Item* const to = OtherItemsOf(group);
-    const auto digitOf = [shift](const Item& item) { return (item.word >> shift) & (kDigits - 1); };
     const bool known = counted != nullptr;
     const std::unique_ptr<Counts[]> counts = known ? std::move(counted) : std::make_unique<Counts[]>(blocks);
-    if (!known) {
-      ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
-        Counts& count = counts[k];
-        for (size_t i = begin; i < end; ++i) ++count[digitOf(from[i])];
-      });
+    if (!known) differing = CountDigits<kDigitBits>(group, shift, blocks, counts.get());
+    const int firstDiffering = differing == 0 ? kWordBytes : __builtin_clzll(differing) / 8;
+    if (firstDiffering >= group.byte + kDigitBytes) {
+      group.byte = firstDiffering;
+      return false;
     }
+    const std::vector<uint32_t> runStarts = Scatter<kDigitBits>(group, shift, blocks, counts.get());
+    Group part = group;
+    part.byte += kDigitBytes;
+    part.inSpare = !group.inSpare;
+    for (size_t digit = 0; digit + 1 < runStarts.size(); ++digit) {
+      part.begin = runStarts[digit];
+      part.end = runStarts[digit + 1];
+      HandOut(part, pending);
+    }
+    return true;
+  }
+
+  // Moves the group's items into the other items by their digits at shift, given the digits' counts
+  // per block; returns where each digit's run starts, and after the last where the group ends.
+  template <int kDigitBits, typename Counts>
+  std::vector<uint32_t> Scatter(const Group& group, int shift, size_t blocks, Counts* counts) {
+    constexpr size_t kDigits = size_t{1} << kDigitBits;
     // Each block's part of a digit's run comes after the parts of the blocks before it.
     std::vector<uint32_t> runStarts(kDigits + 1);
     auto position = static_cast<uint32_t>(group.begin);
@@ -312,24 +362,27 @@ class Sorter {
       for (size_t k = 0; k < blocks; ++k) position += std::exchange(counts[k][digit], position);
     }
     runStarts[kDigits] = position;
+    const Item* const from = ItemsOf(group);
+    Item* const to = OtherItemsOf(group);
     ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
       Counts& next = counts[k];
-      for (size_t i = begin; i < end; ++i) to[next[digitOf(from[i])]++] = from[i];
+      for (size_t i = begin; i < end; ++i) to[next[(from[i].word >> shift) & (kDigits - 1)]++] = from[i];
     });
-    for (size_t digit = 0; digit < kDigits; ++digit) {
-      Group part{runStarts[digit], runStarts[digit + 1], group.offset, group.longer, !group.inSpare};
-      if (part.Size() == 0) continue;
-      if (part.Size() == 1)
-        BringBack(part);
-      else if (part.Size() >= kSpawnItems && pool_.Threads() > 1)
-        pool_.Spawn([this, part] { SortGroup(part); });
-      else
-        pending.push_back(part);
-    }
+    return runStarts;
   }
 
-  TStringList& list_;
-  const AnsiString* const strings_;  // the list's own strings, which stay in place until Reorder
+  // A part of a distributed group: a task of its own when large, else left for this thread.
+  void HandOut(Group part, std::vector<Group>& pending) {
+    if (part.Size() == 0) return;
+    if (part.Size() == 1)
+      BringBack(part);
+    else if (part.Size() >= kSpawnItems && pool_.Threads() > 1)
+      pool_.Spawn([this, part] { SortGroup(part); });
+    else
+      pending.push_back(part);
+  }
+
+  AnsiString* const strings_;  // the list's own entries, which stay in place until Reorder
   const size_t count_;
   const int32_t depth_;
   const bool descending_;

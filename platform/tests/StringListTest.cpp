@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "platform/Exceptions.h"
@@ -80,6 +82,29 @@ TEST(StringListTest, ReadingAndAppendingCopiesNoCharacters) {
   first.Clear();
   EXPECT_EQ(read.View(), "shared");
   EXPECT_EQ(second.Get(0).View(), "shared");
+}
+
+TEST(StringListTest, EntriesReorderedByTheirHandlesKeepStringsAndSharing) {
+  TStringList list = ListOf({"c", "a", "b"});
+  TStringList other;
+  other.Add(list.Get(0));
+  // The order a, b, c, made as a sort does it: each handle's bytes copied once to its new place.
+  constexpr size_t kCount = 3;
+  const int32_t sortedFrom[kCount] = {1, 2, 0};
+  alignas(AnsiString) char sorted[kCount * sizeof(AnsiString)];
+  AnsiString* const entries = list.Entries();
+  for (size_t i = 0; i < kCount; ++i)
+    std::memcpy(sorted + i * sizeof(AnsiString), entries + sortedFrom[i], sizeof(AnsiString));
+  std::memcpy(static_cast<void*>(entries), sorted, sizeof sorted);
+  EXPECT_EQ(TextsOf(list), (Strings{"a", "b", "c"}));
+  EXPECT_EQ(list.Get(2).Data(), other.Get(0).Data());
+  // Released with the list, each string goes exactly once: "c" lives on in the other list, as its
+  // only handle, which may write its characters without copying them.
+  list.Clear();
+  AnsiString kept = other.Take(0);
+  const char* const shared = kept.Data();
+  EXPECT_EQ(kept.UniqueData(), shared);
+  EXPECT_EQ(kept.View(), "c");
 }
 
 }  // namespace
