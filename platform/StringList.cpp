@@ -29,6 +29,12 @@ void TStringList::Put(int32_t index, AnsiString s) {
   strings_[static_cast<size_t>(index)] = std::move(s);
 }
 
+int32_t TStringList::AddEmpty(int32_t count) {
+  const int32_t first = Count();
+  if (count > 0) strings_.resize(strings_.size() + static_cast<size_t>(count));
+  return first;
+}
+
 void TStringList::AddStrings(const TStringList& other) {
   const size_t count = other.strings_.size();
   const size_t needed = strings_.size() + count;

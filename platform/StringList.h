@@ -34,6 +34,9 @@ class TStringList {
     strings_.push_back(std::move(s));
     return Count() - 1;
   }
+  // Appends count empty strings in one step and returns the index of the first. Several threads may
+  // then Put the strings in these places at the same time, each in places of its own.
+  int32_t AddEmpty(int32_t count);
   // Appends every string of another list, in its order; its count is taken once, before the first
   // append, so a list can be appended to itself.
   void AddStrings(const TStringList& other);

@@ -43,6 +43,19 @@ TEST(StringListTest, PutReplacesInPlace) {
   EXPECT_EQ(list.Get(2).View(), "z");
 }
 
+TEST(StringListTest, AddEmptyAppendsEmptyPlacesThatPutFills) {
+  TStringList list = ListOf({"a"});
+  EXPECT_EQ(list.AddEmpty(3), 1);
+  ASSERT_EQ(list.Count(), 4);
+  for (int32_t i = 1; i < 4; ++i) EXPECT_EQ(list.Get(i).Length(), 0) << i;
+  list.Put(3, AnsiString("d"));
+  list.Put(2, AnsiString("c"));
+  list.Put(1, AnsiString("b"));
+  EXPECT_EQ(TextsOf(list), (Strings{"a", "b", "c", "d"}));
+  EXPECT_EQ(list.AddEmpty(0), 4);
+  EXPECT_EQ(list.Count(), 4);
+}
+
 TEST(StringListTest, AddStringsAppendsInOrderAndSharesCharacters) {
   TStringList target = ListOf({"a"});
   const TStringList source = ListOf({"b", "c"});
