@@ -13,8 +13,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "platform/AnsiString.h"
 #include "platform/MemoryGuard.h"
@@ -30,7 +28,7 @@ namespace {
 constexpr size_t kChunkBytes = 1 << 20;
 // Below this much, one thread reads the file; above, each thread gets at least this much.
 constexpr uint64_t kBytesPerReader = 16 << 20;
-constexpr unsigned kMostReaders = 8;
+constexpr unsigned kMostReaders = 12;
 // How much memory the guard is asked for at once, when that much is available.
 constexpr uint64_t kGuardStepBytes = 64 << 20;
 // Room the sort itself will want for each string: its entry in the list, and the parallel sort's
@@ -195,19 +193,30 @@ void ReadInto(int fd, const std::string& file, StringCutter& cutter, std::option
   cutter.Finish();
 }
 
-// Moves the cutter's strings to the end of the list; the cutter's memory goes as they leave it.
-void Append(InputStrings& input, const std::string& file, StringCutter& cutter) {
-  std::deque<AnsiString>& strings = cutter.Strings();
-  if (strings.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() - input.list.Count())) {
+// Places for that many more strings at the end of the list; returns the first.
+int32_t MakeRoom(InputStrings& input, const std::string& file, size_t strings) {
+  if (strings > static_cast<size_t>(std::numeric_limits<int32_t>::max() - input.list.Count())) {
     throw InputError("trop de chaînes avec " + Named(file) + " (plus de 2147483647)");
   }
-  for (; !strings.empty(); strings.pop_front()) input.list.Add(std::move(strings.front()));
+  return input.list.AddEmpty(static_cast<int32_t>(strings));
+}
+
+// Moves the cutter's strings into their places, from first on; the cutter's memory goes as they
+// leave it.
+void MoveInto(TStringList& list, int32_t first, StringCutter& cutter) {
+  std::deque<AnsiString>& strings = cutter.Strings();
+  for (int32_t at = first; !strings.empty(); strings.pop_front(), ++at)
+    list.Put(at, std::move(strings.front()));
+}
+
+void NoteWhatWasCut(InputStrings& input, const StringCutter& cutter) {
   input.longest = std::max(input.longest, cutter.Longest());
   input.hasNul = input.hasNul || cutter.HasNul();
 }
 
-// Splits [start, end) of a regular file among readers that cut their parts at the same time. The
-// caller reads the first part, and any part whose thread the system refuses to start.
+// Splits [start, end) of a regular file among readers that cut their parts at the same time, then
+// move their strings into the list at the same time, each into its own range. The caller is one of
+// the readers, and reads any part whose thread the system refuses to start.
 void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t start, uint64_t end,
                     unsigned readers, InputStrings& input) {
   std::vector<std::unique_ptr<StringCutter>> cutters;
@@ -222,34 +231,28 @@ void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t s
     cutters.push_back(
         std::make_unique<StringCutter>(file, terminator, partStarts.back(), to, inside, partBytes));
   }
+  // The first failure in the file's order is the one reported, as a single reader would meet it.
   std::vector<std::exception_ptr> failures(readers);
-  const auto readPart = [&](unsigned k) {
+  TaskPool pool(readers);
+  pool.ParallelFor(readers, [&](size_t k) {
     try {
       ReadInto(fd, file, *cutters[k], partStarts[k]);
     } catch (...) {
       failures[k] = std::current_exception();
     }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(readers);
-  std::vector<unsigned> callersParts = {0};
-  for (unsigned k = 1; k < readers; ++k) {
-    try {
-      threads.emplace_back(readPart, k);
-    } catch (const std::system_error&) {
-      callersParts.push_back(k);
-    }
-  }
-  for (const unsigned k : callersParts) readPart(k);
-  for (std::thread& thread : threads) thread.join();
+  });
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
   size_t total = 0;
   for (const auto& cutter : cutters) total += cutter->Strings().size();
-  input.list.SetCapacity(static_cast<int32_t>(std::min<size_t>(
-      total + static_cast<size_t>(input.list.Count()), std::numeric_limits<int32_t>::max())));
-  for (const auto& cutter : cutters) Append(input, file, *cutter);
+  std::vector<int32_t> firsts;
+  for (int32_t at = MakeRoom(input, file, total); const auto& cutter : cutters) {
+    firsts.push_back(at);
+    at += static_cast<int32_t>(cutter->Strings().size());
+  }
+  pool.ParallelFor(readers, [&](size_t k) { MoveInto(input.list, firsts[k], *cutters[k]); });
+  for (const auto& cutter : cutters) NoteWhatWasCut(input, *cutter);
 }
 
 unsigned ReaderCount(uint64_t bytes) {
@@ -275,7 +278,8 @@ void ReadFile(int fd, const std::string& file, char terminator, InputStrings& in
       start >= 0 && status.st_size > start ? static_cast<uint64_t>(status.st_size - start) : 0;
   StringCutter cutter(file, terminator, 0, kNoLimit, false, fileBytes);
   ReadInto(fd, file, cutter, std::nullopt);
-  Append(input, file, cutter);
+  MoveInto(input.list, MakeRoom(input, file, cutter.Strings().size()), cutter);
+  NoteWhatWasCut(input, cutter);
 }
 
 }  // namespace
