@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/AnsiString.h"
 #include "platform/MemoryGuard.h"
@@ -119,7 +119,7 @@ class StringCutter {
     pending_.clear();
   }
 
-  std::deque<AnsiString>& Strings() { return strings_; }
+  std::vector<AnsiString>& Strings() { return strings_; }
   int32_t Longest() const { return longest_; }
   bool HasNul() const { return hasNul_; }
 
@@ -138,7 +138,11 @@ class StringCutter {
     const auto size = static_cast<uint64_t>(end - p);
     const uint64_t strings = static_cast<uint64_t>(std::count(p, end, terminator_)) + 1;
     const uint64_t needed = size + strings * (AnsiString::FootprintBytes(1) + kSortBytesPerString);
-    if (!blocks_) blocks_.emplace(ExpectedStringBytes(p, end));
+    if (!blocks_) {
+      const Expected expected = ExpectedOfPart(p, end);
+      blocks_.emplace(expected.bytes);
+      strings_.reserve(expected.strings + expected.strings / 16);
+    }
     if (needed > roomLeft_) roomLeft_ = GrantMemory(needed, std::max(needed, kGuardStepBytes));
     roomLeft_ -= needed;
   }
@@ -149,29 +153,38 @@ class StringCutter {
   const uint64_t stop_;
   bool skipping_;
   std::string pending_;
-  // What the strings of the whole part will take in blocks, judged from the strings its first bytes
-  // hold. Reserving that at once spares the blocks a growth by doubling, which could leave as much
-  // unused as the strings take.
-  uint64_t ExpectedStringBytes(const char* p, const char* end) const {
+  // What the strings of the whole part will take in blocks, and how many there will be, judged from
+  // the strings its first bytes hold. Reserving that at once spares the blocks a growth by doubling,
+  // which could leave as much unused as the strings take, and the strings' list its copies.
+  struct Expected {
+    uint64_t bytes = 0;
+    uint64_t strings = 0;
+  };
+  Expected ExpectedOfPart(const char* p, const char* end) const {
     uint64_t sampled = 0;
-    uint64_t taken = 0;
+    Expected taken;
     for (const char* found;
          (found = static_cast<const char*>(std::memchr(p, terminator_, static_cast<size_t>(end - p))));
          p = found + 1) {
       const auto length = static_cast<uint64_t>(found - p);
       sampled += length + 1;
-      taken += StringBlocks::StringBytes(static_cast<int32_t>(std::min<uint64_t>(length, kLongestSampled)));
+      taken.bytes +=
+          StringBlocks::StringBytes(static_cast<int32_t>(std::min<uint64_t>(length, kLongestSampled)));
+      ++taken.strings;
     }
-    if (partBytes_ == 0 || sampled == 0) return 0;
-    return static_cast<uint64_t>(static_cast<double>(partBytes_) * static_cast<double>(taken) /
-                                 static_cast<double>(sampled));
+    if (partBytes_ == 0 || sampled == 0) return {};
+    const double scale = static_cast<double>(partBytes_) / static_cast<double>(sampled);
+    return {static_cast<uint64_t>(scale * static_cast<double>(taken.bytes)),
+            static_cast<uint64_t>(scale * static_cast<double>(taken.strings))};
   }
   // Longer strings take heap blocks of their own; counting them this long only makes the estimate high.
   static constexpr uint64_t kLongestSampled = 1 << 16;
 
   const uint64_t partBytes_;
   std::optional<StringBlocks> blocks_;  // where this reader's strings are made, from its first bytes on
-  std::deque<AnsiString> strings_;      // grows without moving what it holds
+  // In one piece reserved ahead: a list of small pieces would grow the heap a page at a time, each
+  // growth waiting for the other readers' page faults.
+  std::vector<AnsiString> strings_;
   int32_t longest_ = 0;
   bool hasNul_ = false;
   uint64_t roomLeft_ = 0;  // what the last check of the memory guard still covers
@@ -201,12 +214,11 @@ int32_t MakeRoom(InputStrings& input, const std::string& file, size_t strings) {
   return input.list.AddEmpty(static_cast<int32_t>(strings));
 }
 
-// Moves the cutter's strings into their places, from first on; the cutter's memory goes as they
-// leave it.
+// Moves the cutter's strings into their places, from first on; the cutter's list goes once they have
+// left it.
 void MoveInto(TStringList& list, int32_t first, StringCutter& cutter) {
-  std::deque<AnsiString>& strings = cutter.Strings();
-  for (int32_t at = first; !strings.empty(); strings.pop_front(), ++at)
-    list.Put(at, std::move(strings.front()));
+  std::vector<AnsiString> strings = std::move(cutter.Strings());
+  for (int32_t at = first; AnsiString & s : strings) list.Put(at++, std::move(s));
 }
 
 void NoteWhatWasCut(InputStrings& input, const StringCutter& cutter) {
