@@ -206,12 +206,13 @@ void ReadInto(int fd, const std::string& file, StringCutter& cutter, std::option
   cutter.Finish();
 }
 
-// Places for that many more strings at the end of the list; returns the first.
-int32_t MakeRoom(InputStrings& input, const std::string& file, size_t strings) {
+// Places for that many more strings at the end of the list, their memory readied by the pool's threads
+// when there is one; returns the first.
+int32_t MakeRoom(InputStrings& input, const std::string& file, size_t strings, TaskPool* pool = nullptr) {
   if (strings > static_cast<size_t>(std::numeric_limits<int32_t>::max() - input.list.Count())) {
     throw InputError("trop de chaînes avec " + Named(file) + " (plus de 2147483647)");
   }
-  return input.list.AddEmpty(static_cast<int32_t>(strings));
+  return input.list.AddEmpty(static_cast<int32_t>(strings), pool);
 }
 
 // Moves the cutter's strings into their places, from first on; the cutter's list goes once they have
@@ -259,7 +260,7 @@ void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t s
   size_t total = 0;
   for (const auto& cutter : cutters) total += cutter->Strings().size();
   std::vector<int32_t> firsts;
-  for (int32_t at = MakeRoom(input, file, total); const auto& cutter : cutters) {
+  for (int32_t at = MakeRoom(input, file, total, &pool); const auto& cutter : cutters) {
     firsts.push_back(at);
     at += static_cast<int32_t>(cutter->Strings().size());
   }
