@@ -37,6 +37,9 @@ constexpr int kMostPieces = 1024;  // the least IOV_MAX that POSIX allows
 constexpr int32_t kPrefetchDistance = 16;
 constexpr int32_t kStartPrefetchDistance = 2 * kPrefetchDistance;
 constexpr size_t kCacheLineBytes = 64;
+// A file takes the bytes more slowly than a few threads copy them: more copiers only compete with
+// the writes for the memory, and slow them.
+constexpr unsigned kMostFileCopiers = 4;
 
 // What a string, or strings, bring to the output: every byte, and those that are copied.
 struct Bytes {
@@ -92,11 +95,13 @@ std::vector<Chunk> CutIntoChunks(const TStringList& list, TaskPool& pool) {
 // A regular file's room for the whole output, claimed at once where the writes will put it: the file
 // system can then lay it out in one piece instead of finding room write after write. The size is
 // still set by the writes. File systems without the call are simply written to.
+bool IsRegularFile(int fd, struct stat& status) { return fstat(fd, &status) == 0 && S_ISREG(status.st_mode); }
+
 void ClaimRoom(int fd, const std::vector<Chunk>& chunks) {
   size_t bytes = 0;
   for (const Chunk& chunk : chunks) bytes += chunk.bytes.written;
   struct stat status {};
-  if (bytes == 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  if (bytes == 0 || !IsRegularFile(fd, status)) return;
   const int flags = fcntl(fd, F_GETFL);
   const off_t at = flags >= 0 && (flags & O_APPEND) ? status.st_size : lseek(fd, 0, SEEK_CUR);
   if (at >= 0) fallocate(fd, FALLOC_FL_KEEP_SIZE, at, static_cast<off_t>(bytes));
@@ -249,7 +254,11 @@ class OrderedWriter {
 
 void WriteStrings(const TStringList& list, char terminator, int fd, std::string_view destination,
                   unsigned threads) {
-  OrderedWriter(list, terminator, fd, destination, threads == 0 ? AvailableCores() : threads).Run();
+  if (threads == 0) {
+    struct stat status {};
+    threads = IsRegularFile(fd, status) ? std::min(kMostFileCopiers, AvailableCores()) : AvailableCores();
+  }
+  OrderedWriter(list, terminator, fd, destination, threads).Run();
 }
 
 }  // namespace ombrelis

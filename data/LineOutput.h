@@ -17,7 +17,7 @@ class OutputError : public Exception {
 };
 
 // destination names fd in the message of a failed write; threads counts the threads that copy, 0
-// for as many as the processors the process may use.
+// for as many as the processors the process may use, or a few for a regular file.
 void WriteStrings(const TStringList& list, char terminator, int fd,
                   std::string_view destination = "la sortie standard", unsigned threads = 0);
 
