@@ -78,6 +78,7 @@ FileReplacement::FileReplacement(const std::string& target)
     if (fd_ < 0) ThrowWriteError(errno);
     return;
   }
+  replacesFile_ = exists;
   fd_ = CreateBeside(destination_, exists ? &existing : nullptr, temporary_);
   if (fd_ < 0) {
     const int error = errno;
@@ -118,15 +119,21 @@ void FileReplacement::Commit() {
     if (close(fd) != 0) ThrowWriteError(errno);
     return;
   }
-  // Without the flush, a crash soon after the rename could leave the new name on an empty file.
-  if (fsync(fd_) != 0) ThrowWriteError(errno);
+  // Without the flush, a crash soon after the rename could leave the target's name on an empty file,
+  // the old contents lost as well as the new. A new file puts nothing that existed at risk: it is left
+  // to the system's write-back, and nobody waits for the disk.
+  if (replacesFile_ && fsync(fd_) != 0) ThrowWriteError(errno);
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) ThrowWriteError(errno);
   if (rename(temporary_.c_str(), destination_.c_str()) != 0) ThrowWriteError(errno);
   temporary_.clear();
   removal_.reset();
-  // The rename itself lasts once the folder is on the disk too; not every file system allows it.
+  if (replacesFile_) FlushFolder();
+}
+
+// The rename itself lasts once the folder is on the disk too; not every file system allows it.
+void FileReplacement::FlushFolder() const {
   const int folder = open(FolderOf(destination_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     fsync(folder);

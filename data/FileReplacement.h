@@ -1,10 +1,11 @@
 #pragma once
-// A file's new contents are written beside it under a temporary name, flushed to the disk, and only
-// then renamed over it: whoever reads the file sees the old contents or the new ones, never a part,
-// and a failure at any step leaves the old file as it was and removes the temporary one (also when a
-// signal ends the process). A symbolic link keeps pointing to the file it names, which is replaced;
-// a target that is not a regular file (a terminal, /dev/null, a pipe), or that names a descriptor
-// (/dev/stdout), is written directly.
+// A file's new contents are written beside it under a temporary name, and only then renamed over it:
+// whoever reads the file sees the old contents or the new ones, never a part, and a failure at any
+// step leaves the old file as it was and removes the temporary one (also when a signal ends the
+// process). When the rename replaces an existing file, the new contents are flushed to the disk
+// first, so that a crash cannot lose both; a new file is left to the system's write-back. A symbolic
+// link keeps pointing to the file it names, which is replaced; a target that is not a regular file (a
+// terminal, /dev/null, a pipe), or that names a descriptor (/dev/stdout), is written directly.
 
 #include <memory>
 #include <string>
@@ -35,20 +36,22 @@ class FileReplacement {
 
   // Writes all the bytes; raises FileWriteError.
   void Write(std::string_view bytes);
-  // Flushes the new contents to the disk and puts them in the target's place; raises FileWriteError,
-  // the target then unchanged.
+  // Puts the new contents in the target's place, flushed to the disk first when they replace a file;
+  // raises FileWriteError, the target then unchanged.
   void Commit();
 
  private:
   // The message for a failure of errno's kind while writing.
   [[noreturn]] void ThrowWriteError(int error) const;
   void Discard();
+  void FlushFolder() const;
 
   std::string target_;       // as the user named it, for messages
   std::string destination_;  // the file that is replaced: the target, or what its links lead to
   std::string temporary_;    // empty when the target is written directly
   std::unique_ptr<RemovalOnSignal> removal_;
   int fd_ = -1;
+  bool replacesFile_ = false;  // the rename puts the new contents over an existing file's
 };
 
 }  // namespace ombrelis

@@ -8,13 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <system_error>
-#include <thread>
+#include <vector>
 
 #include "platform/AnsiString.h"
 #include "platform/MemoryGuard.h"
@@ -30,7 +28,7 @@ namespace {
 constexpr size_t kChunkBytes = 1 << 20;
 // Below this much, one thread reads the file; above, each thread gets at least this much.
 constexpr uint64_t kBytesPerReader = 16 << 20;
-constexpr unsigned kMostReaders = 8;
+constexpr unsigned kMostReaders = 12;
 // How much memory the guard is asked for at once, when that much is available.
 constexpr uint64_t kGuardStepBytes = 64 << 20;
 // Room the sort itself will want for each string: its entry in the list, and the parallel sort's
@@ -121,7 +119,7 @@ class StringCutter {
     pending_.clear();
   }
 
-  std::deque<AnsiString>& Strings() { return strings_; }
+  std::vector<AnsiString>& Strings() { return strings_; }
   int32_t Longest() const { return longest_; }
   bool HasNul() const { return hasNul_; }
 
@@ -140,7 +138,11 @@ class StringCutter {
     const auto size = static_cast<uint64_t>(end - p);
     const uint64_t strings = static_cast<uint64_t>(std::count(p, end, terminator_)) + 1;
     const uint64_t needed = size + strings * (AnsiString::FootprintBytes(1) + kSortBytesPerString);
-    if (!blocks_) blocks_.emplace(ExpectedStringBytes(p, end));
+    if (!blocks_) {
+      const Expected expected = ExpectedOfPart(p, end);
+      blocks_.emplace(expected.bytes);
+      strings_.reserve(expected.strings + expected.strings / 16);
+    }
     if (needed > roomLeft_) roomLeft_ = GrantMemory(needed, std::max(needed, kGuardStepBytes));
     roomLeft_ -= needed;
   }
@@ -151,29 +153,38 @@ class StringCutter {
   const uint64_t stop_;
   bool skipping_;
   std::string pending_;
-  // What the strings of the whole part will take in blocks, judged from the strings its first bytes
-  // hold. Reserving that at once spares the blocks a growth by doubling, which could leave as much
-  // unused as the strings take.
-  uint64_t ExpectedStringBytes(const char* p, const char* end) const {
+  // What the strings of the whole part will take in blocks, and how many there will be, judged from
+  // the strings its first bytes hold. Reserving that at once spares the blocks a growth by doubling,
+  // which could leave as much unused as the strings take, and the strings' list its copies.
+  struct Expected {
+    uint64_t bytes = 0;
+    uint64_t strings = 0;
+  };
+  Expected ExpectedOfPart(const char* p, const char* end) const {
     uint64_t sampled = 0;
-    uint64_t taken = 0;
+    Expected taken;
     for (const char* found;
          (found = static_cast<const char*>(std::memchr(p, terminator_, static_cast<size_t>(end - p))));
          p = found + 1) {
       const auto length = static_cast<uint64_t>(found - p);
       sampled += length + 1;
-      taken += StringBlocks::StringBytes(static_cast<int32_t>(std::min<uint64_t>(length, kLongestSampled)));
+      taken.bytes +=
+          StringBlocks::StringBytes(static_cast<int32_t>(std::min<uint64_t>(length, kLongestSampled)));
+      ++taken.strings;
     }
-    if (partBytes_ == 0 || sampled == 0) return 0;
-    return static_cast<uint64_t>(static_cast<double>(partBytes_) * static_cast<double>(taken) /
-                                 static_cast<double>(sampled));
+    if (partBytes_ == 0 || sampled == 0) return {};
+    const double scale = static_cast<double>(partBytes_) / static_cast<double>(sampled);
+    return {static_cast<uint64_t>(scale * static_cast<double>(taken.bytes)),
+            static_cast<uint64_t>(scale * static_cast<double>(taken.strings))};
   }
   // Longer strings take heap blocks of their own; counting them this long only makes the estimate high.
   static constexpr uint64_t kLongestSampled = 1 << 16;
 
   const uint64_t partBytes_;
   std::optional<StringBlocks> blocks_;  // where this reader's strings are made, from its first bytes on
-  std::deque<AnsiString> strings_;      // grows without moving what it holds
+  // In one piece reserved ahead: a list of small pieces would grow the heap a page at a time, each
+  // growth waiting for the other readers' page faults.
+  std::vector<AnsiString> strings_;
   int32_t longest_ = 0;
   bool hasNul_ = false;
   uint64_t roomLeft_ = 0;  // what the last check of the memory guard still covers
@@ -195,19 +206,30 @@ void ReadInto(int fd, const std::string& file, StringCutter& cutter, std::option
   cutter.Finish();
 }
 
-// Moves the cutter's strings to the end of the list; the cutter's memory goes as they leave it.
-void Append(InputStrings& input, const std::string& file, StringCutter& cutter) {
-  std::deque<AnsiString>& strings = cutter.Strings();
-  if (strings.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() - input.list.Count())) {
+// Places for that many more strings at the end of the list, their memory readied by the pool's threads
+// when there is one; returns the first.
+int32_t MakeRoom(InputStrings& input, const std::string& file, size_t strings, TaskPool* pool = nullptr) {
+  if (strings > static_cast<size_t>(std::numeric_limits<int32_t>::max() - input.list.Count())) {
     throw InputError("trop de chaînes avec " + Named(file) + " (plus de 2147483647)");
   }
-  for (; !strings.empty(); strings.pop_front()) input.list.Add(std::move(strings.front()));
+  return input.list.AddEmpty(static_cast<int32_t>(strings), pool);
+}
+
+// Moves the cutter's strings into their places, from first on; the cutter's list goes once they have
+// left it.
+void MoveInto(TStringList& list, int32_t first, StringCutter& cutter) {
+  std::vector<AnsiString> strings = std::move(cutter.Strings());
+  for (int32_t at = first; AnsiString & s : strings) list.Put(at++, std::move(s));
+}
+
+void NoteWhatWasCut(InputStrings& input, const StringCutter& cutter) {
   input.longest = std::max(input.longest, cutter.Longest());
   input.hasNul = input.hasNul || cutter.HasNul();
 }
 
-// Splits [start, end) of a regular file among readers that cut their parts at the same time. The
-// caller reads the first part, and any part whose thread the system refuses to start.
+// Splits [start, end) of a regular file among readers that cut their parts at the same time, then
+// move their strings into the list at the same time, each into its own range. The caller is one of
+// the readers, and reads any part whose thread the system refuses to start.
 void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t start, uint64_t end,
                     unsigned readers, InputStrings& input) {
   std::vector<std::unique_ptr<StringCutter>> cutters;
@@ -222,34 +244,28 @@ void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t s
     cutters.push_back(
         std::make_unique<StringCutter>(file, terminator, partStarts.back(), to, inside, partBytes));
   }
+  // The first failure in the file's order is the one reported, as a single reader would meet it.
   std::vector<std::exception_ptr> failures(readers);
-  const auto readPart = [&](unsigned k) {
+  TaskPool pool(readers);
+  pool.ParallelFor(readers, [&](size_t k) {
     try {
       ReadInto(fd, file, *cutters[k], partStarts[k]);
     } catch (...) {
       failures[k] = std::current_exception();
     }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(readers);
-  std::vector<unsigned> callersParts = {0};
-  for (unsigned k = 1; k < readers; ++k) {
-    try {
-      threads.emplace_back(readPart, k);
-    } catch (const std::system_error&) {
-      callersParts.push_back(k);
-    }
-  }
-  for (const unsigned k : callersParts) readPart(k);
-  for (std::thread& thread : threads) thread.join();
+  });
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
   size_t total = 0;
   for (const auto& cutter : cutters) total += cutter->Strings().size();
-  input.list.SetCapacity(static_cast<int32_t>(std::min<size_t>(
-      total + static_cast<size_t>(input.list.Count()), std::numeric_limits<int32_t>::max())));
-  for (const auto& cutter : cutters) Append(input, file, *cutter);
+  std::vector<int32_t> firsts;
+  for (int32_t at = MakeRoom(input, file, total, &pool); const auto& cutter : cutters) {
+    firsts.push_back(at);
+    at += static_cast<int32_t>(cutter->Strings().size());
+  }
+  pool.ParallelFor(readers, [&](size_t k) { MoveInto(input.list, firsts[k], *cutters[k]); });
+  for (const auto& cutter : cutters) NoteWhatWasCut(input, *cutter);
 }
 
 unsigned ReaderCount(uint64_t bytes) {
@@ -275,7 +291,8 @@ void ReadFile(int fd, const std::string& file, char terminator, InputStrings& in
       start >= 0 && status.st_size > start ? static_cast<uint64_t>(status.st_size - start) : 0;
   StringCutter cutter(file, terminator, 0, kNoLimit, false, fileBytes);
   ReadInto(fd, file, cutter, std::nullopt);
-  Append(input, file, cutter);
+  MoveInto(input.list, MakeRoom(input, file, cutter.Strings().size()), cutter);
+  NoteWhatWasCut(input, cutter);
 }
 
 }  // namespace

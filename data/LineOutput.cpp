@@ -1,6 +1,9 @@
 #include "data/LineOutput.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,32 +37,47 @@ constexpr int kMostPieces = 1024;  // the least IOV_MAX that POSIX allows
 constexpr int32_t kPrefetchDistance = 16;
 constexpr int32_t kStartPrefetchDistance = 2 * kPrefetchDistance;
 constexpr size_t kCacheLineBytes = 64;
+// A file takes the bytes more slowly than a few threads copy them: more copiers only compete with
+// the writes for the memory, and slow them.
+constexpr unsigned kMostFileCopiers = 4;
+
+// What a string, or strings, bring to the output: every byte, and those that are copied.
+struct Bytes {
+  size_t written = 0;
+  size_t copied = 0;
+
+  Bytes& operator+=(const Bytes& more) {
+    written += more.written;
+    copied += more.copied;
+    return *this;
+  }
+};
 
 struct Chunk {
   int32_t first;  // its strings, first to end - 1
   int32_t end;
-  size_t copiedBytes;
+  Bytes bytes;
 };
 
-size_t CopiedBytes(const AnsiString& s) {
+Bytes BytesOf(const AnsiString& s) {
   const auto length = static_cast<size_t>(s.Length());
-  return (length < kDirectBytes ? length : 0) + 1;
+  return {length + 1, (length < kDirectBytes ? length : 0) + 1};
 }
 
 // Cuts the list into chunks, measuring blocks of strings on every thread of the pool.
 std::vector<Chunk> CutIntoChunks(const TStringList& list, TaskPool& pool) {
   const int32_t count = list.Count();
   const auto blocks = static_cast<size_t>((count + kBlockStrings - 1) / kBlockStrings);
-  std::vector<size_t> blockBytes(blocks);
+  std::vector<Bytes> blockBytes(blocks);
   const size_t tasks = std::min(blocks, size_t{pool.Threads()} * 4);
   pool.ParallelFor(tasks, [&](size_t task) {
     for (size_t block = blocks * task / tasks; block < blocks * (task + 1) / tasks; ++block) {
       const auto first = static_cast<int32_t>(block) * kBlockStrings;
       const int32_t end = std::min(count, first + kBlockStrings);
-      size_t bytes = 0;
+      Bytes bytes;
       for (int32_t i = first; i < end; ++i) {
         if (i + kPrefetchDistance < end) list.Get(i + kPrefetchDistance).Prefetch();
-        bytes += CopiedBytes(list.Get(i));
+        bytes += BytesOf(list.Get(i));
       }
       blockBytes[block] = bytes;
     }
@@ -67,11 +85,26 @@ std::vector<Chunk> CutIntoChunks(const TStringList& list, TaskPool& pool) {
   std::vector<Chunk> chunks;
   for (size_t block = 0; block < blocks; ++block) {
     const auto first = static_cast<int32_t>(block) * kBlockStrings;
-    if (chunks.empty() || chunks.back().copiedBytes >= kChunkBytes) chunks.push_back({first, first, 0});
+    if (chunks.empty() || chunks.back().bytes.copied >= kChunkBytes) chunks.push_back({first, first, {}});
     chunks.back().end = std::min(count, first + kBlockStrings);
-    chunks.back().copiedBytes += blockBytes[block];
+    chunks.back().bytes += blockBytes[block];
   }
   return chunks;
+}
+
+// A regular file's room for the whole output, claimed at once where the writes will put it: the file
+// system can then lay it out in one piece instead of finding room write after write. The size is
+// still set by the writes. File systems without the call are simply written to.
+bool IsRegularFile(int fd, struct stat& status) { return fstat(fd, &status) == 0 && S_ISREG(status.st_mode); }
+
+void ClaimRoom(int fd, const std::vector<Chunk>& chunks) {
+  size_t bytes = 0;
+  for (const Chunk& chunk : chunks) bytes += chunk.bytes.written;
+  struct stat status {};
+  if (bytes == 0 || !IsRegularFile(fd, status)) return;
+  const int flags = fcntl(fd, F_GETFL);
+  const off_t at = flags >= 0 && (flags & O_APPEND) ? status.st_size : lseek(fd, 0, SEEK_CUR);
+  if (at >= 0) fallocate(fd, FALLOC_FL_KEEP_SIZE, at, static_cast<off_t>(bytes));
 }
 
 void PrefetchCopiedBytes(const AnsiString& s) {
@@ -85,8 +118,8 @@ void PrefetchCopiedBytes(const AnsiString& s) {
 class ChunkBuffer {
  public:
   void Fill(const TStringList& list, const Chunk& chunk, char terminator) {
-    if (capacity_ < chunk.copiedBytes) {
-      capacity_ = std::max(chunk.copiedBytes, kChunkBytes + kChunkBytes / 4);
+    if (capacity_ < chunk.bytes.copied) {
+      capacity_ = std::max(chunk.bytes.copied, kChunkBytes + kChunkBytes / 4);
       bytes_ = std::make_unique_for_overwrite<char[]>(capacity_);
     }
     pieces_.clear();
@@ -150,6 +183,7 @@ class OrderedWriter {
 
   void Run() {
     chunks_ = CutIntoChunks(list_, pool_);
+    ClaimRoom(fd_, chunks_);
     buffers_.resize(std::min(chunks_.size(), pool_.Threads() == 1 ? 1 : kMostChunksAhead));
     filled_.assign(buffers_.size(), kNone);
     if (pool_.Threads() == 1) {
@@ -220,7 +254,11 @@ class OrderedWriter {
 
 void WriteStrings(const TStringList& list, char terminator, int fd, std::string_view destination,
                   unsigned threads) {
-  OrderedWriter(list, terminator, fd, destination, threads == 0 ? AvailableCores() : threads).Run();
+  if (threads == 0) {
+    struct stat status {};
+    threads = IsRegularFile(fd, status) ? std::min(kMostFileCopiers, AvailableCores()) : AvailableCores();
+  }
+  OrderedWriter(list, terminator, fd, destination, threads).Run();
 }
 
 }  // namespace ombrelis

@@ -1,7 +1,8 @@
 #pragma once
 // Writes strings, each followed by the terminator, in large writes. Several threads copy the strings
 // into large buffers, one after the other in the list's order, while the calling thread hands the
-// buffers to the system in that order: the writes need never wait for the copies.
+// buffers to the system in that order: the writes need never wait for the copies. A regular file's
+// room for all of it is claimed before the first write.
 
 #include <string_view>
 
@@ -16,7 +17,7 @@ class OutputError : public Exception {
 };
 
 // destination names fd in the message of a failed write; threads counts the threads that copy, 0
-// for as many as the processors the process may use.
+// for as many as the processors the process may use, or a few for a regular file.
 void WriteStrings(const TStringList& list, char terminator, int fd,
                   std::string_view destination = "la sortie standard", unsigned threads = 0);
 

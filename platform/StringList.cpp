@@ -1,8 +1,13 @@
 #include "platform/StringList.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/Exceptions.h"
+#include "platform/TaskPool.h"
 
 namespace ombrelis {
 
@@ -27,6 +32,36 @@ TStringList& TStringList::operator=(TStringList&& other) {
 void TStringList::Put(int32_t index, AnsiString s) {
   CheckIndex(index);
   strings_[static_cast<size_t>(index)] = std::move(s);
+}
+
+namespace {
+
+// Faults in the pages of [from, from + bytes) on the pool's threads, a slice each; what the system
+// does not fault in this way faults in when it is written.
+void FaultIn(void* from, size_t bytes, TaskPool& pool) {
+  constexpr size_t kSliceBytes = size_t{4} << 20;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(from) + page - 1) / page * page;
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(from) + bytes) / page * page;
+  if (end <= start) return;
+  pool.ParallelFor((end - start + kSliceBytes - 1) / kSliceBytes, [&](size_t k) {
+    const uintptr_t at = start + k * kSliceBytes;
+    madvise(reinterpret_cast<void*>(at), std::min<uintptr_t>(kSliceBytes, end - at), MADV_POPULATE_WRITE);
+  });
+}
+
+}  // namespace
+
+int32_t TStringList::AddEmpty(int32_t count, TaskPool* pool) {
+  const int32_t first = Count();
+  if (count <= 0) return first;
+  const size_t needed = strings_.size() + static_cast<size_t>(count);
+  // Geometric growth, so that many small additions to one list cost linear time.
+  if (strings_.capacity() < needed) strings_.reserve(std::max(needed, 2 * strings_.capacity()));
+  if (pool)
+    FaultIn(strings_.data() + strings_.size(), static_cast<size_t>(count) * sizeof(AnsiString), *pool);
+  strings_.resize(needed);
+  return first;
 }
 
 void TStringList::AddStrings(const TStringList& other) {

@@ -10,6 +10,8 @@
 
 namespace ombrelis {
 
+class TaskPool;
+
 class TStringList {
  public:
   TStringList() = default;
@@ -34,6 +36,11 @@ class TStringList {
     strings_.push_back(std::move(s));
     return Count() - 1;
   }
+  // Appends count empty strings in one step and returns the index of the first. Several threads may
+  // then Put the strings in these places at the same time, each in places of its own. Given a pool,
+  // its threads first fault in the new places' memory side by side: fresh pages cost the system far
+  // more to hand out than writing into them costs, too much for one thread on a large list.
+  int32_t AddEmpty(int32_t count, TaskPool* pool = nullptr);
   // Appends every string of another list, in its order; its count is taken once, before the first
   // append, so a list can be appended to itself.
   void AddStrings(const TStringList& other);

@@ -70,9 +70,9 @@ for size in $sizes; do
     "$cli sort -o OUT $input" \
     "LC_ALL=C sort -s --parallel=$cores -o OUT $input")"
   cmp "$dir/out1" "$dir/out2" && echo "  outputs identical (cmp)"
-  # Ours flushes the file to the disk before it renames it into place; GNU sort does not.
-  report "-o FILE, GNU then sync FILE" GNU+sync "$bytes" "$(compare \
-    "$cli sort -o OUT $input" \
+  # Neither flushes a new file to the disk: both then, for the time until it is there.
+  report "-o FILE, then sync FILE" GNU+sync "$bytes" "$(compare \
+    "$cli sort -o OUT $input && sync OUT" \
     "LC_ALL=C sort -s --parallel=$cores -o OUT $input && sync OUT")"
   report "> /dev/null, all cores" GNU "$bytes" "$(compare \
     "$cli sort $input > /dev/null" \

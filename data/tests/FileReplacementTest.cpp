@@ -88,6 +88,23 @@ TEST_F(FileReplacementTest, TheTargetStaysUntilCommitAndWithoutItIsUntouched) {
   EXPECT_EQ(Names(), std::vector<std::string>{"kept.txt"});
 }
 
+// A new file is not flushed to the disk, yet it still takes its name only once complete.
+TEST_F(FileReplacementTest, ANewTargetAppearsOnlyAtCommitAndWithoutItNotAtAll) {
+  const fs::path target = dir_ / "fresh.txt";
+  {
+    FileReplacement replacement(target);
+    replacement.Write("partial\n");
+    EXPECT_FALSE(fs::exists(target));
+  }
+  EXPECT_TRUE(Names().empty());
+  FileReplacement replacement(target);
+  replacement.Write("whole\n");
+  EXPECT_FALSE(fs::exists(target));
+  replacement.Commit();
+  EXPECT_EQ(Contents(target), "whole\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"fresh.txt"});
+}
+
 TEST_F(FileReplacementTest, AMissingFolderIsReportedWithTheName) {
   const fs::path target = dir_ / "missing" / "out.txt";
   try {

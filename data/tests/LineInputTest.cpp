@@ -89,22 +89,41 @@ TEST_F(LineInputTest, ReadsFilesInOrderAndLinesLongerThanTheReadBuffer) {
 
 // Large enough for several reader threads, with lines of many lengths so that the parts' edges fall
 // inside strings, on terminators and just after them.
+std::string LinesOfManyLengths(size_t bytes, char terminator, uint32_t seed) {
+  std::string text;
+  uint32_t state = seed;
+  while (text.size() < bytes) {
+    state = state * 1103515245u + 12345u;
+    const size_t length = (state >> 8) % 5000 == 0 ? (3u << 20) : (state >> 12) % 300;
+    text.append(length, static_cast<char>('a' + (state >> 20) % 26));
+    text += terminator;
+  }
+  return text + "tail without terminator";
+}
+
 TEST_F(LineInputTest, ParallelReadersGiveThePlainSplit) {
   for (const char terminator : {'\n', '\0'}) {
-    std::string text;
-    uint32_t state = 12345;
-    while (text.size() < (36u << 20)) {
-      state = state * 1103515245u + 12345u;
-      const size_t length = (state >> 8) % 5000 == 0 ? (3u << 20) : (state >> 12) % 300;
-      text.append(length, static_cast<char>('a' + (state >> 20) % 26));
-      text += terminator;
-    }
-    text += "tail without terminator";
+    const std::string text = LinesOfManyLengths(36u << 20, terminator, 12345);
     const Strings read = Read({File("large", text)}, terminator);
     const Strings expected = Split(text, terminator);
     ASSERT_EQ(read.size(), expected.size()) << int{terminator};
     EXPECT_TRUE(read == expected) << int{terminator};
   }
+}
+
+// Each reader puts its strings in its own range of the list, after those of the files read before.
+TEST_F(LineInputTest, ParallelReadersAppendAfterTheFilesReadBefore) {
+  const std::string small = "z\ny\n";
+  const std::string first = LinesOfManyLengths(40u << 20, '\n', 7);
+  const std::string second = LinesOfManyLengths(70u << 20, '\n', 8);
+  const Strings read = Read({File("small", small), File("first", first), File("second", second)}, '\n');
+  Strings expected = Split(small, '\n');
+  for (const std::string* text : {&first, &second}) {
+    const Strings strings = Split(*text, '\n');
+    expected.insert(expected.end(), strings.begin(), strings.end());
+  }
+  ASSERT_EQ(read.size(), expected.size());
+  EXPECT_TRUE(read == expected);
 }
 
 }  // namespace

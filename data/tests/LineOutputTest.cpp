@@ -95,6 +95,31 @@ TEST_F(LineOutputTest, WritesTheStringsInOrderOnAnyNumberOfThreads) {
   }
 }
 
+// The output's room is claimed where the writes go: after what the file held, whether the descriptor
+// appends or stands at the file's end.
+TEST_F(LineOutputTest, AFileGrowsByTheBytesWrittenAfterWhatItHeld) {
+  const std::string held = Joined(Random(5'000, 60, 7), '\n');
+  const Strings texts = Random(30'000, 200, 8);
+  const TStringList list = ListOf(texts);
+  for (const bool appends : {true, false}) {
+    for (const unsigned threads : {1u, 4u}) {
+      std::ofstream(path_, std::ios::binary | std::ios::trunc) << held;
+      const int fd = open(path_.c_str(), O_WRONLY | O_CLOEXEC | (appends ? O_APPEND : 0));
+      ASSERT_GE(fd, 0);
+      if (!appends) {
+        ASSERT_EQ(lseek(fd, 0, SEEK_END), static_cast<off_t>(held.size()));
+      }
+      WriteStrings(list, '\n', fd, "le fichier", threads);
+      close(fd);
+      const std::string expected = held + Joined(texts, '\n');
+      EXPECT_EQ(fs::file_size(path_), expected.size()) << appends << ", " << threads << " threads";
+      std::ostringstream bytes;
+      bytes << std::ifstream(path_, std::ios::binary).rdbuf();
+      EXPECT_TRUE(bytes.str() == expected) << appends << ", " << threads << " threads";
+    }
+  }
+}
+
 // A pipe takes at most its buffer at a time, so that writes end part way through the pieces.
 TEST_F(LineOutputTest, WritesWholeThroughAPipeReadSlowly) {
   const Strings texts = Random(20'000, 300, 5);

@@ -1,9 +1,11 @@
 #include <cstring>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
+#include "platform/TaskPool.h"
 #include "testsupport/StringLists.h"
 
 using namespace ombrelis;
@@ -43,6 +45,41 @@ TEST(StringListTest, PutReplacesInPlace) {
   EXPECT_EQ(list.Get(0).View(), "x");
   EXPECT_EQ(list.Get(1).View(), "new");
   EXPECT_EQ(list.Get(2).View(), "z");
+}
+
+TEST(StringListTest, AddEmptyAppendsEmptyPlacesThatPutFills) {
+  TStringList list = ListOf({"a"});
+  EXPECT_EQ(list.AddEmpty(3), 1);
+  ASSERT_EQ(list.Count(), 4);
+  for (int32_t i = 1; i < 4; ++i) EXPECT_EQ(list.Get(i).Length(), 0) << i;
+  list.Put(3, AnsiString("d"));
+  list.Put(2, AnsiString("c"));
+  list.Put(1, AnsiString("b"));
+  EXPECT_EQ(TextsOf(list), (Strings{"a", "b", "c", "d"}));
+  EXPECT_EQ(list.AddEmpty(0), 4);
+  EXPECT_EQ(list.Count(), 4);
+}
+
+// Places made many at once, their memory readied by a pool, filled by several threads at a time.
+TEST(StringListTest, AddEmptyWithAPoolMakesPlacesThatThreadsFillSideBySide) {
+  constexpr int32_t kPlaces = 3'000'000;
+  constexpr int32_t kParts = 6;
+  TStringList list = ListOf({"first"});
+  TaskPool pool(4);
+  ASSERT_EQ(list.AddEmpty(kPlaces, &pool), 1);
+  ASSERT_EQ(list.Count(), kPlaces + 1);
+  pool.ParallelFor(kParts, [&](size_t part) {
+    const AnsiString text("x");  // its count of handles is not shared between threads
+    for (int32_t i = kPlaces * static_cast<int32_t>(part) / kParts;
+         i < kPlaces * (static_cast<int32_t>(part) + 1) / kParts; ++i) {
+      if (list.Get(i + 1).Length() != 0) throw std::logic_error("a new place is not empty");
+      list.Put(i + 1, i % 2 == 0 ? text : AnsiString());
+    }
+  });
+  EXPECT_EQ(list.Get(0).View(), "first");
+  int32_t filled = 0;
+  for (int32_t i = 1; i <= kPlaces; ++i) filled += list.Get(i).View() == (i % 2 == 1 ? "x" : "") ? 1 : 0;
+  EXPECT_EQ(filled, kPlaces);
 }
 
 TEST(StringListTest, AddStringsAppendsInOrderAndSharesCharacters) {
