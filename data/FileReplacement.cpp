@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,10 +127,34 @@ void FileReplacement::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) ThrowWriteError(errno);
-  if (rename(temporary_.c_str(), destination_.c_str()) != 0) ThrowWriteError(errno);
+  // The target was missing when the output began; a file someone made there since is replaced as any
+  // existing one, so the name is taken only while it is still free.
+  if (!replacesFile_ && !TookFreeName()) {
+    replacesFile_ = true;
+    FlushTemporary();
+  }
+  if (replacesFile_ && rename(temporary_.c_str(), destination_.c_str()) != 0) ThrowWriteError(errno);
   temporary_.clear();
   removal_.reset();
   if (replacesFile_) FlushFolder();
+}
+
+// Renames the new file to the destination unless a file has that name; false when one has, or when
+// the file system cannot tell at the rename.
+bool FileReplacement::TookFreeName() const {
+  if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, destination_.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) ThrowWriteError(errno);
+  return false;
+}
+
+// The new file's contents to the disk, through a descriptor of its own: the one written is closed.
+void FileReplacement::FlushTemporary() const {
+  const int fd = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowWriteError(errno);
+  const int error = fsync(fd) == 0 ? 0 : errno;
+  close(fd);
+  if (error != 0) ThrowWriteError(error);
 }
 
 // The rename itself lasts once the folder is on the disk too; not every file system allows it.

@@ -44,6 +44,8 @@ class FileReplacement {
   // The message for a failure of errno's kind while writing.
   [[noreturn]] void ThrowWriteError(int error) const;
   void Discard();
+  bool TookFreeName() const;
+  void FlushTemporary() const;
   void FlushFolder() const;
 
   std::string target_;       // as the user named it, for messages

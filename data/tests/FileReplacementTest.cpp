@@ -2,9 +2,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +18,16 @@
 #include "testsupport/TestFolders.h"
 
 using namespace ombrelis;
+
+namespace {
+std::atomic<int> fsyncCalls{0};
+}  // namespace
+
+// Counts the flushes to the disk that this program asks for, and makes them.
+extern "C" int fsync(int fd) {
+  ++fsyncCalls;
+  return static_cast<int>(syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -103,6 +115,27 @@ TEST_F(FileReplacementTest, ANewTargetAppearsOnlyAtCommitAndWithoutItNotAtAll) {
   replacement.Commit();
   EXPECT_EQ(Contents(target), "whole\n");
   EXPECT_EQ(Names(), std::vector<std::string>{"fresh.txt"});
+}
+
+// Whether the target exists is known for sure only at the rename: one made by someone else in the
+// meantime is replaced as any existing file is, its new contents flushed first.
+TEST_F(FileReplacementTest, ATargetThatAppearsBeforeCommitIsReplacedAsAnExistingOne) {
+  struct Case {
+    const char* name;
+    bool appears;
+    bool flushed;
+  };
+  for (const Case c : {Case{"stays-new.txt", false, false}, Case{"appears.txt", true, true}}) {
+    const fs::path target = dir_ / c.name;
+    FileReplacement replacement(target);
+    replacement.Write("new\n");
+    if (c.appears) Put(target, "made meanwhile\n");
+    const int before = fsyncCalls.load();
+    replacement.Commit();
+    EXPECT_EQ(fsyncCalls.load() > before, c.flushed) << c.name;
+    EXPECT_EQ(Contents(target), "new\n") << c.name;
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"appears.txt", "stays-new.txt"}));
 }
 
 TEST_F(FileReplacementTest, AMissingFolderIsReportedWithTheName) {
