@@ -1,7 +1,9 @@
 // Measures the benchmark window in a release build, on Qt's offscreen platform or a real display:
 //   bench_window listing [count] [runs]   time to list count strings in the list box until painted
-//   bench_window command [count] [length] one whole Ombrelis command with the listing ticked, then
-//                                         its peak memory
+//   bench_window command [count] [length] [commands]
+//                                         whole Ombrelis commands with the listing ticked, one after
+//                                         the other in the same window (1 unless given), then the
+//                                         peak memory
 //   bench_window generate [count] [length] [listed|unlisted]
 //                                         the window's generator, the listing ticked or not, first in
 //                                         a fresh process as a command meets it
@@ -94,7 +96,18 @@ void AnswerConfirmationBoxes() {
   poll->start(5);
 }
 
-int MeasureCommand(const QString& count, const QString& length) {
+// Clicks the Ombrelis button and waits until the sorted list is painted; returns the milliseconds.
+long long TimeCommand(TForm1& form, const PaintWatcher& watcher) {
+  QElapsedTimer timer;
+  timer.start();
+  form.bnCreerListePuisTrierOmbrelis->click();
+  WaitUntilPainted(watcher);
+  return static_cast<long long>(timer.elapsed());
+}
+
+// The first command meets a fresh process, as a user's first click does; the later ones meet the
+// memory that the ones before gave back, as the next clicks do.
+int MeasureCommands(const QString& count, const QString& length, int commands) {
   TForm1 form;
   ShowMainForm(form);
   std::printf("before the command: %s\n", PeakMemoryLine().c_str());
@@ -103,13 +116,12 @@ int MeasureCommand(const QString& count, const QString& length) {
   form.edLenChaines->setText(length);
   form.ckBoxAfficherTableaux->setChecked(true);
   AnswerConfirmationBoxes();
-  QElapsedTimer timer;
-  timer.start();
-  form.bnCreerListePuisTrierOmbrelis->click();
-  WaitUntilPainted(watcher);
-  std::printf("%s\n", form.StatusBar1->SimpleText().c_str());
-  std::printf("whole command, listing painted: %lld ms; %d lines listed\n",
-              static_cast<long long>(timer.elapsed()), form.ListBox1->model()->rowCount());
+  for (int command = 0; command < commands; ++command) {
+    const long long milliseconds = TimeCommand(form, watcher);
+    std::printf("%s\n", form.StatusBar1->SimpleText().c_str());
+    std::printf("%s command, listing painted: %lld ms; %d lines listed\n", command == 0 ? "whole" : "later",
+                milliseconds, form.ListBox1->model()->rowCount());
+  }
   std::printf("after the command: %s\n", PeakMemoryLine().c_str());
   return form.ListBox1->model()->rowCount() == form.edNBChaines->text().toInt() ? 0 : 1;
 }
@@ -137,13 +149,17 @@ int main(int argc, char* argv[]) {
   const QString mode = arguments.value(1);
   if (mode == "listing")
     return MeasureListing(arguments.value(2, "1000000").toInt(), arguments.value(3, "5").toInt());
-  if (mode == "command") return MeasureCommand(arguments.value(2, "1000000"), arguments.value(3, "250"));
+  if (mode == "command") {
+    return MeasureCommands(arguments.value(2, "1000000"), arguments.value(3, "250"),
+                           std::max(1, arguments.value(4, "1").toInt()));
+  }
   if (mode == "generate")
     return MeasureGeneration(arguments.value(2, "1000000").toInt(), arguments.value(3, "250").toInt(),
                              arguments.value(4, "listed") == "listed");
   std::fprintf(
       stderr,
-      "usage: bench_window listing [count] [runs] | command [count] [length] | generate [count] [length] "
+      "usage: bench_window listing [count] [runs] | command [count] [length] [commands] | generate [count] "
+      "[length] "
       "[listed|unlisted]\n");
   return 2;
 }

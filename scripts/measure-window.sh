@@ -6,7 +6,9 @@
 # (bench_generator), the sort's own time (from the result line) and the listing's median. Releasing
 # the list is set against its making. bench_generator's figures are the medians of RUNS repetitions
 # (5 unless set); generation and the whole command are the medians of RUNS fresh processes, as one
-# process alone can be off by a third on a busy machine. Runs on Qt's offscreen platform, and on a
+# process alone can be off by a third on a busy machine. The first command of a process meets fresh
+# memory, which bench_generator's repetitions do not; so the later commands of one window, RUNS
+# after a first, are set against the same parts too, like for like. Runs on Qt's offscreen platform, and on a
 # virtual X display too when xvfb-run is there.
 # Usage: [RUNS=n] scripts/measure-window.sh [BUILD_DIR]
 set -euo pipefail
@@ -60,11 +62,23 @@ measure() {
     "sort: median $(median <<<"$sort") ms ($(in_order <<<"$sort") ms)"
   sed -n 's/^after the command: VmHWM: \([0-9]*\) kB$/\1/p' <<<"$commands" |
     awk 'max < $1 { max = $1 } END { printf "peak memory of the command, largest of the runs: VmHWM %d kB\n", max }'
-  awk -v g="$making" -v s="$(median <<<"$sort")" -v l="$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$listing")" \
-    -v w="$(median <<<"$whole")" 'BEGIN {
+  local listed_ms
+  listed_ms=$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$listing")
+  against_parts "first command of a process" "$(median <<<"$sort")" "$listed_ms" "$(median <<<"$whole")"
+  commands=$("$@" "$bench" command 1000000 250 $((runs + 1)) 2>/dev/null)
+  whole=$(sed -n 's/^later command, listing painted: \([0-9]*\) ms.*/\1/p' <<<"$commands")
+  sort=$(sed -n 's/.* en \([0-9]*\) ms (Hors affichage du résultat)$/\1/p' <<<"$commands" | tail -n +2)
+  echo "later commands of one window: median $(median <<<"$whole") ms ($(in_order <<<"$whole") ms);" \
+    "sort: median $(median <<<"$sort") ms"
+  against_parts "later commands" "$(median <<<"$sort")" "$listed_ms" "$(median <<<"$whole")"
+}
+
+# A whole command set against its essential parts: label, sort, listing and whole milliseconds.
+against_parts() {
+  awk -v label="$1" -v g="$making" -v s="$2" -v l="$3" -v w="$4" 'BEGIN {
     parts = g + s + l
-    printf "essential parts: making %.1f + sort %.1f + listing %.1f = %.1f ms; whole command %.1f ms = %.2f x\n",
-      g, s, l, parts, w, w / parts }'
+    printf "%s: essential parts making %.1f + sort %.1f + listing %.1f = %.1f ms; whole command %.1f ms = %.2f x\n",
+      label, g, s, l, parts, w, w / parts }'
 }
 
 echo "== offscreen platform"
