@@ -51,13 +51,14 @@ constexpr unsigned kMostPrefaulters = 3;
 constexpr uint64_t kFirstReserveBytes = StringBlocks::kBlockBytes;
 constexpr uint64_t kLargestGrowingReserveBytes = uint64_t{64} << 20;
 
-uint64_t WholeBlocks(uint64_t bytes) {
+// Both unused in sanitized builds, whose blocks come from the heap one at a time.
+[[maybe_unused]] uint64_t WholeBlocks(uint64_t bytes) {
   return std::max<uint64_t>(1, (bytes + StringBlocks::kBlockBytes - 1) / StringBlocks::kBlockBytes) *
          StringBlocks::kBlockBytes;
 }
 
 // Maps bytes (whole blocks) aligned to a block, on huge pages where the kernel offers them.
-char* MapAligned(uint64_t bytes) {
+[[maybe_unused]] char* MapAligned(uint64_t bytes) {
   const size_t slack = StringBlocks::kBlockBytes;
   void* mapped = mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw EOutOfMemory();
