@@ -156,10 +156,8 @@ int main(int argc, char* argv[]) {
   if (mode == "generate")
     return MeasureGeneration(arguments.value(2, "1000000").toInt(), arguments.value(3, "250").toInt(),
                              arguments.value(4, "listed") == "listed");
-  std::fprintf(
-      stderr,
-      "usage: bench_window listing [count] [runs] | command [count] [length] [commands] | generate [count] "
-      "[length] "
-      "[listed|unlisted]\n");
+  std::fprintf(stderr,
+               "usage: bench_window listing [count] [runs] | command [count] [length] [commands] | "
+               "generate [count] [length] [listed|unlisted]\n");
   return 2;
 }

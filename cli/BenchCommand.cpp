@@ -137,7 +137,8 @@ std::string Header(const BenchSettings& s, int32_t count, int64_t seed) {
 // characters fit its 32-bit product; otherwise the count and the characters in all, which cannot wrap.
 std::string RunLine(const SortAlgorithm& algorithm, const TrialList& list, int32_t milliseconds) {
   const int32_t count = list.strings->Count();
-  if (list.length && list.characters <= uint64_t{INT32_MAX}) return ResultLine(ResultFormat(algorithm.label), count, *list.length, milliseconds);
+  if (list.length && list.characters <= uint64_t{INT32_MAX})
+    return ResultLine(ResultFormat(algorithm.label), count, *list.length, milliseconds);
   return std::to_string(count) + " chaînes (" + std::to_string(list.characters) + " caractères) triées par " +
          algorithm.label + " en " + std::to_string(milliseconds) + " ms (Hors affichage du résultat)";
 }

@@ -92,11 +92,11 @@ std::vector<Chunk> CutIntoChunks(const TStringList& list, TaskPool& pool) {
   return chunks;
 }
 
+bool IsRegularFile(int fd, struct stat& status) { return fstat(fd, &status) == 0 && S_ISREG(status.st_mode); }
+
 // A regular file's room for the whole output, claimed at once where the writes will put it: the file
 // system can then lay it out in one piece instead of finding room write after write. The size is
 // still set by the writes. File systems without the call are simply written to.
-bool IsRegularFile(int fd, struct stat& status) { return fstat(fd, &status) == 0 && S_ISREG(status.st_mode); }
-
 void ClaimRoom(int fd, const std::vector<Chunk>& chunks) {
   size_t bytes = 0;
   for (const Chunk& chunk : chunks) bytes += chunk.bytes.written;
