@@ -13,7 +13,6 @@
 #include "cli/Commands.h"
 #include "cli/Progress.h"
 #include "cli/SharedOptions.h"
-#include "measure/Algorithms.h"
 #include "measure/Report.h"
 #include "measure/ResultLine.h"
 #include "measure/SeriesReport.h"
@@ -21,6 +20,7 @@
 #include "measure/Trial.h"
 #include "platform/Exceptions.h"
 #include "platform/Version.h"
+#include "sort/Algorithms.h"
 
 namespace ombrelis {
 
@@ -55,7 +55,7 @@ sortie standard impossible à écrire.
 struct BenchSettings {
   MeasureSettings measure{10};
   std::optional<int32_t> count;
-  uint8_t direction = 1;
+  Direction direction = Direction::Ascending;
   bool check = false;
   int32_t warmup = 1;
   std::optional<std::string> jsonFile;
@@ -121,7 +121,9 @@ TrialSettings Trial(const BenchSettings& s, uint64_t stackMargin) {
   return {s.measure.depth, s.direction, s.check, stackMargin};
 }
 
-std::string DirectionText(uint8_t direction) { return direction == 1 ? "croissant" : "décroissant"; }
+std::string DirectionText(Direction direction) {
+  return direction == Direction::Ascending ? "croissant" : "décroissant";
+}
 
 std::string Header(const BenchSettings& s, int32_t count, int64_t seed) {
   const int32_t runs = s.measure.runs;
@@ -261,7 +263,7 @@ void WriteJson(std::ostream& out, const BenchSettings& s, int64_t seed, const Me
   for (const AlgorithmRecord& r : m.records) algorithms.push_back(AlgorithmJson(r, s, seed));
   nlohmann::ordered_json parameters = ListJson(s, m);
   parameters.update({{"depth", s.measure.depth},
-                     {"direction", s.direction},
+                     {"direction", WindowDirection(s.direction)},
                      {"runs", s.measure.runs},
                      {"warmup", s.warmup},
                      {"check", s.check}});
@@ -293,7 +295,7 @@ void WriteCsv(std::ostream& out, const BenchSettings& s, int64_t seed, const Mea
   for (const AlgorithmRecord& r : m.records) {
     for (size_t i = 0; i < r.timings.size(); ++i) {
       out << CsvField(r.algorithm->name) << "," << i + 1 << "," << m.count << "," << length << ","
-          << s.measure.depth << "," << int{s.direction} << ","
+          << s.measure.depth << "," << int{WindowDirection(s.direction)} << ","
           << (s.measure.inputFile ? "" : std::to_string(RunSeed(s, seed, i))) << ","
           << r.timings[i].nanoseconds << "," << r.timings[i].milliseconds << "," << r.peakBytes << ","
           << CsvField(machine.cpu) << "," << machine.cores << "," << CsvField(machine.compiler) << ","

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "measure/Algorithms.h"
+#include "sort/Algorithms.h"
 
 namespace ombrelis {
 

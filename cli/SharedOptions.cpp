@@ -68,8 +68,9 @@ OptionSpec CountOption(int32_t& count) {
           [&count](std::string_view v) { count = ParseCount(v); }};
 }
 
-OptionSpec DescendingOption(uint8_t& direction) {
-  return FlagOption("descending", 0, "ordre décroissant", [&direction] { direction = 0; });
+OptionSpec DescendingOption(Direction& direction) {
+  return FlagOption("descending", 0, "ordre décroissant",
+                    [&direction] { direction = Direction::Descending; });
 }
 
 OptionSpec ZeroTerminatedOption(std::string help, char& terminator) {

@@ -9,8 +9,8 @@
 
 #include "cli/CommandLine.h"
 #include "data/DataKinds.h"
-#include "measure/Algorithms.h"
 #include "measure/ListSource.h"
+#include "sort/Algorithms.h"
 
 namespace ombrelis {
 
@@ -25,7 +25,7 @@ std::string DataKindListHelp();
 // The value of --count: a number of strings, which cannot be negative.
 int32_t ParseCount(std::string_view text);
 OptionSpec CountOption(int32_t& count);
-OptionSpec DescendingOption(uint8_t& direction);
+OptionSpec DescendingOption(Direction& direction);
 OptionSpec ZeroTerminatedOption(std::string help, char& terminator);
 
 // The most runs, and the most warm-up runs, a measurement takes: more than anyone waits for.

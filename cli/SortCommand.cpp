@@ -13,11 +13,10 @@
 #include "cli/Commands.h"
 #include "data/FileReplacement.h"
 #include "filesort/FileSort.h"
-#include "measure/Algorithms.h"
-#include "measure/BigStack.h"
 #include "platform/AnsiCompare.h"
 #include "platform/SysUtils.h"
 #include "platform/TaskPool.h"
+#include "sort/Algorithms.h"
 
 namespace ombrelis {
 
@@ -38,7 +37,9 @@ Options :
                          (par défaut, la ligne entière)
   -r, --reverse          ordre décroissant (aussi --descending)
   -u, --unique           de chaque suite de lignes de même clé, la première
-  -s, --stable           accepté : l'ordre des octets est toujours stable
+  -s, --stable           les lignes de même clé gardent leur ordre d'entrée :
+                         toujours dans l'ordre des octets, avec -s (ou -u)
+                         seulement pour quicksort
   -c, --check[=diagnose-first]
                          vérifie que l'entrée est triée, sans la trier : code 1
                          et message à la première ligne en désordre
@@ -86,7 +87,8 @@ constexpr unsigned kMostThreads = 1024;
 struct SortSettings {
   const SortAlgorithm* algorithm = nullptr;
   int32_t depth = kWholeLine;
-  uint8_t direction = 1;
+  Direction direction = Direction::Ascending;
+  bool stable = false;
   char terminator = '\n';
   bool unique = false;
   bool merge = false;
@@ -170,10 +172,10 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, cons
       {"algorithm", 0, "NOM", "",
        [&](std::string_view v) { settings.algorithm = &WindowAlgorithm(table, v); }},
       {"depth", 0, "N", "", [&](std::string_view v) { settings.depth = ParseInt32("depth", v); }},
-      {"descending", 0, "", "", [&](std::string_view) { settings.direction = 0; }},
-      {"reverse", 'r', "", "", [&](std::string_view) { settings.direction = 0; }},
+      {"descending", 0, "", "", [&](std::string_view) { settings.direction = Direction::Descending; }},
+      {"reverse", 'r', "", "", [&](std::string_view) { settings.direction = Direction::Descending; }},
       {"unique", 'u', "", "", [&](std::string_view) { settings.unique = true; }},
-      {"stable", 's', "", "", [](std::string_view) {}},
+      {"stable", 's', "", "", [&](std::string_view) { settings.stable = true; }},
       {"check", 'c', "diagnose-first", "", [&](std::string_view v) { settings.check = CheckKind(v); }, true},
       {"", 'C', "", "", [&](std::string_view) { settings.check = Check::Quiet; }},
       {"merge", 'm', "", "", [&](std::string_view) { settings.merge = true; }},
@@ -204,33 +206,19 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, cons
 }
 
 LineSortSettings LineSettings(const SortSettings& settings, uint64_t stackMargin) {
-  const SortAlgorithm& algorithm = *settings.algorithm;
   LineSortSettings line;
-  line.key = {algorithm.order == SortOrder::Collation ? LineOrder::Collation : LineOrder::Bytes,
-              settings.depth, settings.direction};
+  line.key = KeyOf(*settings.algorithm, settings.depth, settings.direction);
+  line.algorithm = settings.algorithm;
+  line.stable = settings.stable;
   line.unique = settings.unique;
   line.terminator = settings.terminator;
   line.memoryBudget = settings.memoryBudget ? *settings.memoryBudget : DefaultMemoryBudget();
   line.temporaryDirectories = settings.temporaryDirectories;
   line.mostFilesPerMerge = settings.filesPerMerge;
   line.releaseAtExit = true;
-  const int32_t depth = settings.depth;
-  const uint8_t direction = settings.direction;
   // More threads than this would only wait for the processors.
-  const unsigned threads = std::min(settings.threads, kMostThreads);
-  line.sortInMemory = [&algorithm, depth, direction, threads, stackMargin](TStringList& list,
-                                                                           int32_t longest) {
-    EnsureRoomForRecursion(algorithm, longest, depth);
-    RunWithStack(
-        StackBytesFor(algorithm, list.Count(), longest, depth, stackMargin),
-        [&] {
-          if (algorithm.sortOnThreads)
-            algorithm.sortOnThreads(list, depth, direction, threads);
-          else
-            algorithm.sort(list, depth, direction);
-        },
-        Placement::AnyProcessor);
-  };
+  line.threads = std::min(settings.threads, kMostThreads);
+  line.stackMargin = stackMargin;
   return line;
 }
 

@@ -9,13 +9,13 @@
 #include "cli/Commands.h"
 #include "cli/Progress.h"
 #include "cli/SharedOptions.h"
-#include "measure/Algorithms.h"
 #include "measure/Plot.h"
 #include "measure/Report.h"
 #include "measure/Statistics.h"
 #include "measure/Trial.h"
 #include "platform/AnsiCompare.h"
 #include "platform/SysUtils.h"
+#include "sort/Algorithms.h"
 
 namespace ombrelis {
 
@@ -120,7 +120,7 @@ std::vector<std::vector<CountMedian>> Measure(const SweepSettings& s, const List
                                               uint64_t stackMargin) {
   const MeasureSettings& m = s.measure;
   std::vector<std::vector<CountMedian>> medians(m.algorithms.size());
-  const TrialSettings trial{m.depth, 1, false, stackMargin};
+  const TrialSettings trial{m.depth, Direction::Ascending, false, stackMargin};
   Progress progress;
   // One trial that is not counted, so that the first count does not pay for the process's first steps.
   progress.Show("échauffement ...");
@@ -156,7 +156,7 @@ void WriteCsv(std::ostream& out, const MeasureSettings& m, int64_t seed,
 
 // The collation behind an algorithm that uses one, so that the plot says which.
 std::string CurveTitle(const SortAlgorithm& algorithm) {
-  if (algorithm.order != SortOrder::Collation) return algorithm.name;
+  if (algorithm.ordering != Ordering::Collation) return algorithm.name;
   const std::string locale = UserCollationLocale();
   return algorithm.name + " (collation " + (locale.empty() ? "C" : locale) + ")";
 }

@@ -16,9 +16,11 @@
 #include "data/FileReplacement.h"
 #include "data/LineInput.h"
 #include "data/LineOutput.h"
+#include "filesort/KeyRule.h"
 #include "filesort/TemporaryRuns.h"
 #include "platform/MemoryGuard.h"
 #include "platform/SystemErrors.h"
+#include "sort/SortRunner.h"
 
 namespace ombrelis {
 
@@ -57,10 +59,10 @@ bool HasNul(std::string_view text) { return std::memchr(text.data(), '\0', text.
 // The in-memory sort ties lines that differ only by NULs after the shorter one ends ("a" and "a\0"),
 // where byte order puts the shorter first (last when descending); within each such run of tied
 // neighbours, the lengths decide, ties keeping their order.
-void PutPaddedTiesInByteOrder(TStringList& list, const KeyRule& key) {
+void PutPaddedTiesInByteOrder(TStringList& list, const SortKey& key) {
   const auto paddedEqual = [&](std::string_view a, std::string_view b) {
-    a = key.Key(a);
-    b = key.Key(b);
+    a = key.Decisive(a);
+    b = key.Decisive(b);
     if (a.size() > b.size()) std::swap(a, b);
     return b.substr(0, a.size()) == a && b.find_first_not_of('\0', a.size()) == std::string_view::npos;
   };
@@ -73,8 +75,8 @@ void PutPaddedTiesInByteOrder(TStringList& list, const KeyRule& key) {
       std::vector<AnsiString> group;
       for (int32_t i = start; i < end; ++i) group.push_back(list.Get(i));
       std::stable_sort(group.begin(), group.end(), [&](const AnsiString& a, const AnsiString& b) {
-        return key.direction == 1 ? key.Key(a.View()).size() < key.Key(b.View()).size()
-                                  : key.Key(a.View()).size() > key.Key(b.View()).size();
+        return key.Ascending() ? key.Decisive(a.View()).size() < key.Decisive(b.View()).size()
+                               : key.Decisive(a.View()).size() > key.Decisive(b.View()).size();
       });
       for (int32_t i = start; i < end; ++i) list.Put(i, std::move(group[static_cast<size_t>(i - start)]));
     }
@@ -83,17 +85,23 @@ void PutPaddedTiesInByteOrder(TStringList& list, const KeyRule& key) {
 }
 
 void SortInMemory(TStringList& list, int32_t longest, bool hasNul, const LineSortSettings& settings) {
-  settings.sortInMemory(list, longest);
-  if (settings.key.order == LineOrder::Bytes && hasNul) PutPaddedTiesInByteOrder(list, settings.key);
+  SortRun run;
+  run.longest = longest;
+  run.threads = settings.threads;
+  run.stable = settings.stable || settings.unique;
+  run.stackMargin = settings.stackMargin;
+  RunSort(*settings.algorithm, list, settings.key, run);
+  if (settings.key.ordering == Ordering::CharacterCodes && hasNul)
+    PutPaddedTiesInByteOrder(list, settings.key);
 }
 
-bool SameKey(std::string_view a, std::string_view b, const KeyRule& key) {
-  if (key.order == LineOrder::Bytes) return key.Key(a) == key.Key(b);
-  return key.Compare(a, b) == 0;
+bool SameKey(std::string_view a, std::string_view b, const SortKey& key) {
+  if (key.ordering != Ordering::Collation) return key.Decisive(a) == key.Decisive(b);
+  return CompareLines(key, a, b) == 0;
 }
 
 // The first of each run of lines with equal keys.
-TStringList FirstOfEachKey(TStringList& list, const KeyRule& key) {
+TStringList FirstOfEachKey(TStringList& list, const SortKey& key) {
   TStringList kept;
   for (int32_t i = 0; i < list.Count(); ++i) {
     if (kept.Count() == 0 || !SameKey(kept.Get(kept.Count() - 1).View(), list.Get(i).View(), key))
@@ -207,7 +215,7 @@ class MergeTree {
   // Whether input a's line comes out before input b's: by key, then by input order.
   bool Before(size_t a, size_t b) const {
     if (!live_[a] || !live_[b]) return live_[a] && !live_[b];
-    const int order = key_.Compare(heads_[a], heads_[b]);
+    const int order = CompareLines(key_, heads_[a], heads_[b]);
     return order != 0 ? order < 0 : a < b;
   }
 
@@ -221,7 +229,7 @@ class MergeTree {
     return rightWins ? right : left;
   }
 
-  const KeyRule& key_;
+  const SortKey& key_;
   std::vector<std::unique_ptr<LineReader>> readers_;
   std::vector<std::string_view> heads_;
   std::vector<char> live_;
@@ -447,7 +455,7 @@ std::optional<Disorder> FindDisorder(LineSource& input, const LineSortSettings& 
   for (std::string_view line; reader.Next(line);) {
     ++number;
     if (number > 1) {
-      const int order = settings.key.Compare(previous, line);
+      const int order = CompareLines(settings.key, previous, line);
       if (order > 0 || (settings.unique && order == 0)) return Disorder{number, std::string(line)};
     }
     previous.assign(line);

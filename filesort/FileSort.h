@@ -6,28 +6,32 @@
 // never outlive the call, nor a stop signal.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "filesort/KeyRule.h"
 #include "filesort/LineStreams.h"
 #include "platform/StringList.h"
+#include "sort/Algorithms.h"
+#include "sort/SortKey.h"
 
 namespace ombrelis {
 
 struct LineSortSettings {
-  KeyRule key;
+  // What orders the lines; in memory, the algorithm below sorts by it, with its own ordering.
+  SortKey key;
+  bool stable = false;  // lines whose keys are equal keep their input order
   bool unique = false;  // of lines whose keys are equal, only the first in input order
   char terminator = '\n';
   uint64_t memoryBudget = 0;
   std::vector<std::string> temporaryDirectories;  // taken in turn; empty: TMPDIR, then /tmp
-  // Orders a list in memory by the key; stable when the order is by bytes, with a missing character
-  // taken as code 0 (the bucket string sort's rule, which ties "a" with "a\0"). longest bounds the
-  // lengths.
-  std::function<void(TStringList& list, int32_t longest)> sortInMemory;
+  // Orders a list in memory by the key, run as RunSort runs it (its stable form when the lines' ties
+  // must keep their order). With the character-code ordering, which ties "a" with "a\0", the lines
+  // that differ only by such NULs are then put in byte order.
+  const SortAlgorithm* algorithm = nullptr;
+  unsigned threads = 0;  // for an algorithm on several threads, the caller's counted; 0 for every processor
+  uint64_t stackMargin = kStackMargin;
   // How many files one merge pass may read at once; 0 for what the process's limit leaves.
   unsigned mostFilesPerMerge = 0;
   // Lines sorted in memory are left for the process's end to release, which is faster than one by

@@ -11,10 +11,8 @@
 
 #include "filesort/FileSort.h"
 #include "fuzz/FuzzSupport.h"
-#include "measure/Algorithms.h"
-#include "measure/BigStack.h"
-#include "sort/BucketStringSort.h"
-#include "sort/ParallelStringSort.h"
+#include "sort/Algorithms.h"
+#include "sort/SortRunner.h"
 
 using namespace ombrelis;
 using namespace ombrelis::fuzz;
@@ -29,7 +27,7 @@ enum class Tail { CountsAsZero, ShorterFirst };
 // Stable order of the unsigned bytes of the first depth characters (at least one), ties in input
 // order both ways. For the string list sorts a position past a string's end counts as code 0, so
 // trailing zero codes of a key decide nothing; the sort of lines puts a key that ends first first.
-std::vector<std::string> StableReference(std::vector<std::string> texts, int32_t depth, uint8_t direction,
+std::vector<std::string> StableReference(std::vector<std::string> texts, int32_t depth, Direction direction,
                                          Tail tail) {
   const size_t keyLength = static_cast<size_t>(std::max(depth, 1));
   const auto key = [&](const std::string& s) {
@@ -38,7 +36,7 @@ std::vector<std::string> StableReference(std::vector<std::string> texts, int32_t
     return key;
   };
   std::stable_sort(texts.begin(), texts.end(), [&](const std::string& a, const std::string& b) {
-    return direction == 1 ? key(a) < key(b) : key(b) < key(a);
+    return direction == Direction::Ascending ? key(a) < key(b) : key(b) < key(a);
   });
   return texts;
 }
@@ -49,20 +47,15 @@ int32_t LongestOf(const std::vector<std::string>& texts) {
   return static_cast<int32_t>(longest);
 }
 
-std::vector<std::string> BucketSorted(const std::vector<std::string>& texts, int32_t depth,
-                                      uint8_t direction) {
+// The texts as the table's algorithm of that name sorts them, run as the programs run it.
+std::vector<std::string> SortedBy(std::string_view name, const std::vector<std::string>& texts, int32_t depth,
+                                  Direction direction, unsigned threads) {
   TStringList list = ListOf(texts);
-  const SortAlgorithm& bucketSort = *AlgorithmTable().Find("ombrelis");
-  RunWithStack(
-      StackBytesFor(bucketSort, list.Count(), LongestOf(texts), depth, kStackMargin),
-      [&] { BucketStringSort(list, depth, direction); }, Placement::AnyProcessor);
-  return TextsOf(list);
-}
-
-std::vector<std::string> ParallelSorted(const std::vector<std::string>& texts, int32_t depth,
-                                        uint8_t direction, unsigned threads) {
-  TStringList list = ListOf(texts);
-  ParallelStringSort(list, depth, direction, threads);
+  const SortAlgorithm& algorithm = *AlgorithmTable().Find(name);
+  SortRun run;
+  run.longest = LongestOf(texts);
+  run.threads = threads;
+  RunSort(algorithm, list, KeyOf(algorithm, depth, direction), run);
   return TextsOf(list);
 }
 
@@ -95,20 +88,19 @@ struct LineSortChoices {
 };
 
 // The lines sorted in bounded memory, from bytes to bytes, as the sort command does.
-std::vector<std::string> LinesSorted(const std::vector<std::string>& lines, int32_t depth, uint8_t direction,
-                                     const LineSortChoices& choices) {
+std::vector<std::string> LinesSorted(const std::vector<std::string>& lines, int32_t depth,
+                                     Direction direction, const LineSortChoices& choices) {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + choices.terminator;
   LineSortSettings settings;
-  settings.key = {LineOrder::Bytes, depth, direction};
+  settings.algorithm = AlgorithmTable().Find("ombrelis-parallel");
+  settings.key = KeyOf(*settings.algorithm, depth, direction);
+  settings.threads = choices.threads;
   settings.terminator = choices.terminator;
   settings.memoryBudget = choices.memoryBudget;
   settings.mostFilesPerMerge = choices.filesPerMerge;
   const RunsFolder runs;
   settings.temporaryDirectories = {runs.Path()};
-  settings.sortInMemory = [&](TStringList& list, int32_t) {
-    ParallelStringSort(list, depth, direction, choices.threads);
-  };
   BytesSource source(bytes, "fuzz");
   LineSource* const inputs[] = {&source};
   StringSink sink;
@@ -129,7 +121,7 @@ std::vector<std::string> LinesSorted(const std::vector<std::string>& lines, int3
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   const int32_t depth = DepthFrom(input);
-  const auto direction = input.ConsumeIntegral<uint8_t>();
+  const Direction direction = DirectionOfWindowByte(input.ConsumeIntegral<uint8_t>());
   const auto threads = input.ConsumeIntegralInRange<unsigned>(1, 4);
   LineSortChoices choices{input.ConsumeBool() ? '\0' : '\n',
                           input.ConsumeIntegralInRange<uint64_t>(1, 1 << 16),
@@ -137,9 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> texts = StringsFrom(input, kMostStrings);
 
   const std::vector<std::string> reference = StableReference(texts, depth, direction, Tail::CountsAsZero);
-  Expect(BucketSorted(texts, depth, direction) == reference,
+  Expect(SortedBy("ombrelis", texts, depth, direction, 1) == reference,
          "the bucket string sort differs from the stable reference");
-  Expect(ParallelSorted(texts, depth, direction, threads) == reference,
+  Expect(SortedBy("ombrelis-parallel", texts, depth, direction, threads) == reference,
          "the parallel string sort differs from the stable reference");
 
   // A line cannot hold its terminator. With a budget of a few lines, each makes a temporary file:

@@ -1,15 +1,15 @@
 // The prefix QuickSort against std::sort by the same comparison: for any strings, depth, direction
 // and collation, a permutation of the input whose every place holds a string equal, in the
-// collation, to the one the reference puts there.
+// collation, to the one the reference puts there. Its stable form, which the sort command runs for
+// -s and -u, against std::stable_sort by that comparison: the very same strings in the same places.
 #include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "fuzz/FuzzSupport.h"
-#include "measure/Algorithms.h"
-#include "measure/BigStack.h"
 #include "platform/AnsiCompare.h"
-#include "sort/PrefixQuickSort.h"
+#include "sort/Algorithms.h"
+#include "sort/SortRunner.h"
 
 using namespace ombrelis;
 using namespace ombrelis::fuzz;
@@ -28,11 +28,20 @@ void UseCollation(const char* locale) {
 }
 
 // The QuickSort's judgement of two strings: their first depth characters (none below 1).
-int32_t Compare(const std::string& a, const std::string& b, int32_t depth, uint8_t direction) {
+int32_t Compare(const std::string& a, const std::string& b, int32_t depth, Direction direction) {
   const size_t keyLength = static_cast<size_t>(std::max(depth, 0));
   const std::string_view keyA = std::string_view(a).substr(0, keyLength);
   const std::string_view keyB = std::string_view(b).substr(0, keyLength);
-  return direction == 1 ? AnsiCompareStr(keyA, keyB) : AnsiCompareStr(keyB, keyA);
+  return direction == Direction::Ascending ? AnsiCompareStr(keyA, keyB) : AnsiCompareStr(keyB, keyA);
+}
+
+std::vector<std::string> SortedBy(const SortAlgorithm& algorithm, bool stable,
+                                  const std::vector<std::string>& texts, int32_t depth, Direction direction) {
+  TStringList list = ListOf(texts);
+  SortRun run;
+  run.stable = stable;
+  RunSort(algorithm, list, KeyOf(algorithm, depth, direction), run);
+  return TextsOf(list);
 }
 
 }  // namespace
@@ -41,19 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   UseCollation(kLocales[input.ConsumeIntegralInRange<size_t>(0, kLocales.size() - 1)]);
   const int32_t depth = DepthFrom(input);
-  const auto direction = input.ConsumeIntegral<uint8_t>();
+  const Direction direction = DirectionOfWindowByte(input.ConsumeIntegral<uint8_t>());
   const std::vector<std::string> texts = StringsFrom(input, kMostStrings);
-
-  TStringList list = ListOf(texts);
   const SortAlgorithm& quickSort = *AlgorithmTable().Find("quicksort");
-  RunWithStack(
-      StackBytesFor(quickSort, list.Count(), 0, depth, kStackMargin),
-      [&] { PrefixQuickSort(list, depth, direction); }, Placement::AnyProcessor);
-  const std::vector<std::string> sorted = TextsOf(list);
+  const auto before = [&](const std::string& a, const std::string& b) {
+    return Compare(a, b, depth, direction) < 0;
+  };
 
+  const std::vector<std::string> sorted = SortedBy(quickSort, false, texts, depth, direction);
   std::vector<std::string> reference = texts;
-  std::sort(reference.begin(), reference.end(),
-            [&](const std::string& a, const std::string& b) { return Compare(a, b, depth, direction) < 0; });
+  std::sort(reference.begin(), reference.end(), before);
   for (size_t i = 0; i < sorted.size(); ++i) {
     Expect(Compare(sorted[i], reference[i], depth, direction) == 0,
            "place " + std::to_string(i) + " holds a string the reference does not put there");
@@ -63,5 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::sort(sortedBytes.begin(), sortedBytes.end());
   std::sort(inputBytes.begin(), inputBytes.end());
   Expect(sortedBytes == inputBytes, "the QuickSort's output is not a permutation of its input");
+
+  std::vector<std::string> stableReference = texts;
+  std::stable_sort(stableReference.begin(), stableReference.end(), before);
+  Expect(SortedBy(quickSort, true, texts, depth, direction) == stableReference,
+         "the QuickSort's stable form differs from std::stable_sort");
   return 0;
 }

@@ -6,28 +6,22 @@
 #include <fstream>
 #include <string>
 
-#include "measure/BigStack.h"
 #include "platform/Ticks.h"
 
 namespace ombrelis {
 
-SortTiming TimeSort(const SortAlgorithm& algorithm, TStringList& list, int32_t depth, uint8_t direction,
-                    uint64_t stackBytes) {
+SortTiming TimeSort(const SortAlgorithm& algorithm, TStringList& list, const SortKey& key, SortRun run) {
   SortTiming timing{};
-  RunWithStack(
-      stackBytes,
-      [&] {
-        const uint32_t startTick = GetTickCount();
-        const auto start = std::chrono::steady_clock::now();
-        algorithm.sort(list, depth, direction);
-        const auto end = std::chrono::steady_clock::now();
-        const uint32_t endTick = GetTickCount();
-        timing.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
-        timing.milliseconds = static_cast<int32_t>(endTick - startTick);
-      },
-      // A routine with threads of its own spreads them over the processors, which a thread pinned to
-      // one would hand down to them.
-      algorithm.sortOnThreads ? Placement::AnyProcessor : Placement::CallersProcessor);
+  run.placement = Placement::CallersProcessor;
+  RunSort(algorithm, list, key, run, [&](const std::function<void()>& sort) {
+    const uint32_t startTick = GetTickCount();
+    const auto start = std::chrono::steady_clock::now();
+    sort();
+    const auto end = std::chrono::steady_clock::now();
+    const uint32_t endTick = GetTickCount();
+    timing.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
+    timing.milliseconds = static_cast<int32_t>(endTick - startTick);
+  });
   return timing;
 }
 

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "measure/Algorithms.h"
+#include "platform/StringList.h"
+#include "sort/SortRunner.h"
 
 namespace ombrelis {
 
@@ -12,10 +13,9 @@ struct SortTiming {
   int32_t milliseconds;  // the window's reading: two tick counts, their difference modulo 2^32
 };
 
-// Sorts list on a thread whose stack fits the algorithm's worst case for this input, and times the
-// sort alone: neither the thread's start nor its end is counted.
-SortTiming TimeSort(const SortAlgorithm& algorithm, TStringList& list, int32_t depth, uint8_t direction,
-                    uint64_t stackBytes);
+// Runs the sort as RunSort does, each routine on one thread kept on the caller's processor, and times
+// the sort alone: neither the thread's start nor its end is counted.
+SortTiming TimeSort(const SortAlgorithm& algorithm, TStringList& list, const SortKey& key, SortRun run);
 
 // The process's peak resident memory. Where the system allows it, the peak can be brought back to
 // the current use, so that each sort's own peak can be read.

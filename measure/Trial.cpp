@@ -25,16 +25,14 @@ std::vector<TrialResult> RunTrial(const TrialSettings& settings,
     TStringList list;
     list.SetCapacity(input->Count());
     list.AddStrings(*input);
-    const uint64_t stackBytes =
-        StackBytesFor(*algorithm, list.Count(), trial.longest, settings.depth, settings.stackMargin);
-    EnsureRoomForRecursion(*algorithm, trial.longest, settings.depth);
+    const SortKey key = KeyOf(*algorithm, settings.depth, settings.direction);
+    SortRun run;
+    run.longest = trial.longest;
+    run.stackMargin = settings.stackMargin;
     const bool ownPeak = PeakMemory::Restart();
-    TrialResult result{TimeSort(*algorithm, list, settings.depth, settings.direction, stackBytes), 0, ownPeak,
-                       std::nullopt};
+    TrialResult result{TimeSort(*algorithm, list, key, run), 0, ownPeak, std::nullopt};
     result.peakBytes = PeakMemory::Bytes();
-    if (settings.check)
-      result.fault = FindSortFault(*input, list, algorithm->order, algorithm->stable, settings.depth,
-                                   settings.direction);
+    if (settings.check) result.fault = FindSortFault(*input, list, key, algorithm->stable);
     results.push_back(std::move(result));
   }
   return results;

@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "measure/Algorithms.h"
 #include "measure/ListSource.h"
 #include "measure/Measurement.h"
+#include "sort/Algorithms.h"
+#include "sort/SortKey.h"
 
 namespace ombrelis {
 
 struct TrialSettings {
-  int32_t depth;
-  uint8_t direction;
+  int32_t depth;  // each algorithm sorts to it by its own ordering
+  Direction direction;
   bool check;                           // verify every output
   uint64_t stackMargin = kStackMargin;  // each sort's stack beyond its recursion
 };

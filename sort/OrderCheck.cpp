@@ -30,15 +30,11 @@ int CompareCharacterKeys(const AnsiString& a, const AnsiString& b, int32_t depth
   return aLonger ? 1 : -1;
 }
 
-std::string_view Prefix(const AnsiString& s, int32_t depth) {
-  return s.View().substr(0, static_cast<size_t>(std::max(depth, 0)));
-}
-
-int CompareByRule(SortOrder order, const AnsiString& a, const AnsiString& b, int32_t depth) {
-  switch (order) {
-    case SortOrder::CharacterKeys: return CompareCharacterKeys(a, b, depth);
-    case SortOrder::PrefixBytes: return ComparePrefixBytes(a, b, depth);
-    case SortOrder::Collation: return AnsiCompareStr(Prefix(a, depth), Prefix(b, depth));
+int CompareByKey(const SortKey& key, const AnsiString& a, const AnsiString& b) {
+  switch (key.ordering) {
+    case Ordering::CharacterCodes: return CompareCharacterKeys(a, b, key.depth);
+    case Ordering::Bytes: return ComparePrefixBytes(a, b, key.depth);
+    case Ordering::Collation: return AnsiCompareStr(key.Decisive(a.View()), key.Decisive(b.View()));
   }
   return 0;
 }
@@ -71,15 +67,14 @@ std::string Places(int32_t i) { return std::to_string(i) + " et " + std::to_stri
 
 }  // namespace
 
-std::optional<std::string> FindSortFault(const TStringList& input, const TStringList& output, SortOrder order,
-                                         bool stable, int32_t depth, uint8_t direction) {
+std::optional<std::string> FindSortFault(const TStringList& input, const TStringList& output,
+                                         const SortKey& key, bool stable) {
   const auto places = InputPlaces(input, output);
   if (!places) return "la sortie ne contient pas exactement les chaînes de l'entrée";
   for (int32_t i = 1; i < output.Count(); ++i) {
     const AnsiString& before = output.Get(i - 1);
     const AnsiString& after = output.Get(i);
-    const int c = direction == 1 ? CompareByRule(order, before, after, depth)
-                                 : CompareByRule(order, after, before, depth);
+    const int c = key.Ascending() ? CompareByKey(key, before, after) : CompareByKey(key, after, before);
     // Places are counted from 1 in the messages, as lines are.
     if (c > 0) return "chaînes " + Places(i) + " dans le désordre";
     if (c == 0 && stable && (*places)[static_cast<size_t>(i - 1)] > (*places)[static_cast<size_t>(i)]) {

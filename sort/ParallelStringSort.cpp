@@ -66,11 +66,11 @@ struct ItemStorage {
 
 class Sorter {
  public:
-  Sorter(TStringList& list, int32_t depth, uint8_t direction, unsigned threads)
+  Sorter(TStringList& list, const SortKey& key, unsigned threads)
       : strings_(list.Entries()),
         count_(static_cast<size_t>(list.Count())),
-        depth_(std::max(depth, 1)),
-        descending_(direction != 1),
+        depth_(std::max(key.depth, 1)),
+        descending_(!key.Ascending()),
         pool_(threads),
         parallelItems_(std::max(kLeastParallelItems, count_ / (4 * pool_.Threads()))),
         items_(count_),
@@ -398,14 +398,14 @@ class Sorter {
 
 }  // namespace
 
-void ParallelStringSort(TStringList& list, int32_t depth, uint8_t direction, unsigned threads) {
+void ParallelStringSort(TStringList& list, const SortKey& key, unsigned threads) {
   if (list.Count() < 2) return;
   const auto worthwhile = static_cast<unsigned>(std::max(1, list.Count() / kLeastItemsPerThread));
-  Sorter(list, depth, direction, std::clamp(threads, 1u, worthwhile)).Run();
+  Sorter(list, key, std::clamp(threads, 1u, worthwhile)).Run();
 }
 
-void ParallelStringSortAllCores(TStringList& list, int32_t depth, uint8_t direction) {
-  ParallelStringSort(list, depth, direction, AvailableCores());
+void ParallelStringSortAllCores(TStringList& list, const SortKey& key) {
+  ParallelStringSort(list, key, AvailableCores());
 }
 
 }  // namespace ombrelis

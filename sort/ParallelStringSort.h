@@ -1,8 +1,8 @@
 #pragma once
 // The parallel string sort: the same order as the bucket string sort, on several threads. The list
 // is ordered in place by the unsigned codes of the first depth characters (a depth below 1 counts as
-// 1; a string shorter than the depth counts as if padded with code 0), ascending for direction 1 and
-// descending for any other value, strings that tie keeping their input order in both directions.
+// 1; a string shorter than the depth counts as if padded with code 0: the character-code ordering of
+// a sort key), in the key's direction, strings that tie keeping their input order in both directions.
 //
 // Each string is represented by eight of its characters held in one machine word next to a pointer
 // to it, so that most steps read words packed in a row instead of strings spread over memory; when a
@@ -15,13 +15,14 @@
 #include <cstdint>
 
 #include "platform/StringList.h"
+#include "sort/SortKey.h"
 
 namespace ombrelis {
 
 // threads counts the caller; 0 or 1 sorts on the calling thread alone.
-void ParallelStringSort(TStringList& list, int32_t depth, uint8_t direction, unsigned threads);
+void ParallelStringSort(TStringList& list, const SortKey& key, unsigned threads);
 
 // The same on every processor the process may use.
-void ParallelStringSortAllCores(TStringList& list, int32_t depth, uint8_t direction);
+void ParallelStringSortAllCores(TStringList& list, const SortKey& key);
 
 }  // namespace ombrelis

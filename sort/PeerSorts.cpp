@@ -31,9 +31,10 @@ void PutBack(TStringList& list, std::vector<AnsiString>& strings) {
 }
 
 template <typename Sorter>
-void SortByPrefix(TStringList& list, int32_t depth, uint8_t direction, Sorter sorter) {
+void SortByPrefix(TStringList& list, const SortKey& key, Sorter sorter) {
   std::vector<AnsiString> strings = TakeStrings(list);
-  if (direction == 1) {
+  const int32_t depth = key.depth;
+  if (key.Ascending()) {
     sorter(strings,
            [depth](const AnsiString& a, const AnsiString& b) { return ComparePrefixBytes(a, b, depth) < 0; });
   } else {
@@ -176,29 +177,29 @@ int ComparePrefixBytes(const AnsiString& a, const AnsiString& b, int32_t depth) 
   return la < lb ? -1 : (la > lb ? 1 : 0);
 }
 
-void StdSortByPrefix(TStringList& list, int32_t depth, uint8_t direction) {
-  SortByPrefix(list, depth, direction,
-               [](auto& strings, auto less) { std::sort(strings.begin(), strings.end(), less); });
+void StdSortByPrefix(TStringList& list, const SortKey& key) {
+  SortByPrefix(list, key, [](auto& strings, auto less) { std::sort(strings.begin(), strings.end(), less); });
 }
 
-void StdStableSortByPrefix(TStringList& list, int32_t depth, uint8_t direction) {
-  SortByPrefix(list, depth, direction,
+void StdStableSortByPrefix(TStringList& list, const SortKey& key) {
+  SortByPrefix(list, key,
                [](auto& strings, auto less) { std::stable_sort(strings.begin(), strings.end(), less); });
 }
 
-void MultikeyQuickSort(TStringList& list, int32_t depth, uint8_t direction) {
+void MultikeyQuickSort(TStringList& list, const SortKey& key) {
   std::vector<AnsiString> strings = TakeStrings(list);
-  MultikeySort(strings, depth, direction == 1).Run();
+  MultikeySort(strings, key.depth, key.Ascending()).Run();
   PutBack(list, strings);
 }
 
-void BoostStringSort(TStringList& list, int32_t depth, uint8_t direction) {
+void BoostStringSort(TStringList& list, const SortKey& key) {
   std::vector<AnsiString> strings = TakeStrings(list);
   const auto character = [](const AnsiString& s, size_t offset) {
     return static_cast<unsigned char>(s.Code(static_cast<int32_t>(offset)));
   };
+  const int32_t depth = key.depth;
   const auto length = [depth](const AnsiString& s) { return PrefixLength(s, depth); };
-  if (direction == 1) {
+  if (key.Ascending()) {
     boost::sort::spreadsort::string_sort(
         strings.begin(), strings.end(), character, length,
         [depth](const AnsiString& a, const AnsiString& b) { return ComparePrefixBytes(a, b, depth) < 0; });
@@ -210,26 +211,26 @@ void BoostStringSort(TStringList& list, int32_t depth, uint8_t direction) {
   PutBack(list, strings);
 }
 
-void ParallelStdSort(TStringList& list, int32_t depth, uint8_t direction) {
+void ParallelStdSort(TStringList& list, const SortKey& key) {
   std::vector<PrefixKey> keys;
   keys.reserve(static_cast<size_t>(list.Count()));
   for (int32_t i = 0; i < list.Count(); ++i) {
     const AnsiString& s = list.Get(i);
-    keys.push_back({s.Data(), PrefixLength(s, depth), i});
+    keys.push_back({s.Data(), PrefixLength(s, key.depth), i});
   }
-  if (direction == 1) {
+  if (key.Ascending()) {
     std::sort(std::execution::par, keys.begin(), keys.end(), KeyBefore);
   } else {
     std::sort(std::execution::par, keys.begin(), keys.end(),
               [](const PrefixKey& a, const PrefixKey& b) { return KeyBefore(b, a); });
   }
   std::vector<AnsiString> strings = TakeStrings(list);
-  for (const PrefixKey& key : keys) list.Add(std::move(strings[static_cast<size_t>(key.place)]));
+  for (const PrefixKey& sorted : keys) list.Add(std::move(strings[static_cast<size_t>(sorted.place)]));
 }
 
-void ParallelStdSortOnThreads(TStringList& list, int32_t depth, uint8_t direction, unsigned threads) {
+void ParallelStdSortOnThreads(TStringList& list, const SortKey& key, unsigned threads) {
   tbb::task_arena arena(static_cast<int>(std::max(threads, 1u)));
-  arena.execute([&] { ParallelStdSort(list, depth, direction); });
+  arena.execute([&] { ParallelStdSort(list, key); });
 }
 
 }  // namespace ombrelis

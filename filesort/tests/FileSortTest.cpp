@@ -10,7 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "filesort/FileSort.h"
-#include "sort/BucketStringSort.h"
+#include "filesort/KeyRule.h"
+#include "sort/Algorithms.h"
 #include "testsupport/TestFolders.h"
 
 using namespace ombrelis;
@@ -20,13 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // The reference: std::stable_sort by the same rule, so that ties keep their input order.
-std::vector<std::string> Reference(std::vector<std::string> lines, const KeyRule& key, bool unique) {
+std::vector<std::string> Reference(std::vector<std::string> lines, const SortKey& key, bool unique) {
   std::stable_sort(lines.begin(), lines.end(),
-                   [&](const std::string& a, const std::string& b) { return key.Compare(a, b) < 0; });
+                   [&](const std::string& a, const std::string& b) { return CompareLines(key, a, b) < 0; });
   if (unique) {
     lines.erase(
         std::unique(lines.begin(), lines.end(),
-                    [&](const std::string& a, const std::string& b) { return key.Compare(a, b) == 0; }),
+                    [&](const std::string& a, const std::string& b) { return CompareLines(key, a, b) == 0; }),
         lines.end());
   }
   return lines;
@@ -43,14 +44,13 @@ class FileSortTest : public ::testing::Test {
   void SetUp() override { temporary_ = FreshTestFolder(); }
   void TearDown() override { fs::remove_all(temporary_); }
 
-  LineSortSettings Settings(uint64_t budget, KeyRule key = {}) const {
+  // In memory, the window's bucket string sort.
+  LineSortSettings Settings(uint64_t budget, SortKey key = {Ordering::CharacterCodes}) const {
     LineSortSettings settings;
     settings.key = key;
+    settings.algorithm = AlgorithmTable().Find("ombrelis");
     settings.memoryBudget = budget;
     settings.temporaryDirectories = {temporary_.string()};
-    settings.sortInMemory = [key](TStringList& list, int32_t) {
-      BucketStringSort(list, key.depth, key.direction);
-    };
     return settings;
   }
 
@@ -85,16 +85,16 @@ TEST_F(FileSortTest, ABudgetOfAFewLinesGivesTheReferenceOrderInEveryDirectionAnd
   std::mt19937 random(11);
   for (const uint64_t budget : {uint64_t{1}, uint64_t{2000}, uint64_t{1} << 30}) {
     for (const int32_t depth : {1, 3, kWholeLine}) {
-      for (const uint8_t direction : {uint8_t{1}, uint8_t{0}}) {
+      for (const Direction direction : {Direction::Ascending, Direction::Descending}) {
         for (const bool unique : {false, true}) {
           const std::vector<std::string> lines = RandomLines(random, 150, '\n');
-          const KeyRule key{LineOrder::Bytes, depth, direction};
+          const SortKey key{Ordering::CharacterCodes, depth, direction};
           LineSortSettings settings = Settings(budget, key);
           settings.unique = unique;
           settings.mostFilesPerMerge = 4;
           EXPECT_EQ(Sorted(Joined(lines, '\n'), settings), Joined(Reference(lines, key, unique), '\n'))
-              << "budget " << budget << " depth " << depth << " direction " << int{direction} << " unique "
-              << unique;
+              << "budget " << budget << " depth " << depth << " direction " << int{WindowDirection(direction)}
+              << " unique " << unique;
         }
       }
     }
@@ -117,7 +117,7 @@ std::vector<std::string> TiedLines(size_t count, size_t width = 0) {
 // A budget of one byte makes each line a run of its own, so the run counts are exact: just below, at
 // and just above the fan-in and its powers, where one pass more is needed or a group is left alone.
 TEST_F(FileSortTest, EveryRunCountAroundThePassBoundariesMergesEveryLineOnce) {
-  const KeyRule key{LineOrder::Bytes, 1, 1};
+  const SortKey key{Ordering::CharacterCodes, 1};
   for (const unsigned fanIn : {2u, 3u, 4u, 7u}) {
     std::vector<size_t> counts;
     for (size_t power = fanIn; power <= 50; power *= fanIn) {
@@ -177,7 +177,7 @@ TEST_F(FileSortTest, ALowLimitOnOpenFilesStillMergesEveryLineOnce) {
   // stays open until its end.
   constexpr size_t kWidth = 8 << 10;
   constexpr uint64_t kBudget = 64 << 10;
-  const KeyRule key{LineOrder::Bytes, 1, 1};
+  const SortKey key{Ordering::CharacterCodes, 1};
   for (const size_t room : {size_t{6}, size_t{8}, size_t{9}, size_t{10}, size_t{12}}) {
     for (const size_t count : {size_t{10}, size_t{15}, size_t{20}, size_t{25}, size_t{30}, size_t{35},
                                size_t{45}, size_t{85}, size_t{380}}) {
@@ -205,7 +205,7 @@ TEST_F(FileSortTest, NulTerminatedLinesAndALastLineWithoutTerminator) {
 }
 
 TEST_F(FileSortTest, MergeOfSortedInputsKeepsTiesInInputOrder) {
-  const KeyRule key{LineOrder::Bytes, 1, 1};
+  const SortKey key{Ordering::CharacterCodes, 1};
   LineSortSettings settings = Settings(1 << 20, key);
   settings.mostFilesPerMerge = 2;
   BytesSource first("a1\nb1\nc1\n", "first");

@@ -118,9 +118,10 @@ TEST_P(ParallelStringSortCases, PutsEveryStringWhereTheBucketSortPutsIt) {
     for (const uint8_t direction : {uint8_t{1}, uint8_t{0}, uint8_t{7}}) {
       TStringList expected = input;
       BucketStringSort(expected, depth, direction);
+      const SortKey key{Ordering::CharacterCodes, depth, DirectionOfWindowByte(direction)};
       for (const unsigned threads : c.threads) {
         TStringList sorted = input;
-        ParallelStringSort(sorted, depth, direction, threads);
+        ParallelStringSort(sorted, key, threads);
         ASSERT_EQ(sorted.Count(), expected.Count());
         for (int32_t i = 0; i < sorted.Count(); ++i) {
           ASSERT_EQ(sorted.Get(i).Data(), expected.Get(i).Data())
@@ -162,10 +163,12 @@ INSTANTIATE_TEST_SUITE_P(
                  kSomeThreadCounts}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
-TEST(ParallelStringSortTest, AnyDirectionOtherThanOneIsDescending) {
+// The window's direction byte, as the window hands it to its sorts: any value other than 1 descends.
+TEST(ParallelStringSortTest, AnyWindowDirectionOtherThanOneIsDescending) {
   for (const uint8_t direction : {uint8_t{0}, uint8_t{2}, uint8_t{255}}) {
-    EXPECT_EQ(SortedBy([](TStringList& l, int32_t d, uint8_t o) { ParallelStringSort(l, d, o, 3); },
-                       {"b", "c", "a", "cc"}, 250, direction),
+    const SortKey key{Ordering::CharacterCodes, 250, DirectionOfWindowByte(direction)};
+    EXPECT_EQ(SortedBy([](TStringList& l, const SortKey& k) { ParallelStringSort(l, k, 3); },
+                       {"b", "c", "a", "cc"}, key),
               (Strings{"cc", "c", "b", "a"}));
   }
 }
@@ -179,7 +182,7 @@ TEST(ParallelStringSortTest, WholeStringsSharingTenMillionCharacters) {
   const char* const firstB = list.Get(0).Data();
   std::ofstream("/proc/self/clear_refs") << "5";
   const uint64_t before = ProcessStatusBytes("VmHWM");
-  ParallelStringSort(list, INT32_MAX, 1, 4);
+  ParallelStringSort(list, {Ordering::CharacterCodes, INT32_MAX, Direction::Ascending}, 4);
   const uint64_t growth = ProcessStatusBytes("VmHWM") - before;
   ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(list.Get(0).View().substr(kShared), "a");
@@ -188,7 +191,7 @@ TEST(ParallelStringSortTest, WholeStringsSharingTenMillionCharacters) {
   // A level per character would hold gigabytes; the threads' own start, under the address sanitizer
   // above all, takes some tens of megabytes.
   EXPECT_LT(growth, 4 * kShared * list.Count()) << "peak grew by " << growth << " bytes";
-  ParallelStringSort(list, INT32_MAX, 0, 1);
+  ParallelStringSort(list, {Ordering::CharacterCodes, INT32_MAX, Direction::Descending}, 1);
   EXPECT_EQ(list.Get(0).Data(), firstB);
   EXPECT_EQ(list.Get(2).View().substr(kShared), "a");
 }

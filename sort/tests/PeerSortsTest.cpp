@@ -14,15 +14,15 @@ namespace {
 
 struct Peer {
   const char* name;
-  void (*sort)(TStringList& list, int32_t depth, uint8_t direction);
+  void (*sort)(TStringList& list, const SortKey& key);
 };
 
-void ParallelStdSortOnThreeThreads(TStringList& list, int32_t depth, uint8_t direction) {
-  ParallelStdSortOnThreads(list, depth, direction, 3);
+void ParallelStdSortOnThreeThreads(TStringList& list, const SortKey& key) {
+  ParallelStdSortOnThreads(list, key, 3);
 }
 
-void ParallelStdSortOnOneThread(TStringList& list, int32_t depth, uint8_t direction) {
-  ParallelStdSortOnThreads(list, depth, direction, 1);
+void ParallelStdSortOnOneThread(TStringList& list, const SortKey& key) {
+  ParallelStdSortOnThreads(list, key, 1);
 }
 
 const Peer kPeers[] = {
@@ -80,11 +80,12 @@ TEST_P(PeerSortsTest, OrdersByThePrefixBytesInBothDirections) {
     for (const int alphabet : {2, 4, 256}) {
       const Strings input = RandomTexts(rng, count, count > 1000 ? 10 : 14, alphabet);
       for (const int32_t depth : {-1, 0, 1, 3, 250}) {
-        for (const uint8_t direction : {uint8_t{1}, uint8_t{0}}) {
-          const Strings output = SortedBy(GetParam().sort, input, depth, direction);
-          ASSERT_EQ(Keys(output, depth), ModelKeys(input, depth, direction == 1))
-              << count << " strings, alphabet " << alphabet << ", depth " << depth << ", direction "
-              << int{direction};
+        for (const Direction direction : {Direction::Ascending, Direction::Descending}) {
+          const SortKey key{Ordering::Bytes, depth, direction};
+          const Strings output = SortedBy(GetParam().sort, input, key);
+          ASSERT_EQ(Keys(output, depth), ModelKeys(input, depth, key.Ascending()))
+              << count << " strings, alphabet " << alphabet << ", depth " << depth << ", ascending "
+              << key.Ascending();
           Strings sortedOutput = output, sortedInput = input;
           std::sort(sortedOutput.begin(), sortedOutput.end());
           std::sort(sortedInput.begin(), sortedInput.end());
@@ -102,9 +103,11 @@ TEST_P(PeerSortsTest, SortsLongSharedPrefixesAndDuplicates) {
   for (int i = 0; i < 400; ++i) input.push_back(std::string(static_cast<size_t>(i), 'q'));
   std::shuffle(input.begin(), input.end(), std::mt19937(8));
   for (const int32_t depth : {100, 302, 1000}) {
-    ASSERT_EQ(Keys(SortedBy(GetParam().sort, input, depth, 1), depth), ModelKeys(input, depth, true))
+    const SortKey ascending{Ordering::Bytes, depth, Direction::Ascending};
+    const SortKey descending{Ordering::Bytes, depth, Direction::Descending};
+    ASSERT_EQ(Keys(SortedBy(GetParam().sort, input, ascending), depth), ModelKeys(input, depth, true))
         << depth;
-    ASSERT_EQ(Keys(SortedBy(GetParam().sort, input, depth, 0), depth), ModelKeys(input, depth, false))
+    ASSERT_EQ(Keys(SortedBy(GetParam().sort, input, descending), depth), ModelKeys(input, depth, false))
         << depth;
   }
 }
@@ -112,7 +115,7 @@ TEST_P(PeerSortsTest, SortsLongSharedPrefixesAndDuplicates) {
 TEST_P(PeerSortsTest, SortsInPlaceAndSharesTheStrings) {
   TStringList list = ListOf({"b", "c", "a"});
   const char* a = list.Get(2).Data();
-  GetParam().sort(list, 250, 1);
+  GetParam().sort(list, {Ordering::Bytes, 250});
   ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(list.Get(0).Data(), a);
 }

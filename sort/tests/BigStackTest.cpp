@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "measure/BigStack.h"
+#include "sort/BigStack.h"
 
 using namespace ombrelis;
 

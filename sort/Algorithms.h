@@ -1,7 +1,8 @@
 #pragma once
-// The sorts the tool can run, by the names its options use, with what the tool needs to know about
-// each: the window's name for the routine, the order its output must follow, and how deep its
-// recursion goes.
+// The sorts the tools can run, by the names their options use, with what a caller needs to know
+// about each: the window's name for the routine, the ordering its output follows, and how deep its
+// recursion goes. The window's two routines take the depth and the window's direction byte; their
+// entries here take a sort key, as every other routine does.
 
 #include <cstdint>
 #include <span>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "platform/StringList.h"
-#include "sort/OrderCheck.h"
+#include "sort/SortKey.h"
 
 namespace ombrelis {
 
@@ -24,16 +25,25 @@ enum class Nesting {
 struct SortAlgorithm {
   std::string name;   // as given to --algorithm
   std::string label;  // as the result line names it
-  void (*sort)(TStringList& list, int32_t depth, uint8_t direction);
-  SortOrder order;
+  // Orders the list by the algorithm's ordering, to the key's depth and in its direction.
+  void (*sort)(TStringList& list, const SortKey& key);
+  Ordering ordering;
   bool stable;  // strings that tie keep their input order
   Nesting nesting;
   uint32_t bytesPerLevel;  // stack that one level of its recursion takes, at most
   // For a routine that runs on several threads: the same sort on a given number of them, the
   // caller's included; sort itself takes every processor the process may use.
-  void (*sortOnThreads)(TStringList& list, int32_t depth, uint8_t direction, unsigned threads) = nullptr;
+  void (*sortOnThreads)(TStringList& list, const SortKey& key, unsigned threads) = nullptr;
   std::string description = {};  // what the help says of it, in French
+  // For a sort that is not stable: the same ordering with ties in their input order, for callers that
+  // need them so (a sort of lines asked to keep ties, or the first of each run of equal keys).
+  const SortAlgorithm* stableForm = nullptr;
 };
+
+// The key that sorts by the algorithm's own ordering to depth, in direction.
+inline SortKey KeyOf(const SortAlgorithm& algorithm, int32_t depth, Direction direction) {
+  return {algorithm.ordering, depth, direction};
+}
 
 // The sorts every build offers, in the order the help lists them.
 std::span<const SortAlgorithm> StandardAlgorithms();

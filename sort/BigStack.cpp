@@ -1,4 +1,4 @@
-#include "measure/BigStack.h"
+#include "sort/BigStack.h"
 
 #include <pthread.h>
 #include <sched.h>

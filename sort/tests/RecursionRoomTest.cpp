@@ -6,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "measure/Algorithms.h"
-#include "measure/BigStack.h"
 #include "platform/Exceptions.h"
+#include "sort/Algorithms.h"
+#include "sort/BigStack.h"
+#include "sort/SortKey.h"
 
 using namespace ombrelis;
 
@@ -37,7 +38,8 @@ TEST(RecursionRoomDeathTest, CoversWhatTheBucketSortsDeepestRecursionTakes) {
         const uint64_t before = PeakResidentBytes();
         RunWithStack(
             StackBytesFor(bucketSort, 2, kLength, kMost, kStackMargin),
-            [&] { bucketSort.sort(list, kMost, 1); }, Placement::AnyProcessor);
+            [&] { bucketSort.sort(list, KeyOf(bucketSort, kMost, Direction::Ascending)); },
+            Placement::AnyProcessor);
         const uint64_t taken = PeakResidentBytes() - before;
         const bool sorted = list.Get(0).View().back() == 'x';
         std::exit(sorted && taken <= RecursionBytesFor(bucketSort, kLength, kMost) ? 0 : 1);

@@ -1,4 +1,4 @@
-#include "measure/Algorithms.h"
+#include "sort/Algorithms.h"
 
 #include <algorithm>
 
@@ -7,6 +7,7 @@
 #include "sort/ParallelStringSort.h"
 #include "sort/PeerSorts.h"
 #include "sort/PrefixQuickSort.h"
+#include "sort/StableCollationSort.h"
 
 namespace ombrelis {
 
@@ -27,27 +28,46 @@ constexpr uint64_t kFrameGrowth = 1;
 // count array, its index lists and its group's list, at the least.
 constexpr uint64_t kArraysPerLevel = 128;
 
+// The window's two routines take the depth and the window's direction byte, as the window hands them.
+template <void (*routine)(TStringList&, int32_t, uint8_t)>
+void WindowRoutine(TStringList& list, const SortKey& key) {
+  routine(list, key.depth, WindowDirection(key.direction));
+}
+
+const SortAlgorithm kStableCollationSort = {
+    "quicksort-stable",
+    "Collation stable",
+    StableCollationSort,
+    Ordering::Collation,
+    true,
+    Nesting::Shallow,
+    0,
+    nullptr,
+    "l'ordre du QuickSort de la fenêtre, les égales dans leur ordre d'entrée (std::stable_sort)"};
+
 const SortAlgorithm kStandardAlgorithms[] = {
-    {"ombrelis", "Ombrelis", BucketStringSort, SortOrder::CharacterKeys, true, Nesting::PerCharacter, 512,
-     nullptr, "le tri par paquets de la fenêtre : 256 paquets par caractère, stable"},
-    {"quicksort", "QuickSort Recursif", PrefixQuickSort, SortOrder::Collation, false, Nesting::PerString, 256,
-     nullptr, "le QuickSort de la fenêtre, qui compare les préfixes dans la collation de la langue"},
-    {"std-sort", "std::sort", StdSortByPrefix, SortOrder::PrefixBytes, false, Nesting::Shallow, 0, nullptr,
+    {"ombrelis", "Ombrelis", WindowRoutine<BucketStringSort>, Ordering::CharacterCodes, true,
+     Nesting::PerCharacter, 512, nullptr,
+     "le tri par paquets de la fenêtre : 256 paquets par caractère, stable"},
+    {"quicksort", "QuickSort Recursif", WindowRoutine<PrefixQuickSort>, Ordering::Collation, false,
+     Nesting::PerString, 256, nullptr,
+     "le QuickSort de la fenêtre, qui compare les préfixes dans la collation de la langue",
+     &kStableCollationSort},
+    {"std-sort", "std::sort", StdSortByPrefix, Ordering::Bytes, false, Nesting::Shallow, 0, nullptr,
      "std::sort de la bibliothèque standard (introsort), par octets"},
-    {"std-stable-sort", "std::stable_sort", StdStableSortByPrefix, SortOrder::PrefixBytes, true,
-     Nesting::Shallow, 0, nullptr, "std::stable_sort (tri fusion), par octets, stable"},
-    {"multikey-quicksort", "Multikey QuickSort", MultikeyQuickSort, SortOrder::PrefixBytes, false,
-     Nesting::Shallow, 0, nullptr, "QuickSort à trois voies caractère par caractère (Bentley et Sedgewick)"},
-    {"ombrelis-parallel", "Ombrelis parallèle", ParallelStringSortAllCores, SortOrder::CharacterKeys, true,
+    {"std-stable-sort", "std::stable_sort", StdStableSortByPrefix, Ordering::Bytes, true, Nesting::Shallow, 0,
+     nullptr, "std::stable_sort (tri fusion), par octets, stable"},
+    {"multikey-quicksort", "Multikey QuickSort", MultikeyQuickSort, Ordering::Bytes, false, Nesting::Shallow,
+     0, nullptr, "QuickSort à trois voies caractère par caractère (Bentley et Sedgewick)"},
+    {"ombrelis-parallel", "Ombrelis parallèle", ParallelStringSortAllCores, Ordering::CharacterCodes, true,
      Nesting::Shallow, 0, ParallelStringSort,
      "le tri par paquets réparti sur tous les processeurs, même ordre qu'ombrelis, stable"},
-    {"boost-string-sort", "Boost string_sort", BoostStringSort, SortOrder::PrefixBytes, false,
-     Nesting::PerCharacter, 256, nullptr,
+    {"boost-string-sort", "Boost string_sort", BoostStringSort, Ordering::Bytes, false, Nesting::PerCharacter,
+     256, nullptr,
      "boost::sort::spreadsort::string_sort : paquets par caractère, puis comparaisons pour les petits "
      "groupes"},
-    {"std-sort-parallel", "std::sort parallèle", ParallelStdSort, SortOrder::PrefixBytes, false,
-     Nesting::Shallow, 0, ParallelStdSortOnThreads,
-     "std::sort avec std::execution::par, sur tous les processeurs (oneTBB)"},
+    {"std-sort-parallel", "std::sort parallèle", ParallelStdSort, Ordering::Bytes, false, Nesting::Shallow, 0,
+     ParallelStdSortOnThreads, "std::sort avec std::execution::par, sur tous les processeurs (oneTBB)"},
 };
 
 // The levels of a per-character recursion: one per character position, up to the depth or the

@@ -1,0 +1,47 @@
+#pragma once
+// What decides the order of a sort: the ordering that compares two strings, how many of their first
+// characters it looks at, and the direction. Every sort, check and measurement takes its key as one
+// value, so that the three cannot be handed over apart and disagree on the way. A key that looks at
+// a field of a line, or at several in turn, grows from this one.
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+namespace ombrelis {
+
+// The orderings of strings that the sorts offer.
+enum class Ordering {
+  CharacterCodes,  // unsigned codes of the first depth positions (a depth below 1 counting as 1), a
+                   // missing character counting as code 0: the bucket sort's order
+  Bytes,           // unsigned bytes of the first depth characters (none below 1), a prefix that ends
+                   // first coming first
+  Collation,       // the locale's collation of the first depth characters (none below 1)
+};
+
+enum class Direction { Ascending, Descending };
+
+// The depth that lets the whole string decide.
+constexpr int32_t kWholeLine = std::numeric_limits<int32_t>::max();
+
+struct SortKey {
+  Ordering ordering = Ordering::Bytes;
+  int32_t depth = kWholeLine;
+  Direction direction = Direction::Ascending;
+
+  bool Ascending() const { return direction == Direction::Ascending; }
+  // The part of a string that the ordering looks at.
+  std::string_view Decisive(std::string_view text) const {
+    const int32_t least = ordering == Ordering::CharacterCodes ? 1 : 0;
+    return text.substr(0, static_cast<size_t>(std::max(depth, least)));
+  }
+};
+
+// The window hands its sorts the direction as a byte: 1 ascending, any other value descending.
+constexpr uint8_t WindowDirection(Direction direction) { return direction == Direction::Ascending ? 1 : 0; }
+constexpr Direction DirectionOfWindowByte(uint8_t direction) {
+  return direction == 1 ? Direction::Ascending : Direction::Descending;
+}
+
+}  // namespace ombrelis

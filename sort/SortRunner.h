@@ -1,0 +1,43 @@
+#pragma once
+// The one way the programs run a sort of the table: the room its recursion needs asked of the memory
+// guard, a thread whose stack fits the worst case of the input at hand, and the routine for the
+// threads asked.
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/StringList.h"
+#include "sort/Algorithms.h"
+#include "sort/BigStack.h"
+#include "sort/SortKey.h"
+
+namespace ombrelis {
+
+struct SortRun {
+  int32_t longest = 0;  // the length of the list's longest string, which bounds a recursion per character
+  // For a routine that runs on several threads: how many, the caller's counted; 0 for every processor
+  // the process may use. A routine on one thread ignores it.
+  unsigned threads = 0;
+  // Ties must keep their input order: a sort that does not keep them gives way to its stable form.
+  bool stable = false;
+  uint64_t stackMargin = kStackMargin;  // the stack beyond what the recursion needs
+  // Where a routine on one thread runs; one with threads of its own spreads them over the processors,
+  // which a thread pinned to one would hand down to them, and runs anywhere.
+  Placement placement = Placement::AnyProcessor;
+};
+
+// What runs on the sort's thread in place of the sort alone, calling it once: a clock, for instance,
+// which then times the sort without the thread's start or end.
+using AroundSort = std::function<void(const std::function<void()>& sort)>;
+
+// The algorithm that run uses: algorithm itself, or its stable form when run asks for stability.
+// Raises std::invalid_argument when neither keeps ties in their input order.
+const SortAlgorithm& AlgorithmFor(const SortAlgorithm& algorithm, const SortRun& run);
+
+// Sorts list by algorithm (or its stable form) to key. Raises EOutOfMemory when the recursion or its
+// stack cannot fit, std::invalid_argument when key's ordering is not the algorithm's; an exception
+// of the routine is raised again here.
+void RunSort(const SortAlgorithm& algorithm, TStringList& list, const SortKey& key, const SortRun& run,
+             const AroundSort& around = nullptr);
+
+}  // namespace ombrelis

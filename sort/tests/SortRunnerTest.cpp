@@ -1,0 +1,116 @@
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/AnsiCompare.h"
+#include "sort/Algorithms.h"
+#include "sort/SortRunner.h"
+#include "sort/tests/SortTestLists.h"
+
+using namespace ombrelis;
+
+namespace {
+
+// What the recording routines below were last asked.
+struct Call {
+  std::string routine;
+  SortKey key;
+  unsigned threads = 0;
+  std::thread::id thread;
+};
+Call lastCall;
+
+void Record(const std::string& routine, const SortKey& key, unsigned threads) {
+  lastCall = {routine, key, threads, std::this_thread::get_id()};
+}
+
+void RecordSort(TStringList&, const SortKey& key) { Record("sort", key, 0); }
+void RecordSortOnThreads(TStringList&, const SortKey& key, unsigned threads) {
+  Record("sortOnThreads", key, threads);
+}
+void RecordStableSort(TStringList&, const SortKey& key) { Record("stable form", key, 0); }
+
+const SortAlgorithm kStableForm = {"stable",         "Stable", RecordStableSort, Ordering::Bytes, true,
+                                   Nesting::Shallow, 0};
+const SortAlgorithm kOnThreads = {"threads", "Threads",        RecordSort, Ordering::Bytes,
+                                  false,     Nesting::Shallow, 0,          RecordSortOnThreads,
+                                  "",        &kStableForm};
+const SortAlgorithm kWithoutStableForm = {"alone", "Seul",           RecordSort, Ordering::Bytes,
+                                          false,   Nesting::Shallow, 0};
+
+class SortRunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { lastCall = {}; }
+  TStringList list_ = ListOf({"b", "a"});
+};
+
+TEST_F(SortRunnerTest, GivesTheRoutineTheKeyAndTheThreadsAsked) {
+  const SortKey key{Ordering::Bytes, 7, Direction::Descending};
+  SortRun run;
+  run.threads = 3;
+  RunSort(kOnThreads, list_, key, run);
+  EXPECT_EQ(lastCall.routine, "sortOnThreads");
+  EXPECT_EQ(lastCall.threads, 3u);
+  EXPECT_EQ(lastCall.key.depth, 7);
+  EXPECT_EQ(lastCall.key.direction, Direction::Descending);
+  // No count asked: the routine that takes every processor.
+  RunSort(kOnThreads, list_, key, SortRun{});
+  EXPECT_EQ(lastCall.routine, "sort");
+}
+
+TEST_F(SortRunnerTest, RunsTheSortOnAThreadOfItsOwnWithinWhatSurroundsIt) {
+  int calls = 0;
+  std::thread::id surrounding;
+  RunSort(kOnThreads, list_, {Ordering::Bytes}, SortRun{}, [&](const std::function<void()>& sort) {
+    ++calls;
+    surrounding = std::this_thread::get_id();
+    EXPECT_EQ(lastCall.routine, "") << "the sort ran before what surrounds it";
+    sort();
+  });
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(lastCall.routine, "sort");
+  EXPECT_EQ(lastCall.thread, surrounding);
+  EXPECT_NE(lastCall.thread, std::this_thread::get_id());
+}
+
+TEST_F(SortRunnerTest, AStableRunTakesTheStableFormOfASortThatIsNotStable) {
+  SortRun run;
+  run.stable = true;
+  run.threads = 2;
+  RunSort(kOnThreads, list_, {Ordering::Bytes}, run);
+  EXPECT_EQ(lastCall.routine, "stable form");
+  EXPECT_EQ(&AlgorithmFor(kOnThreads, run), &kStableForm);
+  EXPECT_EQ(&AlgorithmFor(kStableForm, run), &kStableForm);
+  EXPECT_THROW(RunSort(kWithoutStableForm, list_, {Ordering::Bytes}, run), std::invalid_argument);
+  EXPECT_EQ(lastCall.routine, "stable form");
+}
+
+TEST_F(SortRunnerTest, RefusesAKeyOfAnotherOrderingBeforeSorting) {
+  EXPECT_THROW(RunSort(kOnThreads, list_, {Ordering::Collation}, SortRun{}), std::invalid_argument);
+  EXPECT_EQ(lastCall.routine, "");
+}
+
+// The collation order of the window's QuickSort, ties in their input order both ways.
+TEST(QuickSortStableFormTest, KeepsTiesInTheirInputOrderInBothDirections) {
+  SetCollationLocale("C");
+  const Strings input = {"b3", "a1", "b1", "a2", "a3", "b2"};
+  const SortAlgorithm& quickSort = *AlgorithmTable().Find("quicksort");
+  SortRun run;
+  run.stable = true;
+  const auto sorted = [&](Direction direction) {
+    TStringList list = ListOf(input);
+    RunSort(quickSort, list, KeyOf(quickSort, 1, direction), run);
+    return TextsOf(list);
+  };
+  EXPECT_EQ(sorted(Direction::Ascending), (Strings{"a1", "a2", "a3", "b3", "b1", "b2"}));
+  EXPECT_EQ(sorted(Direction::Descending), (Strings{"b3", "b1", "b2", "a1", "a2", "a3"}));
+  // A depth below 1 looks at nothing: every string ties.
+  TStringList list = ListOf(input);
+  RunSort(quickSort, list, KeyOf(quickSort, 0, Direction::Descending), run);
+  EXPECT_EQ(TextsOf(list), input);
+}
+
+}  // namespace
