@@ -37,9 +37,9 @@ Options :
                          (par défaut, la ligne entière)
   -r, --reverse          ordre décroissant (aussi --descending)
   -u, --unique           de chaque suite de lignes de même clé, la première
-  -s, --stable           les lignes de même clé gardent leur ordre d'entrée :
-                         toujours dans l'ordre des octets, avec -s (ou -u)
-                         seulement pour quicksort
+  -s, --stable           les lignes de même clé gardent leur ordre d'entrée (le
+                         tri par octets le fait toujours, quicksort seulement
+                         avec -s ou -u)
   -c, --check[=diagnose-first]
                          vérifie que l'entrée est triée, sans la trier : code 1
                          et message à la première ligne en désordre
