@@ -15,9 +15,9 @@
 #include "filesort/FileSort.h"
 #include "measure/Algorithms.h"
 #include "measure/BigStack.h"
-#include "platform/AnsiCompare.h"
-#include "platform/SysUtils.h"
-#include "platform/TaskPool.h"
+#include "strings/AnsiCompare.h"
+#include "strings/SysUtils.h"
+#include "system/TaskPool.h"
 
 namespace ombrelis {
 

@@ -14,8 +14,8 @@
 #include "measure/Report.h"
 #include "measure/Statistics.h"
 #include "measure/Trial.h"
-#include "platform/AnsiCompare.h"
-#include "platform/SysUtils.h"
+#include "strings/AnsiCompare.h"
+#include "strings/SysUtils.h"
 
 namespace ombrelis {
 

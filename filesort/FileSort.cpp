@@ -17,8 +17,8 @@
 #include "data/LineInput.h"
 #include "data/LineOutput.h"
 #include "filesort/TemporaryRuns.h"
-#include "platform/MemoryGuard.h"
-#include "platform/SystemErrors.h"
+#include "system/MemoryGuard.h"
+#include "system/SystemErrors.h"
 
 namespace ombrelis {
 

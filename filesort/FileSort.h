@@ -14,7 +14,7 @@
 
 #include "filesort/KeyRule.h"
 #include "filesort/LineStreams.h"
-#include "platform/StringList.h"
+#include "strings/StringList.h"
 
 namespace ombrelis {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/AnsiCompare.h"
+#include "strings/AnsiCompare.h"
 
 namespace ombrelis {
 

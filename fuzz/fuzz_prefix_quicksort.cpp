@@ -8,8 +8,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "measure/Algorithms.h"
 #include "measure/BigStack.h"
-#include "platform/AnsiCompare.h"
 #include "sort/PrefixQuickSort.h"
+#include "strings/AnsiCompare.h"
 
 using namespace ombrelis;
 using namespace ombrelis::fuzz;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/MemoryGuard.h"
 #include "sort/BucketStringSort.h"
 #include "sort/ParallelStringSort.h"
 #include "sort/PeerSorts.h"
 #include "sort/PrefixQuickSort.h"
+#include "system/MemoryGuard.h"
 
 namespace ombrelis {
 

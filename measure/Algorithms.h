@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/StringList.h"
 #include "sort/OrderCheck.h"
+#include "strings/StringList.h"
 
 namespace ombrelis {
 

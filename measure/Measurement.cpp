@@ -7,7 +7,7 @@
 #include <string>
 
 #include "measure/BigStack.h"
-#include "platform/Ticks.h"
+#include "system/Ticks.h"
 
 namespace ombrelis {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/StringList.h"
+#include "strings/StringList.h"
 
 namespace ombrelis {
 

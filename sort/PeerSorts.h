@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/StringList.h"
+#include "strings/StringList.h"
 
 namespace ombrelis {
 

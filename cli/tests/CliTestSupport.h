@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/Version.h"
+#include "system/Version.h"
 #include "testsupport/TestFolders.h"
 
 extern char** environ;
@@ -142,7 +142,6 @@ inline size_t Occurrences(const std::string& text, const std::string& part) {
 
 // What the testing build's "announced" sort writes to standard error each time it runs.
 inline const char* const kAnnouncement = "tri annoncé";
-
 
 // A case of a command that must fail: its status and its one line of error.
 struct ErrorCase {

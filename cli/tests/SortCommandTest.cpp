@@ -447,7 +447,7 @@ TEST_F(CliTest, MergesInSeveralPassesUnderAFileLimit) {
   fs::create_directories(Path("tmp"));
   const Outcome expected = Run(kGnuSort, {"-s", Path("all")}, "", {"LC_ALL=C"});
   std::string merge = ShellQuoted(OMBRELIS_CLI) + " sort -m -T " + ShellQuoted(Path("tmp"));
-  for (const std::string& part : parts) merge += " " + ShellQuoted(part);
+  for (const std::string& part : parts) merge.append(" ").append(ShellQuoted(part));
   const std::string runs = ShellQuoted(OMBRELIS_CLI) + " sort -S 2K -T " + ShellQuoted(Path("tmp")) + " " +
                            ShellQuoted(Path("all"));
   for (const std::string& command : {merge, runs}) {

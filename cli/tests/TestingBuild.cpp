@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "cli/Cli.h"
-#include "platform/HugePageHeap.h"
 #include "sort/BucketStringSort.h"
 #include "sort/PeerSorts.h"
+#include "system/HugePageHeap.h"
 
 using namespace ombrelis;
 

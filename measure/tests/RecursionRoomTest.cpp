@@ -8,7 +8,7 @@
 
 #include "measure/Algorithms.h"
 #include "measure/BigStack.h"
-#include "platform/Exceptions.h"
+#include "system/Exceptions.h"
 
 using namespace ombrelis;
 
