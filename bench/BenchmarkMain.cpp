@@ -1,7 +1,7 @@
 // The benchmarks measure the programs' sorts as the programs run them, on a huge-page heap.
 #include <benchmark/benchmark.h>
 
-#include "platform/HugePageHeap.h"
+#include "system/HugePageHeap.h"
 
 using namespace ombrelis;
 

@@ -5,8 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "data/Random.h"
 #include "data/RandomStrings.h"
-#include "platform/Random.h"
 #include "sort/BucketStringSort.h"
 
 using namespace ombrelis;

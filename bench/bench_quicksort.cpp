@@ -17,9 +17,9 @@
 #include <unicode/ucol.h>
 
 #include "data/RandomStrings.h"
-#include "platform/AnsiCompare.h"
-#include "platform/ScratchBuffer.h"
 #include "sort/PrefixQuickSort.h"
+#include "strings/AnsiCompare.h"
+#include "system/ScratchBuffer.h"
 
 using namespace ombrelis;
 

@@ -22,7 +22,7 @@
 
 #include "data/RandomStrings.h"
 #include "measure/Measurement.h"
-#include "platform/HugePageHeap.h"
+#include "system/HugePageHeap.h"
 #include "window/uOmbrelis.h"
 
 using namespace ombrelis;

@@ -18,9 +18,9 @@
 #include "measure/SeriesReport.h"
 #include "measure/Statistics.h"
 #include "measure/Trial.h"
-#include "platform/Exceptions.h"
-#include "platform/Version.h"
 #include "sort/Algorithms.h"
+#include "system/Exceptions.h"
+#include "system/Version.h"
 
 namespace ombrelis {
 

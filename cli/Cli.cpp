@@ -10,10 +10,10 @@
 #include "cli/Commands.h"
 #include "cli/StandardOutput.h"
 #include "data/LineOutput.h"
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
-#include "platform/SystemErrors.h"
-#include "platform/Version.h"
+#include "strings/SysUtils.h"
+#include "system/Exceptions.h"
+#include "system/SystemErrors.h"
+#include "system/Version.h"
 
 namespace ombrelis {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/SysUtils.h"
+#include "strings/SysUtils.h"
 
 namespace ombrelis {
 

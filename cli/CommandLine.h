@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Exceptions.h"
+#include "system/Exceptions.h"
 
 namespace ombrelis {
 

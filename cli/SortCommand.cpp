@@ -13,10 +13,10 @@
 #include "cli/Commands.h"
 #include "data/FileReplacement.h"
 #include "filesort/FileSort.h"
-#include "platform/AnsiCompare.h"
-#include "platform/SysUtils.h"
-#include "platform/TaskPool.h"
 #include "sort/Algorithms.h"
+#include "strings/AnsiCompare.h"
+#include "strings/SysUtils.h"
+#include "system/TaskPool.h"
 
 namespace ombrelis {
 

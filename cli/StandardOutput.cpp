@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "data/LineOutput.h"
-#include "platform/SystemErrors.h"
+#include "system/SystemErrors.h"
 
 namespace ombrelis {
 

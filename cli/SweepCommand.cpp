@@ -13,9 +13,9 @@
 #include "measure/Report.h"
 #include "measure/Statistics.h"
 #include "measure/Trial.h"
-#include "platform/AnsiCompare.h"
-#include "platform/SysUtils.h"
 #include "sort/Algorithms.h"
+#include "strings/AnsiCompare.h"
+#include "strings/SysUtils.h"
 
 namespace ombrelis {
 

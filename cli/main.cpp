@@ -4,7 +4,7 @@
 #include <span>
 
 #include "cli/Cli.h"
-#include "platform/HugePageHeap.h"
+#include "system/HugePageHeap.h"
 
 int main(int argc, char** argv) {
   ombrelis::RestartWithHugePageHeap(argv);

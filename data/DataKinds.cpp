@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "data/Random.h"
 #include "data/RandomStrings.h"
-#include "platform/MemoryGuard.h"
-#include "platform/Random.h"
+#include "system/MemoryGuard.h"
 
 namespace ombrelis {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Exceptions.h"
-#include "platform/StringList.h"
+#include "strings/StringList.h"
+#include "system/Exceptions.h"
 
 namespace ombrelis {
 

@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/SysUtils.h"
-#include "platform/SystemErrors.h"
+#include "strings/SysUtils.h"
+#include "system/SystemErrors.h"
 
 namespace ombrelis {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Exceptions.h"
-#include "platform/RemovalOnSignal.h"
+#include "system/Exceptions.h"
+#include "system/RemovalOnSignal.h"
 
 namespace ombrelis {
 

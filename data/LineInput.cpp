@@ -14,12 +14,12 @@
 #include <optional>
 #include <vector>
 
-#include "platform/AnsiString.h"
-#include "platform/MemoryGuard.h"
-#include "platform/StringBlocks.h"
-#include "platform/SysUtils.h"
-#include "platform/SystemErrors.h"
-#include "platform/TaskPool.h"
+#include "strings/AnsiString.h"
+#include "strings/StringBlocks.h"
+#include "strings/SysUtils.h"
+#include "system/MemoryGuard.h"
+#include "system/SystemErrors.h"
+#include "system/TaskPool.h"
 
 namespace ombrelis {
 

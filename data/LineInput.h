@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Exceptions.h"
-#include "platform/StringList.h"
+#include "strings/StringList.h"
+#include "system/Exceptions.h"
 
 namespace ombrelis {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/SystemErrors.h"
-#include "platform/TaskPool.h"
+#include "system/SystemErrors.h"
+#include "system/TaskPool.h"
 
 namespace ombrelis {
 

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "platform/Exceptions.h"
-#include "platform/StringList.h"
+#include "strings/StringList.h"
+#include "system/Exceptions.h"
 
 namespace ombrelis {
 

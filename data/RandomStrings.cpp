@@ -1,9 +1,9 @@
 #include "data/RandomStrings.h"
 
-#include "platform/MemoryGuard.h"
-#include "platform/Random.h"
-#include "platform/StringBlocks.h"
-#include "platform/SysUtils.h"
+#include "data/Random.h"
+#include "strings/StringBlocks.h"
+#include "strings/SysUtils.h"
+#include "system/MemoryGuard.h"
 
 namespace ombrelis {
 

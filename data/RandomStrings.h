@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/StringList.h"
+#include "strings/StringList.h"
 
 namespace ombrelis {
 

@@ -18,9 +18,9 @@
 #include "data/LineOutput.h"
 #include "filesort/KeyRule.h"
 #include "filesort/TemporaryRuns.h"
-#include "platform/MemoryGuard.h"
-#include "platform/SystemErrors.h"
 #include "sort/SortRunner.h"
+#include "system/MemoryGuard.h"
+#include "system/SystemErrors.h"
 
 namespace ombrelis {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "filesort/LineStreams.h"
-#include "platform/StringList.h"
 #include "sort/Algorithms.h"
 #include "sort/SortKey.h"
+#include "strings/StringList.h"
 
 namespace ombrelis {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/AnsiCompare.h"
+#include "strings/AnsiCompare.h"
 
 namespace ombrelis {
 

@@ -10,7 +10,7 @@
 
 #include "data/FileReplacement.h"
 #include "data/LineInput.h"
-#include "platform/SystemErrors.h"
+#include "system/SystemErrors.h"
 
 namespace ombrelis {
 

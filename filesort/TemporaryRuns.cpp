@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "data/FileReplacement.h"
-#include "platform/SysUtils.h"
-#include "platform/SystemErrors.h"
+#include "strings/SysUtils.h"
+#include "system/SystemErrors.h"
 
 namespace ombrelis {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/RemovalOnSignal.h"
+#include "system/RemovalOnSignal.h"
 
 namespace ombrelis {
 

@@ -11,7 +11,7 @@
 
 #include <unicode/ustring.h>
 
-#include "platform/StringList.h"
+#include "strings/StringList.h"
 
 namespace ombrelis::fuzz {
 

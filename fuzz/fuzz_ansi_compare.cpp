@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/AnsiCompare.h"
+#include "strings/AnsiCompare.h"
 
 using namespace ombrelis;
 using namespace ombrelis::fuzz;

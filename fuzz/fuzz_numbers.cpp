@@ -11,7 +11,7 @@
 #include "cli/CommandLine.h"
 #include "filesort/FileSort.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/SysUtils.h"
+#include "strings/SysUtils.h"
 
 using namespace ombrelis;
 using namespace ombrelis::fuzz;

@@ -11,7 +11,7 @@
 
 #include "cli/Commands.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/Exceptions.h"
+#include "system/Exceptions.h"
 
 using namespace ombrelis;
 using namespace ombrelis::fuzz;

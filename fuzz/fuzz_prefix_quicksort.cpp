@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/AnsiCompare.h"
 #include "sort/Algorithms.h"
 #include "sort/SortRunner.h"
+#include "strings/AnsiCompare.h"
 
 using namespace ombrelis;
 using namespace ombrelis::fuzz;

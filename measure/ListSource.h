@@ -8,7 +8,7 @@
 
 #include "data/DataKinds.h"
 #include "data/LineInput.h"
-#include "platform/StringList.h"
+#include "strings/StringList.h"
 
 namespace ombrelis {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/Ticks.h"
+#include "system/Ticks.h"
 
 namespace ombrelis {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/StringList.h"
 #include "sort/SortRunner.h"
+#include "strings/StringList.h"
 
 namespace ombrelis {
 

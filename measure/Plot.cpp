@@ -11,9 +11,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
-#include "platform/SystemErrors.h"
+#include "strings/SysUtils.h"
+#include "system/Exceptions.h"
+#include "system/SystemErrors.h"
 
 extern char** environ;
 

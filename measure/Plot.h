@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/FileReplacement.h"
-#include "platform/Exceptions.h"
+#include "system/Exceptions.h"
 
 namespace ombrelis {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/Version.h"
+#include "system/Version.h"
 
 namespace ombrelis {
 

@@ -1,6 +1,6 @@
 #include "measure/ResultLine.h"
 
-#include "platform/SysUtils.h"
+#include "strings/SysUtils.h"
 
 namespace ombrelis {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/MemoryGuard.h"
 #include "sort/BucketStringSort.h"
 #include "sort/ParallelStringSort.h"
 #include "sort/PeerSorts.h"
 #include "sort/PrefixQuickSort.h"
 #include "sort/StableCollationSort.h"
+#include "system/MemoryGuard.h"
 
 namespace ombrelis {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/StringList.h"
+#include "strings/StringList.h"
 #include "sort/SortKey.h"
 
 namespace ombrelis {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/MemoryGuard.h"
+#include "system/MemoryGuard.h"
 
 namespace ombrelis {
 

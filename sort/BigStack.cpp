@@ -8,7 +8,7 @@
 #include <exception>
 #include <limits>
 
-#include "platform/Exceptions.h"
+#include "system/Exceptions.h"
 
 namespace ombrelis {
 

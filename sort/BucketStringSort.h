@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/StringList.h"
+#include "strings/StringList.h"
 
 namespace ombrelis {
 

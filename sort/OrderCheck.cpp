@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/AnsiCompare.h"
 #include "sort/PeerSorts.h"
+#include "strings/AnsiCompare.h"
 
 namespace ombrelis {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/StringList.h"
 #include "sort/SortKey.h"
+#include "strings/StringList.h"
 
 namespace ombrelis {
 

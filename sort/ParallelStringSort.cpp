@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/TaskPool.h"
+#include "system/TaskPool.h"
 
 namespace ombrelis {
 

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "platform/StringList.h"
 #include "sort/SortKey.h"
+#include "strings/StringList.h"
 
 namespace ombrelis {
 

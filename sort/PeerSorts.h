@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/StringList.h"
 #include "sort/SortKey.h"
+#include "strings/StringList.h"
 
 namespace ombrelis {
 

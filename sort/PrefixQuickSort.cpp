@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/ScratchBuffer.h"
-#include "platform/TextBlocks.h"
+#include "strings/TextBlocks.h"
+#include "system/ScratchBuffer.h"
 
 namespace ombrelis {
 

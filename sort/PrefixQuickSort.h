@@ -9,8 +9,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/AnsiCompare.h"
-#include "platform/StringList.h"
+#include "strings/AnsiCompare.h"
+#include "strings/StringList.h"
 
 namespace ombrelis {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/StringList.h"
 #include "sort/Algorithms.h"
 #include "sort/BigStack.h"
 #include "sort/SortKey.h"
+#include "strings/StringList.h"
 
 namespace ombrelis {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/AnsiCompare.h"
+#include "strings/AnsiCompare.h"
 
 namespace ombrelis {
 

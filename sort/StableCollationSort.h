@@ -3,8 +3,8 @@
 // the strings by the locale's collation of their first depth characters (none when depth is below 1),
 // a string's place in the list deciding last. Descending reverses the collation, not the places.
 
-#include "platform/StringList.h"
 #include "sort/SortKey.h"
+#include "strings/StringList.h"
 
 namespace ombrelis {
 

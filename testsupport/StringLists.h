@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/StringList.h"
+#include "strings/StringList.h"
 
 namespace ombrelis {
 

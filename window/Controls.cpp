@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QMetaObject>
 
-#include "platform/Exceptions.h"
-#include "platform/Windows1252.h"
+#include "strings/Windows1252.h"
+#include "system/Exceptions.h"
 
 namespace ombrelis {
 

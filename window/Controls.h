@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-#include "platform/StringList.h"
+#include "strings/StringList.h"
 
 class QLabel;
 

@@ -12,7 +12,7 @@
 #include <QScreen>
 #include <QSvgRenderer>
 
-#include "platform/Exceptions.h"
+#include "system/Exceptions.h"
 
 namespace ombrelis {
 

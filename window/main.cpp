@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "platform/HugePageHeap.h"
+#include "system/HugePageHeap.h"
 #include "window/Desktop.h"
 #include "window/ScreenFit.h"
 #include "window/uOmbrelis.h"

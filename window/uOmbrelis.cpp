@@ -13,10 +13,10 @@
 
 #include "data/RandomStrings.h"
 #include "measure/ResultLine.h"
-#include "platform/SysUtils.h"
-#include "platform/Ticks.h"
 #include "sort/BucketStringSort.h"
 #include "sort/PrefixQuickSort.h"
+#include "strings/SysUtils.h"
+#include "system/Ticks.h"
 #include "window/Desktop.h"
 
 namespace ombrelis {

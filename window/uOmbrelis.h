@@ -8,7 +8,7 @@
 
 #include <QWidget>
 
-#include "platform/StringList.h"
+#include "strings/StringList.h"
 #include "window/Controls.h"
 
 class QCheckBox;

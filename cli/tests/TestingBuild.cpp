@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "cli/Cli.h"
-#include "platform/HugePageHeap.h"
 #include "sort/PeerSorts.h"
+#include "system/HugePageHeap.h"
 
 using namespace ombrelis;
 

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "data/RandomStrings.h"
-#include "platform/AnsiCompare.h"
 #include "sort/PrefixQuickSort.h"
 #include "sort/tests/SortTestLists.h"
+#include "strings/AnsiCompare.h"
 
 using namespace ombrelis;
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Exceptions.h"
+#include "system/Exceptions.h"
 #include "sort/Algorithms.h"
 #include "sort/BigStack.h"
 #include "sort/SortKey.h"

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/AnsiCompare.h"
 #include "sort/Algorithms.h"
 #include "sort/SortRunner.h"
 #include "sort/tests/SortTestLists.h"
+#include "strings/AnsiCompare.h"
 
 using namespace ombrelis;
 

@@ -4,7 +4,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "platform/Exceptions.h"
+#include "system/Exceptions.h"
 #include "window/Controls.h"
 #include "window/Desktop.h"
 

@@ -19,10 +19,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/AnsiCompare.h"
-#include "platform/Exceptions.h"
-#include "platform/Ticks.h"
 #include "sort/PrefixQuickSort.h"
+#include "strings/AnsiCompare.h"
+#include "system/Exceptions.h"
+#include "system/Ticks.h"
 #include "window/Desktop.h"
 #include "window/uOmbrelis.h"
 

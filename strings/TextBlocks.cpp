@@ -1,0 +1,66 @@
+#include "strings/TextBlocks.h"
+
+namespace ombrelis {
+
+#if defined(__x86_64__)
+#define OMBRELIS_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define OMBRELIS_AVX2_CLONES
+#endif
+
+namespace text_blocks {
+namespace {
+
+using Block = unsigned char __attribute__((vector_size(kBlockBytes)));
+using BlockLanes = uint64_t __attribute__((vector_size(kBlockBytes)));
+
+// Calls visit(offset) for each block of a text of at least one block; the last block overlaps the
+// one before unless the length is a multiple of the block.
+template <typename Visit>
+void VisitBlocks(size_t n, Visit visit) {
+  for (size_t at = 0; at + kBlockBytes < n; at += kBlockBytes) visit(at);
+  visit(n - kBlockBytes);
+}
+
+// Whether no byte of the gathered bits has its high bit set.
+bool NoHighBit(const Block& bits) {
+  const auto lanes = reinterpret_cast<BlockLanes>(bits);
+  return ((lanes[0] | lanes[1] | lanes[2] | lanes[3]) & kHighBits) == 0;
+}
+
+// The bits set in any byte of a text of at least one block, gathered into bits; inlined, so that it
+// takes the instructions of the clone it is in.
+[[gnu::always_inline]] inline void GatherBits(std::string_view s, Block& bits) {
+  VisitBlocks(s.size(), [&](size_t at) {
+    Block block;
+    std::memcpy(&block, s.data() + at, sizeof block);
+    bits |= block;
+  });
+}
+
+}  // namespace
+
+OMBRELIS_AVX2_CLONES void CopyLongText(char* to, const char* from, size_t n) {
+  VisitBlocks(n, [&](size_t at) {
+    Block block;
+    std::memcpy(&block, from + at, sizeof block);
+    std::memcpy(to + at, &block, sizeof block);
+  });
+}
+
+OMBRELIS_AVX2_CLONES bool IsLongTextAscii(std::string_view s) {
+  Block bits{};
+  GatherBits(s, bits);
+  return NoHighBit(bits);
+}
+
+OMBRELIS_AVX2_CLONES bool AreLongTextsAscii(std::string_view s1, std::string_view s2) {
+  Block bits{};
+  GatherBits(s1, bits);
+  GatherBits(s2, bits);
+  return NoHighBit(bits);
+}
+
+}  // namespace text_blocks
+
+}  // namespace ombrelis

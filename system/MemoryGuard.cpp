@@ -1,0 +1,97 @@
+#include "system/MemoryGuard.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "system/Exceptions.h"
+
+namespace ombrelis {
+
+namespace {
+
+constexpr uint64_t kUnlimited = std::numeric_limits<uint64_t>::max();
+
+uint64_t MeminfoAvailable() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  uint64_t kib = 0;
+  std::string unit;
+  while (meminfo >> key >> kib >> unit) {
+    if (key == "MemAvailable:") return kib * 1024;
+  }
+  return kUnlimited;
+}
+
+uint64_t AddressSpaceLeft() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUnlimited;
+  std::ifstream statm("/proc/self/statm");
+  uint64_t pages = 0;
+  if (!(statm >> pages)) return kUnlimited;
+  const uint64_t used = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+}
+
+uint64_t ReadNumber(const std::string& path) {
+  std::ifstream file(path);
+  std::string text;
+  if (!(file >> text) || text == "max") return kUnlimited;
+  try {
+    return std::stoull(text);
+  } catch (const std::exception&) {
+    return kUnlimited;
+  }
+}
+
+// The tightest of the memory limits of this process's control group and of its ancestors.
+uint64_t ControlGroupLeft() {
+  std::ifstream cgroups("/proc/self/cgroup");
+  std::string line;
+  uint64_t left = kUnlimited;
+  while (std::getline(cgroups, line)) {
+    const auto lastColon = line.rfind(':');
+    const auto firstColon = line.find(':');
+    if (lastColon == std::string::npos) continue;
+    const std::string controllers = line.substr(firstColon + 1, lastColon - firstColon - 1);
+    std::string path = line.substr(lastColon + 1);
+    const bool unified = controllers.empty();
+    if (!unified && controllers.find("memory") == std::string::npos) continue;
+    const std::string root = unified ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory";
+    const std::string limitFile = unified ? "/memory.max" : "/memory.limit_in_bytes";
+    const std::string usageFile = unified ? "/memory.current" : "/memory.usage_in_bytes";
+    for (;;) {
+      const uint64_t limit = ReadNumber(root + path + limitFile);
+      if (limit != kUnlimited) {
+        const uint64_t usage = ReadNumber(root + path + usageFile);
+        if (usage != kUnlimited) left = std::min(left, limit > usage ? limit - usage : 0);
+      }
+      if (path.empty() || path == "/") break;
+      path = path.substr(0, path.rfind('/'));
+    }
+  }
+  return left;
+}
+
+}  // namespace
+
+uint64_t AvailableMemoryBytes() {
+  return std::min({MeminfoAvailable(), AddressSpaceLeft(), ControlGroupLeft()});
+}
+
+void EnsureMemoryAvailable(uint64_t bytes) {
+  if (bytes > AvailableMemoryBytes()) throw EOutOfMemory();
+}
+
+uint64_t GrantMemory(uint64_t needed, uint64_t wanted) {
+  const uint64_t available = AvailableMemoryBytes();
+  if (needed > available) throw EOutOfMemory();
+  return std::max(needed, std::min(wanted, available));
+}
+
+}  // namespace ombrelis

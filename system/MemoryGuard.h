@@ -1,0 +1,22 @@
+#pragma once
+// On Linux an allocation that cannot be met is often granted anyway and the process is later killed
+// by the kernel. Large requests are therefore checked against what the machine really has before
+// they are made, and refused with EOutOfMemory when they cannot fit.
+
+#include <cstdint>
+
+namespace ombrelis {
+
+// The bytes this process can still obtain: the least of the machine's available memory, what its
+// address-space limit leaves, and what its control groups' memory limits leave.
+uint64_t AvailableMemoryBytes();
+
+// Raises EOutOfMemory when more than the available memory is asked for.
+void EnsureMemoryAvailable(uint64_t bytes);
+
+// For callers that ask ahead, so as to ask less often: raises EOutOfMemory when needed bytes are not
+// available, and otherwise returns what is granted, the most of wanted that is available and never
+// less than needed. A small need is not refused for want of the room asked ahead.
+uint64_t GrantMemory(uint64_t needed, uint64_t wanted);
+
+}  // namespace ombrelis
