@@ -93,24 +93,32 @@ TEST_F(SortRunnerTest, RefusesAKeyOfAnotherOrderingBeforeSorting) {
   EXPECT_EQ(lastCall.routine, "");
 }
 
-// The collation order of the window's QuickSort, ties in their input order both ways.
+// The collation order of the window's QuickSort, ties in their input order both ways: enough strings
+// that a sort which is not stable would mix them.
 TEST(QuickSortStableFormTest, KeepsTiesInTheirInputOrderInBothDirections) {
   SetCollationLocale("C");
-  const Strings input = {"b3", "a1", "b1", "a2", "a3", "b2"};
+  Strings input, startingWithA, startingWithB;
+  for (int i = 0; i < 300; ++i) {
+    std::string text((i * 7) % 3 == 1 ? "a" : "b");
+    text.append(std::to_string((i * 37) % 300));
+    input.push_back(text);
+    (text[0] == 'a' ? startingWithA : startingWithB).push_back(text);
+  }
   const SortAlgorithm& quickSort = *AlgorithmTable().Find("quicksort");
   SortRun run;
   run.stable = true;
-  const auto sorted = [&](Direction direction) {
+  const auto sorted = [&](int32_t depth, Direction direction) {
     TStringList list = ListOf(input);
-    RunSort(quickSort, list, KeyOf(quickSort, 1, direction), run);
+    RunSort(quickSort, list, KeyOf(quickSort, depth, direction), run);
     return TextsOf(list);
   };
-  EXPECT_EQ(sorted(Direction::Ascending), (Strings{"a1", "a2", "a3", "b3", "b1", "b2"}));
-  EXPECT_EQ(sorted(Direction::Descending), (Strings{"b3", "b1", "b2", "a1", "a2", "a3"}));
+  Strings ascending = startingWithA, descending = startingWithB;
+  ascending.insert(ascending.end(), startingWithB.begin(), startingWithB.end());
+  descending.insert(descending.end(), startingWithA.begin(), startingWithA.end());
+  EXPECT_EQ(sorted(1, Direction::Ascending), ascending);
+  EXPECT_EQ(sorted(1, Direction::Descending), descending);
   // A depth below 1 looks at nothing: every string ties.
-  TStringList list = ListOf(input);
-  RunSort(quickSort, list, KeyOf(quickSort, 0, Direction::Descending), run);
-  EXPECT_EQ(TextsOf(list), input);
+  EXPECT_EQ(sorted(0, Direction::Descending), input);
 }
 
 }  // namespace
