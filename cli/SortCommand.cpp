@@ -218,8 +218,8 @@ LineSortSettings LineSettings(const SortSettings& settings, uint64_t stackMargin
   line.releaseAtExit = true;
   const int32_t depth = settings.depth;
   const uint8_t direction = settings.direction;
-  // More threads than this would only wait for the processors. The sort in memory runs on a thread
-  // of its own while the main thread waits, so the command has at most one thread more than this.
+  // More threads than this would only wait for the processors. Besides them, the command holds only
+  // its main thread.
   const unsigned threads = std::min(settings.threads, kMostThreads);
   line.threads = threads;
   line.sortInMemory = [&algorithm, depth, direction, threads, stackMargin](TStringList& list,

@@ -230,6 +230,13 @@ void NoteWhatWasCut(InputStrings& input, const StringCutter& cutter) {
   input.hasNul = input.hasNul || cutter.HasNul();
 }
 
+// How many helpers reader k of readers may start to fault its strings' memory in: the threads that
+// the readers leave, shared among them.
+unsigned FaultHelpers(unsigned k, unsigned readers, unsigned threads) {
+  const unsigned spare = threads > readers ? threads - readers : 0;
+  return spare / readers + (k < spare % readers ? 1 : 0);
+}
+
 // Splits [start, end) of a regular file among readers that cut their parts at the same time, then
 // move their strings into the list at the same time, each into its own range. The caller is one of
 // the readers, and reads any part whose thread the system refuses to start; threads beyond the
@@ -247,7 +254,7 @@ void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t s
     const uint64_t partBytes = (k + 1 == readers ? end : to) - partStarts.back();
     cutters.push_back(
         std::make_unique<StringCutter>(file, terminator, partStarts.back(), to, inside, partBytes,
-                                       (threads - readers) / readers));
+                                       FaultHelpers(k, readers, threads)));
   }
   // The first failure in the file's order is the one reported, as a single reader would meet it.
   std::vector<std::exception_ptr> failures(readers);
@@ -293,7 +300,7 @@ void ReadFile(int fd, const std::string& file, char terminator, unsigned threads
   }
   const uint64_t fileBytes =
       start >= 0 && status.st_size > start ? static_cast<uint64_t>(status.st_size - start) : 0;
-  StringCutter cutter(file, terminator, 0, kNoLimit, false, fileBytes, threads - 1);
+  StringCutter cutter(file, terminator, 0, kNoLimit, false, fileBytes, FaultHelpers(0, 1, threads));
   ReadInto(fd, file, cutter, std::nullopt);
   MoveInto(input.list, MakeRoom(input, file, cutter.Strings().size()), cutter);
   NoteWhatWasCut(input, cutter);

@@ -23,8 +23,8 @@ struct LineSortSettings {
   bool unique = false;  // of lines whose keys are equal, only the first in input order
   char terminator = '\n';
   uint64_t memoryBudget = 0;
-  // The most threads at work at once, the caller's included, while files are read whole and the
-  // output is written; sortInMemory keeps to the same bound. 0 for as many as the processors the
+  // The sort holds at most this many threads at once besides the caller (ResourcePlan.h tells how
+  // each stage shares them); sortInMemory keeps to it too. 0 for as many as the processors the
   // process may use.
   unsigned threads = 0;
   std::vector<std::string> temporaryDirectories;  // taken in turn; empty: TMPDIR, then /tmp

@@ -80,7 +80,8 @@ uint64_t LineFootprint(size_t length) {
 ResourcePlan PlanMerge(const LineSortSettings& settings) {
   ResourcePlan plan;
   const unsigned threads = settings.threads > 0 ? settings.threads : AvailableCores();
-  plan.sortThreads = plan.readerThreads = plan.writerThreads = threads;
+  plan.sortThreads = plan.writerThreads = threads;
+  plan.readerThreads = threads + 1;
   plan.streamBufferBytes = StreamBufferBytes(settings.memoryBudget);
   plan.runBytes = RunBytes(settings.memoryBudget, plan.streamBufferBytes);
   plan.filesPerMerge = FilesPerMerge(settings.mostFilesPerMerge);

@@ -17,10 +17,14 @@ namespace ombrelis {
 // The largest buffer a stream of lines gets, which the order check reads with.
 constexpr size_t kMostStreamBufferBytes = 1 << 20;
 
+// With a bound of N threads, the process holds at most N + 1 at once: the calling thread and N more.
+// The stages follow one another, each within that: the readers of the files read whole are the caller
+// and N more, since a reader often waits for the system to hand it fresh memory; the sort in memory
+// runs on N threads while the caller waits for it (it takes a thread of its own for its stack); the
+// output is copied by N - 1 threads while the caller writes; runs and merges are read and written by
+// the caller alone.
 struct ResourcePlan {
-  // At most this many threads work at once in each stage, the caller's included: the sort in memory,
-  // the readers of the files read whole, the copiers of the output. The stages follow one another,
-  // so the command never has more at work than the bound of its settings.
+  // The threads at work at once in each stage, the caller's included.
   unsigned sortThreads = 1;
   unsigned readerThreads = 1;
   unsigned writerThreads = 1;

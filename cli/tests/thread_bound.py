@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """--parallel=N bounds every thread of the sort command: read from /proc/PID/status while the command
-runs, the process never holds more than N + 1 threads (the main thread waits while the sort in memory
-runs on a thread of its own, so it counts once more), whether the files are read whole by several
-readers, sorted in runs beyond the budget, merged, or written to a file or to a pipe. Each output is
-checked against GNU sort's.
+runs, the process never holds more than N + 1 threads, its main thread and N more, whether the files
+are read whole by several readers, sorted in runs beyond the budget, merged, or written to a file or
+to a pipe. Each output is checked against GNU sort's.
 
 Usage: thread_bound.py OMBRELIS_CLI [--count LINES] [--length CHARACTERS] [--parallel N ...]
 The defaults (160,000 lines of 250 characters, 40 MB) are large enough for two readers, several
