@@ -11,6 +11,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/MemorySize.h"
 #include "data/FileReplacement.h"
 #include "filesort/FileSort.h"
 #include "measure/Algorithms.h"
@@ -213,11 +214,14 @@ LineSortSettings LineSettings(const SortSettings& settings, uint64_t stackMargin
   line.memoryBudget = settings.memoryBudget ? *settings.memoryBudget : DefaultMemoryBudget();
   line.temporaryDirectories = settings.temporaryDirectories;
   line.mostFilesPerMerge = settings.filesPerMerge;
+  // The command sorts once and ends: the system takes the lines back faster than their release would.
   line.releaseAtExit = true;
   const int32_t depth = settings.depth;
   const uint8_t direction = settings.direction;
-  // More threads than this would only wait for the processors.
+  // More threads than this would only wait for the processors. Besides them, the command holds only
+  // its main thread.
   const unsigned threads = std::min(settings.threads, kMostThreads);
+  line.threads = threads;
   line.sortInMemory = [&algorithm, depth, direction, threads, stackMargin](TStringList& list,
                                                                            int32_t longest) {
     EnsureRoomForRecursion(algorithm, longest, depth);

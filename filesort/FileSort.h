@@ -23,6 +23,10 @@ struct LineSortSettings {
   bool unique = false;  // of lines whose keys are equal, only the first in input order
   char terminator = '\n';
   uint64_t memoryBudget = 0;
+  // The sort holds at most this many threads at once besides the caller (ResourcePlan.h tells how
+  // each stage shares them); sortInMemory keeps to it too. 0 for as many as the processors the
+  // process may use.
+  unsigned threads = 0;
   std::vector<std::string> temporaryDirectories;  // taken in turn; empty: TMPDIR, then /tmp
   // Orders a list in memory by the key; stable when the order is by bytes, with a missing character
   // taken as code 0 (the bucket string sort's rule, which ties "a" with "a\0"). longest bounds the
@@ -30,8 +34,8 @@ struct LineSortSettings {
   std::function<void(TStringList& list, int32_t longest)> sortInMemory;
   // How many files one merge pass may read at once; 0 for what the process's limit leaves.
   unsigned mostFilesPerMerge = 0;
-  // Lines sorted in memory are left for the process's end to release, which is faster than one by
-  // one; for a program that sorts once and ends.
+  // Lines read whole are left for the process's end to release, which is faster than one by one; a
+  // program that sorts once and ends may choose it.
   bool releaseAtExit = false;
 };
 
@@ -49,10 +53,6 @@ struct Disorder {
 
 // The first line that breaks the order (with unique, that repeats the key of the line before it).
 std::optional<Disorder> FindDisorder(LineSource& input, const LineSortSettings& settings);
-
-// The budget GNU's --buffer-size syntax gives: a number with an optional suffix, b for bytes, K (the
-// default), M, G, T, P, E for powers of 1024, % for a share of the physical memory. Nothing on error.
-std::optional<uint64_t> ParseMemorySize(std::string_view text);
 
 // What a sort without --buffer-size may use: most of what the memory guard finds available.
 uint64_t DefaultMemoryBudget();
