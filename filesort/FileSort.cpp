@@ -278,6 +278,18 @@ class RunOutput {
   std::unique_ptr<DescriptorSink> sink_;
 };
 
+// The whole of an input in a run of its own, for an input that is also the output: the output's first
+// write would otherwise empty it before its lines are read.
+size_t CopyToRun(LineSource& input, TemporaryRuns& runs, const LineSortSettings& settings) {
+  const size_t run = runs.Create();
+  RunOutput file(runs, run);
+  std::vector<char> buffer(StreamBufferBytes(settings));
+  for (size_t got; (got = input.Read(buffer.data(), buffer.size())) > 0;) file.Sink().Write(buffer.data(), got);
+  input.Release();
+  file.Close();
+  return run;
+}
+
 // The sources of one merge pass, each perhaps a run whose file goes once it is merged.
 struct MergeSource {
   LineSource* source;
@@ -436,7 +448,13 @@ void SortLines(std::span<LineSource* const> inputs, ByteSink& output, const Line
 void MergeLines(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings) {
   TemporaryRuns runs(settings.temporaryDirectories);
   Merger merger(settings, runs);
-  for (LineSource* input : inputs) merger.MergeInput(input);
+  const std::optional<FileIdentity> written = output.Identity();
+  for (LineSource* input : inputs) {
+    if (written && input->Identity() == written)
+      merger.MergeRun(CopyToRun(*input, runs, settings));
+    else
+      merger.MergeInput(input);
+  }
   merger.Finish(output);
 }
 
