@@ -218,7 +218,8 @@ def kinds():
         Kind("other user's file", other_users_file, "refused", no_root),
         Kind("read-only folder", read_only_folder, "in place", no_root),
         Kind("sticky folder", sticky_folder, "in place", no_root),
-        Kind("setuid file", setuid_file, "in place"),
+        # Anyone but root who writes such a file loses its set-id bits to the kernel, GNU sort too.
+        Kind("setuid file", setuid_file, "in place", None if ROOT else "needs root (keeps set-id bits)"),
         Kind("file with an ACL", file_with_acl, "in place", no_acl),
         Kind("very long name", long_name, "in place"),
     ]
@@ -461,45 +462,91 @@ def compare_with_gnu(kind, situation, ours, gnu):
     return faults
 
 
+# The system's own names that the cases give as targets: a faulty build that renamed a file over one
+# of them, as root, would break them for every program on the machine. They are checked after each
+# case and mended at once.
+SYSTEM_NAMES = {
+    "/dev/stdout": lambda: os.symlink("/proc/self/fd/1", "/dev/stdout"),
+    "/dev/null": lambda: make_device("/dev/null", 3),
+    "/dev/full": lambda: make_device("/dev/full", 7),
+}
+
+
+def make_device(path, minor):
+    os.mknod(path, stat.S_IFCHR | 0o666, os.makedev(1, minor))
+    os.chmod(path, 0o666)   # past the umask
+
+
+def intact(path):
+    status = os.lstat(path)
+    if path == "/dev/stdout":
+        return stat.S_ISLNK(status.st_mode) and os.readlink(path) == "/proc/self/fd/1"
+    return stat.S_ISCHR(status.st_mode)
+
+
+def mend_system_names():
+    broken = []
+    for path, make in SYSTEM_NAMES.items():
+        if not intact(path):
+            broken.append(path)
+            if ROOT:
+                os.unlink(path)
+                make()
+    return [f"{path} was replaced (mended)" for path in broken]
+
+
+def fill_standard_descriptors():
+    """A runner may start the test with standard input closed: a target's descriptor would then be 0,
+    which the child's own standard input would replace."""
+    for fd in (0, 1, 2):
+        try:
+            os.fstat(fd)
+        except OSError:
+            os.open("/dev/null", os.O_RDWR)
+
+
+def run_case(program, kind, situation, base):
+    """Runs one case with both programs; returns its line of the table, and whether it failed, or
+    None when it was skipped."""
+    if kind.needs:
+        return f"-- {kind.name} / {situation}: skipped, {kind.needs}", None
+    outcomes = []
+    damage = []
+    for command in ([program, "sort"], [GNU_SORT]):
+        folder = tempfile.mkdtemp(dir=base)
+        outcomes.append(run_once(command, kind, situation, folder))
+        damage += mend_system_names()
+    ours, gnu = outcomes
+    if isinstance(ours, str):
+        return f"-- {kind.name} / {situation}: skipped, {ours}", None
+    faults = faults_of(kind, situation, ours) + compare_with_gnu(kind, situation, ours, gnu) + damage
+    note = f" ({gnu_differs(kind, situation)})" if gnu_differs(kind, situation) else ""
+    line = f"{'!!' if faults else 'ok'} {kind.name} / {situation}{note}"
+    return line + "".join("\n     " + fault for fault in faults), bool(faults)
+
+
 def main():
+    fill_standard_descriptors()
     program = os.path.abspath(sys.argv[1])
     sanitized = len(sys.argv) > 2 and sys.argv[2] == "ON"
     base = tempfile.mkdtemp(prefix="ombrelis-output-targets-")
     os.chmod(base, 0o755)
-    failures = 0
-    skipped = 0
+    outcomes = []
     started = time.monotonic()
     try:
-        number = 0
         for kind in kinds():
             for situation in kind.situations or SITUATIONS:
-                if kind.needs:
-                    print(f"-- {kind.name} / {situation}: skipped, {kind.needs}")
-                    skipped += 1
-                    continue
-                outcomes = []
-                for command in ([program, "sort"], [GNU_SORT]):
-                    number += 1
-                    folder = os.path.join(base, str(number))
-                    os.mkdir(folder)
-                    outcomes.append(run_once(command, kind, situation, folder))
-                ours, gnu = outcomes
-                if isinstance(ours, str):
-                    print(f"-- {kind.name} / {situation}: skipped, {ours}")
-                    skipped += 1
-                    continue
-                faults = faults_of(kind, situation, ours) + compare_with_gnu(kind, situation, ours, gnu)
-                mark = "!!" if faults else "ok"
-                note = f" ({gnu_differs(kind, situation)})" if gnu_differs(kind, situation) else ""
-                print(f"{mark} {kind.name} / {situation}{note}" + ("".join("\n     " + f for f in faults)))
-                failures += bool(faults)
+                line, failed = run_case(program, kind, situation, base)
+                print(line, flush=True)
+                outcomes.append(failed)
     finally:
         for root, folders, _ in os.walk(base):
             for name in folders:
                 os.chmod(os.path.join(root, name), 0o755)
         shutil.rmtree(base)
+    failures = outcomes.count(True)
     build = " (sanitized build)" if sanitized else ""
-    print(f"{failures} failing, {skipped} skipped, {time.monotonic() - started:.1f} s{build}")
+    print(f"{failures} failing, {outcomes.count(None)} skipped, {time.monotonic() - started:.1f} s{build}")
     return 1 if failures else 0
 
 
