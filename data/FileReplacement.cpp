@@ -80,8 +80,8 @@ int CreateBeside(const std::string& target, const struct stat* replaced, std::st
     error = fd < 0 ? errno : 0;
     if (fd < 0) continue;
     // The owner first: a change of owner clears the set-id bits that the mode may then set.
-    if (!replaced || (fchown(fd, replaced->st_uid, replaced->st_gid) == 0 &&
-                      fchmod(fd, replaced->st_mode & 07777) == 0))
+    if (!replaced ||
+        (fchown(fd, replaced->st_uid, replaced->st_gid) == 0 && fchmod(fd, replaced->st_mode & 07777) == 0))
       return fd;
     close(fd);
     unlink(created.c_str());

@@ -284,7 +284,8 @@ size_t CopyToRun(LineSource& input, TemporaryRuns& runs, const LineSortSettings&
   const size_t run = runs.Create();
   RunOutput file(runs, run);
   std::vector<char> buffer(StreamBufferBytes(settings));
-  for (size_t got; (got = input.Read(buffer.data(), buffer.size())) > 0;) file.Sink().Write(buffer.data(), got);
+  for (size_t got; (got = input.Read(buffer.data(), buffer.size())) > 0;)
+    file.Sink().Write(buffer.data(), got);
   input.Release();
   file.Close();
   return run;

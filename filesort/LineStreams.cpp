@@ -110,7 +110,9 @@ int ReplacementSink::Descriptor() {
 
 std::string ReplacementSink::Description() const { return Quoted(replacement_.Target()); }
 
-std::optional<FileIdentity> ReplacementSink::Identity() const { return IdentityOfPath(replacement_.Target()); }
+std::optional<FileIdentity> ReplacementSink::Identity() const {
+  return IdentityOfPath(replacement_.Target());
+}
 
 LineWriter::LineWriter(ByteSink& sink, char terminator, size_t bufferBytes)
     : sink_(sink), terminator_(terminator), buffer_(std::max<size_t>(bufferBytes, 1)) {}

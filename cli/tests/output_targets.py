@@ -16,6 +16,7 @@ printed, when the test does not run as root; cases for another user run as nobod
 Usage: output_targets.py OMBRELIS_CLI [SANITIZED]
 """
 
+import heapq
 import os
 import pwd
 import random
@@ -29,7 +30,6 @@ import threading
 import time
 
 GNU_SORT = "/usr/bin/sort"
-PREVIOUS = b"c\na\ne\n"    # unsorted, so that a sort of the target itself shows
 MERGED_WITH = b"b\nd\n"    # the other input of a merge with the target
 ROOT = os.geteuid() == 0
 NOBODY = pwd.getpwnam("nobody") if ROOT else None
@@ -37,15 +37,23 @@ AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 TIMEOUT = 20
 
 
-def input_lines():
-    rng = random.Random(17)
-    # Larger than the small file system of the full-disk cases, smaller than a pipe's buffer would
-    # matter for: the FIFO target is read by a thread.
-    return b"".join(f"{rng.randrange(10 ** 8)} ligne {rng.randrange(1000)}\n".encode() for _ in range(6000))
+def lines(count, seed):
+    rng = random.Random(seed)
+    return b"".join(f"{rng.randrange(10 ** 8)} ligne {rng.randrange(1000)}\n".encode() for _ in range(count))
 
 
-INPUT = input_lines()
-SORTED_INPUT = b"".join(sorted(INPUT.splitlines(keepends=True)))
+def sort_bytes(data):
+    return b"".join(sorted(data.splitlines(keepends=True)))
+
+
+# The target's contents: unsorted, so that a sort of the target itself shows, and more than the
+# buffers that a merge reads ahead and writes behind, so that a merge that wrote over its own input
+# before reading it would lose lines. The input does not fit the small file system of the full-disk
+# cases once the target is on it.
+PREVIOUS = lines(8000, 17)
+INPUT = lines(40000, 18)
+SMALL_FILE_SYSTEM = "512k"
+SORTED_INPUT = sort_bytes(INPUT)
 
 
 class Setup:
@@ -233,7 +241,8 @@ def arguments(situation, setup, folder):
     if situation == "own input":
         return ["-o", setup.target, setup.real]
     if situation == "own input, -m":
-        return ["-m", "-o", setup.target, setup.real, os.path.join(folder, "other")]
+        # A small budget keeps the merge's read-ahead well below the target's size.
+        return ["-m", "-S", "64K", "-o", setup.target, setup.real, os.path.join(folder, "other")]
     if situation == "unreadable input":
         return ["-o", setup.target, given, os.path.join(folder, "missing-input")]
     if situation == "signal":
@@ -243,9 +252,10 @@ def arguments(situation, setup, folder):
 
 def expected_output(situation):
     if situation == "own input":
-        return b"".join(sorted(PREVIOUS.splitlines(keepends=True)))
+        return sort_bytes(PREVIOUS)
     if situation == "own input, -m":
-        return b"b\nc\na\nd\ne\n"   # merged as they stand: the target is not sorted
+        # Merged as they stand, the target's line first on a tie: it is not sorted.
+        return b"".join(heapq.merge(PREVIOUS.splitlines(keepends=True), MERGED_WITH.splitlines(keepends=True)))
     return SORTED_INPUT
 
 
@@ -271,10 +281,10 @@ def names(folder):
 
 
 def mount_small_file_system(folder):
-    """A 32 KiB file system, which the input cannot fit in; None when it cannot be mounted."""
+    """A file system too small for the target and the output; None when it cannot be mounted."""
     place = os.path.join(folder, "small")
     os.mkdir(place)
-    result = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=32k,mode=0755", "tmpfs", place],
+    result = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={SMALL_FILE_SYSTEM},mode=0755", "tmpfs", place],
                             capture_output=True, text=True)
     return place if result.returncode == 0 else None
 

@@ -276,7 +276,8 @@ TEST_F(FileReplacementTest, TargetsThatARenameWouldChangeAreWrittenInPlace) {
          chmod(file.parent_path().c_str(), 01777);
          return file;
        }},
-      {"name with no room for a longer one", [](const fs::path& file) {
+      {"name with no room for a longer one",
+       [](const fs::path& file) {
          const fs::path longest = file.parent_path() / std::string(NAME_MAX, 'n');
          fs::rename(file, longest);
          return longest;
@@ -289,7 +290,8 @@ TEST_F(FileReplacementTest, TargetsThatARenameWouldChangeAreWrittenInPlace) {
     Put(file, "old contents, longer than the new\n");
     const fs::path target = c.prepare(file);
     const fs::path real = fs::canonical(target);
-    struct stat before {}, after {};
+    struct stat before {};
+    struct stat after {};
     ASSERT_EQ(stat(real.c_str(), &before), 0) << c.name;
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
