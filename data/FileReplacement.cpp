@@ -40,6 +40,7 @@ bool MayWrite(const std::string& path, int mode) {
 
 // What opening the target for writing would refuse, found without opening it: 0, or the error.
 int WriteRefusal(const std::string& target) {
+  if (target.empty()) return ENOENT;
   struct stat status {};
   if (stat(target.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) return EISDIR;

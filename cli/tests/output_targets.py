@@ -20,6 +20,7 @@ import heapq
 import os
 import pwd
 import random
+import re
 import shutil
 import signal
 import stat
@@ -280,6 +281,12 @@ def names(folder):
     return sorted(os.listdir(folder))
 
 
+def temporary_looking(folders):
+    """Names like a temporary file's beside a target, in folders that other programs share."""
+    return {os.path.join(folder, name) for folder in folders for name in os.listdir(folder)
+            if re.fullmatch(r"\..*\.tmp", name)}
+
+
 def mount_small_file_system(folder):
     """A file system too small for the target and the output; None when it cannot be mounted."""
     place = os.path.join(folder, "small")
@@ -336,6 +343,9 @@ def run_in(command, setup, situation, folder, place, temporary):
     os.chmod(place, os.stat(place).st_mode | 0o005)   # nobody reaches the targets named there
     before = snapshot(setup.real)
     names_before = names(place)
+    # /dev, /dev/shm: the folders of targets named outside the case's own folder.
+    shared = {os.path.dirname(path) for path in (setup.target, setup.real) if path} - {place, "/proc/self/fd"}
+    shared_before = temporary_looking(shared)
     prefix = AS_NOBODY if setup.user == "nobody" else []
     fifo_bytes = bytearray()
     reader = None
@@ -356,8 +366,9 @@ def run_in(command, setup, situation, folder, place, temporary):
         reader.join(TIMEOUT)
     for fd in setup.pass_fds + ((setup.stdout,) if setup.stdout else ()):
         os.close(fd)
+    left = os.listdir(temporary) + sorted(temporary_looking(shared) - shared_before)
     return Run(process.returncode, err.decode(errors="replace"), before, snapshot(setup.real),
-               names_before, names(place), os.listdir(temporary), bytes(fifo_bytes))
+               names_before, names(place), left, bytes(fifo_bytes))
 
 
 def drain(fd, into, process):
@@ -410,7 +421,7 @@ def faults_of(kind, situation, run):
         if run.err.count("\n") != 1:
             faults.append(f"{run.err.count(chr(10))} lines on standard error: {run.err!r}")
     if run.temporary:
-        faults.append(f"left in the temporary folder: {run.temporary}")
+        faults.append(f"left behind: {run.temporary}")
     if run.names_after != run.names_before and not (changes and kind.name == "dangling link"):
         faults.append(f"the target's folder held {run.names_before}, now {run.names_after}")
     if kind.name == "FIFO" and changes and run.fifo_bytes != expected_output(situation):
