@@ -171,11 +171,30 @@ void SortLines(std::span<LineSource* const> inputs, ByteSink& output, const Line
   maker.Finish(output);
 }
 
+// The whole of an input in a run of its own, for an input that is also the output: the output's first
+// write would otherwise empty it before its lines are read.
+size_t CopyToRun(LineSource& input, TemporaryRuns& runs, const ResourcePlan& plan) {
+  const size_t run = runs.Create();
+  RunOutput file(runs, run);
+  std::vector<char> buffer(plan.streamBufferBytes);
+  for (size_t got; (got = input.Read(buffer.data(), buffer.size())) > 0;)
+    file.Sink().Write(buffer.data(), got);
+  input.Release();
+  file.Close();
+  return run;
+}
+
 void MergeLines(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings) {
   const ResourcePlan plan = PlanMerge(settings);
   TemporaryRuns runs(settings.temporaryDirectories);
   Merger merger(settings, plan, runs);
-  for (LineSource* input : inputs) merger.MergeInput(input);
+  const std::optional<FileIdentity> written = output.Identity();
+  for (LineSource* input : inputs) {
+    if (written && input->Identity() == written)
+      merger.MergeRun(CopyToRun(*input, runs, plan));
+    else
+      merger.MergeInput(input);
+  }
   merger.Finish(output);
 }
 
