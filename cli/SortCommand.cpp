@@ -11,6 +11,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/MemorySize.h"
 #include "data/FileReplacement.h"
 #include "filesort/FileSort.h"
 #include "sort/Algorithms.h"
@@ -46,8 +47,9 @@ Options :
   -C, --check=quiet      de même, sans message (aussi --check=silent)
   -m, --merge            fusionne des FICHIERs déjà triés
   -o, --output=FICHIER   écrit dans FICHIER au lieu de la sortie standard ;
-                         FICHIER peut être une des entrées ; il n'est remplacé
-                         qu'une fois le tri réussi
+                         FICHIER peut être une des entrées : il n'est ouvert
+                         qu'une fois toutes les entrées lues, et reste le même
+                         fichier (liens, droits, propriétaire)
   -S, --buffer-size=TAILLE
                          la mémoire du tri : un nombre suivi de b (octets), K
                          (par défaut), M, G, T, P, E, ou % de la mémoire ;
@@ -215,8 +217,10 @@ LineSortSettings LineSettings(const SortSettings& settings, uint64_t stackMargin
   line.memoryBudget = settings.memoryBudget ? *settings.memoryBudget : DefaultMemoryBudget();
   line.temporaryDirectories = settings.temporaryDirectories;
   line.mostFilesPerMerge = settings.filesPerMerge;
+  // The command sorts once and ends: the system takes the lines back faster than their release would.
   line.releaseAtExit = true;
-  // More threads than this would only wait for the processors.
+  // More threads than this would only wait for the processors. Besides them, the command holds only
+  // its main thread.
   line.threads = std::min(settings.threads, kMostThreads);
   line.stackMargin = stackMargin;
   return line;
@@ -227,8 +231,9 @@ int CheckOrder(const std::string& file, const LineSortSettings& line, Check chec
   const std::optional<Disorder> disorder = FindDisorder(source, line);
   if (!disorder) return 0;
   if (check == Check::Diagnose) {
+    // The message ends as the lines do, so that a reader of NUL-terminated lines can take it whole.
     std::cerr << "ombrelis-cli sort : " << file << ':' << disorder->line << " : désordre : " << disorder->text
-              << '\n';
+              << line.terminator;
   }
   return 1;
 }
@@ -257,14 +262,18 @@ int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& con
     sources.push_back(std::make_unique<FileSource>(file));
     inputs.push_back(sources.back().get());
   }
+  // The target is only checked here; it is opened once every input is read (see FileReplacement).
   std::optional<FileReplacement> replacement;
   if (settings.output) replacement.emplace(*settings.output);
-  DescriptorSink sink(replacement ? replacement->Descriptor() : STDOUT_FILENO,
-                      replacement ? Quoted(*settings.output) : "la sortie standard");
-  if (settings.merge)
-    MergeLines(inputs, sink, line);
+  std::unique_ptr<ByteSink> sink;
+  if (replacement)
+    sink = std::make_unique<ReplacementSink>(*replacement);
   else
-    SortLines(inputs, sink, line);
+    sink = std::make_unique<DescriptorSink>(STDOUT_FILENO, "la sortie standard");
+  if (settings.merge)
+    MergeLines(inputs, *sink, line);
+  else
+    SortLines(inputs, *sink, line);
   if (replacement) replacement->Commit();
   return 0;
 }

@@ -1,11 +1,21 @@
 #pragma once
-// A file's new contents are written beside it under a temporary name, and only then renamed over it:
-// whoever reads the file sees the old contents or the new ones, never a part, and a failure at any
-// step leaves the old file as it was and removes the temporary one (also when a signal ends the
-// process). When the rename replaces an existing file, the new contents are flushed to the disk
-// first, so that a crash cannot lose both; a new file is left to the system's write-back. A symbolic
-// link keeps pointing to the file it names, which is replaced; a target that is not a regular file (a
-// terminal, /dev/null, a pipe), or that names a descriptor (/dev/stdout), is written directly.
+// A file's new contents, written so that the file stays what it is. Nothing is opened, created or
+// truncated before the first write (or Commit, for empty contents): the caller may still be reading
+// the old contents. The file is then written in one of two ways:
+// - A plain file (a regular file with one link and no extended attributes or ACLs, without set-id
+//   bits, named without a symbolic link, in a folder the user may write that is not sticky), or a
+//   new file, is written beside it under a temporary name that is renamed over it at Commit, with the
+//   old file's owner, group and mode: readers see the old contents or the new ones, never a part, and
+//   a failure or a stop signal leaves the old file as it was and removes the temporary one. When the
+//   rename replaces a file, the new contents are flushed to the disk first, so that a crash cannot
+//   lose both; a new file is left to the system's write-back.
+// - Anything else (another hard link, a symbolic link or what it names, a name under /proc/self/fd or
+//   /dev/stdout, a device, a FIFO, a file a rename would give another owner, mode or attributes, a name
+//   too long for the temporary one) is the file itself, opened for writing and truncated at the first
+//   write: what a rename would replace stays, links and attributes included, and a failure part way
+//   leaves what was written.
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -24,35 +34,40 @@ class FileWriteError : public Exception {
 
 class FileReplacement {
  public:
-  // Creates the temporary file; raises FileWriteError when the target's folder does not allow it.
-  explicit FileReplacement(const std::string& target);
-  // Without Commit, the target stays as it was and the temporary file is removed.
+  // Touches nothing, but raises FileWriteError at once when the target cannot be written: the user
+  // may not write the file or create it, a folder is missing, the links loop, it is a folder.
+  explicit FileReplacement(std::string target);
+  // Without Commit, a temporary file is removed; a file written in place keeps what was written.
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  // Where the new contents go.
-  int Descriptor() const { return fd_; }
+  // Where the new contents go; the first call opens it.
+  int Descriptor();
 
   // Writes all the bytes; raises FileWriteError.
   void Write(std::string_view bytes);
-  // Puts the new contents in the target's place, flushed to the disk first when they replace a file;
-  // raises FileWriteError, the target then unchanged.
+  // Ends the new contents: renames them into the target's place, flushed to the disk first when they
+  // replace a file, or closes the file written in place; raises FileWriteError.
   void Commit();
 
+  const std::string& Target() const { return target_; }
+
  private:
-  // The message for a failure of errno's kind while writing.
+  void Open();
+  void OpenInPlace(int existing);
+  bool CreateTemporary(const struct stat* replaced);
   [[noreturn]] void ThrowWriteError(int error) const;
   void Discard();
   bool TookFreeName() const;
   void FlushTemporary() const;
   void FlushFolder() const;
 
-  std::string target_;       // as the user named it, for messages
-  std::string destination_;  // the file that is replaced: the target, or what its links lead to
-  std::string temporary_;    // empty when the target is written directly
+  std::string target_;
+  std::string temporary_;  // empty when the target is written in place
   std::unique_ptr<RemovalOnSignal> removal_;
   int fd_ = -1;
+  bool opened_ = false;
   bool replacesFile_ = false;  // the rename puts the new contents over an existing file's
 };
 

@@ -64,14 +64,16 @@ class ReadBuffer {
 class StringCutter {
  public:
   // partBytes: how many bytes this cutter will see, about; 0 when that is not known.
+  // helpers: the threads besides this one that may fault the memory of its strings in ahead.
   StringCutter(const std::string& file, char terminator, uint64_t start, uint64_t stop, bool skipFirst,
-               uint64_t partBytes)
+               uint64_t partBytes, unsigned helpers)
       : file_(file),
         terminator_(terminator),
         stringStart_(start),
         stop_(stop),
         skipping_(skipFirst),
-        partBytes_(partBytes) {}
+        partBytes_(partBytes),
+        helpers_(helpers) {}
 
   // Takes the next bytes; returns false once a string starting at or after the stop position is met.
   bool Take(const char* data, size_t size) {
@@ -140,7 +142,7 @@ class StringCutter {
     const uint64_t needed = size + strings * (AnsiString::FootprintBytes(1) + kSortBytesPerString);
     if (!blocks_) {
       const Expected expected = ExpectedOfPart(p, end);
-      blocks_.emplace(expected.bytes);
+      blocks_.emplace(expected.bytes, helpers_);
       strings_.reserve(expected.strings + expected.strings / 16);
     }
     if (needed > roomLeft_) roomLeft_ = GrantMemory(needed, std::max(needed, kGuardStepBytes));
@@ -181,6 +183,7 @@ class StringCutter {
   static constexpr uint64_t kLongestSampled = 1 << 16;
 
   const uint64_t partBytes_;
+  const unsigned helpers_;
   std::optional<StringBlocks> blocks_;  // where this reader's strings are made, from its first bytes on
   // In one piece reserved ahead: a list of small pieces would grow the heap a page at a time, each
   // growth waiting for the other readers' page faults.
@@ -227,11 +230,19 @@ void NoteWhatWasCut(InputStrings& input, const StringCutter& cutter) {
   input.hasNul = input.hasNul || cutter.HasNul();
 }
 
+// How many helpers reader k of readers may start to fault its strings' memory in: the threads that
+// the readers leave, shared among them.
+unsigned FaultHelpers(unsigned k, unsigned readers, unsigned threads) {
+  const unsigned spare = threads > readers ? threads - readers : 0;
+  return spare / readers + (k < spare % readers ? 1 : 0);
+}
+
 // Splits [start, end) of a regular file among readers that cut their parts at the same time, then
 // move their strings into the list at the same time, each into its own range. The caller is one of
-// the readers, and reads any part whose thread the system refuses to start.
+// the readers, and reads any part whose thread the system refuses to start; threads beyond the
+// readers help them fault their strings' memory in.
 void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t start, uint64_t end,
-                    unsigned readers, InputStrings& input) {
+                    unsigned readers, unsigned threads, InputStrings& input) {
   std::vector<std::unique_ptr<StringCutter>> cutters;
   std::vector<uint64_t> partStarts;
   const uint64_t share = (end - start) / readers;
@@ -242,7 +253,8 @@ void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t s
     partStarts.push_back(inside ? from - 1 : from);
     const uint64_t partBytes = (k + 1 == readers ? end : to) - partStarts.back();
     cutters.push_back(
-        std::make_unique<StringCutter>(file, terminator, partStarts.back(), to, inside, partBytes));
+        std::make_unique<StringCutter>(file, terminator, partStarts.back(), to, inside, partBytes,
+                                       FaultHelpers(k, readers, threads)));
   }
   // The first failure in the file's order is the one reported, as a single reader would meet it.
   std::vector<std::exception_ptr> failures(readers);
@@ -268,28 +280,27 @@ void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t s
   for (const auto& cutter : cutters) NoteWhatWasCut(input, *cutter);
 }
 
-unsigned ReaderCount(uint64_t bytes) {
-  return static_cast<unsigned>(
-      std::clamp<uint64_t>(bytes / kBytesPerReader, 1, std::min(AvailableCores(), kMostReaders)));
+unsigned ReaderCount(uint64_t bytes, unsigned threads) {
+  return static_cast<unsigned>(std::clamp<uint64_t>(bytes / kBytesPerReader, 1, std::min(threads, kMostReaders)));
 }
 
-void ReadFile(int fd, const std::string& file, char terminator, InputStrings& input) {
+void ReadFile(int fd, const std::string& file, char terminator, unsigned threads, InputStrings& input) {
   struct stat status {};
   if (fstat(fd, &status) != 0) ThrowReadError(file, errno);
   if (S_ISDIR(status.st_mode)) ThrowReadError(file, EISDIR);
   const off_t start = S_ISREG(status.st_mode) ? lseek(fd, 0, SEEK_CUR) : -1;
   if (start >= 0 && status.st_size > start) {
     const auto bytes = static_cast<uint64_t>(status.st_size - start);
-    const unsigned readers = ReaderCount(bytes);
+    const unsigned readers = ReaderCount(bytes, threads);
     if (readers > 1) {
       ReadInParallel(fd, file, terminator, static_cast<uint64_t>(start),
-                     static_cast<uint64_t>(status.st_size), readers, input);
+                     static_cast<uint64_t>(status.st_size), readers, threads, input);
       return;
     }
   }
   const uint64_t fileBytes =
       start >= 0 && status.st_size > start ? static_cast<uint64_t>(status.st_size - start) : 0;
-  StringCutter cutter(file, terminator, 0, kNoLimit, false, fileBytes);
+  StringCutter cutter(file, terminator, 0, kNoLimit, false, fileBytes, FaultHelpers(0, 1, threads));
   ReadInto(fd, file, cutter, std::nullopt);
   MoveInto(input.list, MakeRoom(input, file, cutter.Strings().size()), cutter);
   NoteWhatWasCut(input, cutter);
@@ -301,16 +312,18 @@ void ThrowReadError(const std::string& file, int error) {
   throw InputError("impossible de lire " + Named(file) + " : " + SystemErrorText(error));
 }
 
-void ReadStrings(const std::vector<std::string>& files, char terminator, InputStrings& input) {
+void ReadStrings(const std::vector<std::string>& files, char terminator, InputStrings& input,
+                 unsigned threads) {
+  if (threads == 0) threads = AvailableCores();
   for (const std::string& file : files) {
     if (file == "-") {
-      ReadFile(STDIN_FILENO, file, terminator, input);
+      ReadFile(STDIN_FILENO, file, terminator, threads, input);
       continue;
     }
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) ThrowReadError(file, errno);
     try {
-      ReadFile(fd, file, terminator, input);
+      ReadFile(fd, file, terminator, threads, input);
     } catch (...) {
       close(fd);
       throw;

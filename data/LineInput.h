@@ -28,7 +28,9 @@ struct InputStrings {
 // system's reason for error.
 [[noreturn]] void ThrowReadError(const std::string& file, int error);
 
-// Appends the strings of every file ("-" is standard input) to input, file after file.
-void ReadStrings(const std::vector<std::string>& files, char terminator, InputStrings& input);
+// Appends the strings of every file ("-" is standard input) to input, file after file, with at most
+// threads at work at once, the caller's included; 0 for as many as the processors the process may use.
+void ReadStrings(const std::vector<std::string>& files, char terminator, InputStrings& input,
+                 unsigned threads = 0);
 
 }  // namespace ombrelis

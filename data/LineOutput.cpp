@@ -254,10 +254,9 @@ class OrderedWriter {
 
 void WriteStrings(const TStringList& list, char terminator, int fd, std::string_view destination,
                   unsigned threads) {
-  if (threads == 0) {
-    struct stat status {};
-    threads = IsRegularFile(fd, status) ? std::min(kMostFileCopiers, AvailableCores()) : AvailableCores();
-  }
+  if (threads == 0) threads = AvailableCores();
+  struct stat status {};
+  if (IsRegularFile(fd, status)) threads = std::min(kMostFileCopiers, threads);
   OrderedWriter(list, terminator, fd, destination, threads).Run();
 }
 

@@ -16,8 +16,9 @@ class OutputError : public Exception {
   using Exception::Exception;
 };
 
-// destination names fd in the message of a failed write; threads counts the threads that copy, 0
-// for as many as the processors the process may use, or a few for a regular file.
+// destination names fd in the message of a failed write. At most threads are at work at once, the
+// caller's included, which writes while the others copy; 0 for as many as the processors the process
+// may use. A regular file takes a few at most.
 void WriteStrings(const TStringList& list, char terminator, int fd,
                   std::string_view destination = "la sortie standard", unsigned threads = 0);
 

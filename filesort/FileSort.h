@@ -25,17 +25,20 @@ struct LineSortSettings {
   bool unique = false;  // of lines whose keys are equal, only the first in input order
   char terminator = '\n';
   uint64_t memoryBudget = 0;
+  // The sort holds at most this many threads at once besides the caller (ResourcePlan.h tells how
+  // each stage shares them); the sort in memory keeps to it too. 0 for as many as the processors
+  // the process may use.
+  unsigned threads = 0;
   std::vector<std::string> temporaryDirectories;  // taken in turn; empty: TMPDIR, then /tmp
   // Orders a list in memory by the key, run as RunSort runs it (its stable form when the lines' ties
   // must keep their order). With the character-code ordering, which ties "a" with "a\0", the lines
   // that differ only by such NULs are then put in byte order.
   const SortAlgorithm* algorithm = nullptr;
-  unsigned threads = 0;  // for an algorithm on several threads, the caller's counted; 0 for every processor
   uint64_t stackMargin = kStackMargin;
   // How many files one merge pass may read at once; 0 for what the process's limit leaves.
   unsigned mostFilesPerMerge = 0;
-  // Lines sorted in memory are left for the process's end to release, which is faster than one by
-  // one; for a program that sorts once and ends.
+  // Lines read whole are left for the process's end to release, which is faster than one by one; a
+  // program that sorts once and ends may choose it.
   bool releaseAtExit = false;
 };
 
@@ -53,10 +56,6 @@ struct Disorder {
 
 // The first line that breaks the order (with unique, that repeats the key of the line before it).
 std::optional<Disorder> FindDisorder(LineSource& input, const LineSortSettings& settings);
-
-// The budget GNU's --buffer-size syntax gives: a number with an optional suffix, b for bytes, K (the
-// default), M, G, T, P, E for powers of 1024, % for a share of the physical memory. Nothing on error.
-std::optional<uint64_t> ParseMemorySize(std::string_view text);
 
 // What a sort without --buffer-size may use: most of what the memory guard finds available.
 uint64_t DefaultMemoryBudget();

@@ -10,9 +10,31 @@
 
 #include "data/FileReplacement.h"
 #include "data/LineInput.h"
+#include "strings/SysUtils.h"
 #include "system/SystemErrors.h"
 
 namespace ombrelis {
+
+namespace {
+
+std::optional<FileIdentity> IdentityOf(const struct stat& status) {
+  if (!S_ISREG(status.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
+std::optional<FileIdentity> IdentityOfDescriptor(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return std::nullopt;
+  return IdentityOf(status);
+}
+
+std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return std::nullopt;
+  return IdentityOf(status);
+}
+
+}  // namespace
 
 void FileSource::Open() {
   if (path_ == "-") {
@@ -48,6 +70,12 @@ void FileSource::Release() {
   fd_ = -1;
 }
 
+// By its name until it is opened: a merge opens its inputs only as it reaches them.
+std::optional<FileIdentity> FileSource::Identity() const {
+  if (fd_ >= 0 || path_ == "-") return IdentityOfDescriptor(fd_ >= 0 ? fd_ : STDIN_FILENO);
+  return IdentityOfPath(path_);
+}
+
 size_t BytesSource::Read(char* buffer, size_t size) {
   const size_t taken = std::min(size, bytes_.size());
   std::memcpy(buffer, bytes_.data(), taken);
@@ -64,6 +92,26 @@ void DescriptorSink::Write(const char* data, size_t size) {
     data += written;
     size -= static_cast<size_t>(written);
   }
+}
+
+std::optional<FileIdentity> DescriptorSink::Identity() const { return IdentityOfDescriptor(fd_); }
+
+ReplacementSink::ReplacementSink(FileReplacement& replacement) : replacement_(replacement) {}
+
+void ReplacementSink::Write(const char* data, size_t size) {
+  Descriptor();
+  opened_->Write(data, size);
+}
+
+int ReplacementSink::Descriptor() {
+  if (!opened_) opened_.emplace(replacement_.Descriptor(), Description());
+  return opened_->Descriptor();
+}
+
+std::string ReplacementSink::Description() const { return Quoted(replacement_.Target()); }
+
+std::optional<FileIdentity> ReplacementSink::Identity() const {
+  return IdentityOfPath(replacement_.Target());
 }
 
 LineWriter::LineWriter(ByteSink& sink, char terminator, size_t bufferBytes)

@@ -11,6 +11,15 @@
 
 namespace ombrelis {
 
+class FileReplacement;
+
+// A regular file, whatever names lead to it.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class LineSource {
  public:
   virtual ~LineSource() = default;
@@ -22,6 +31,8 @@ class LineSource {
   virtual std::optional<std::string> RegularFilePath() const { return std::nullopt; }
   // Gives its resources back once its lines are read, so that a merge of many inputs keeps few open.
   virtual void Release() {}
+  // The regular file it reads, or nothing.
+  virtual std::optional<FileIdentity> Identity() const { return std::nullopt; }
 };
 
 // A file by its name, "-" standing for standard input. It is opened at its first read.
@@ -36,6 +47,7 @@ class FileSource : public LineSource {
   std::string Name() const override { return path_; }
   std::optional<std::string> RegularFilePath() const override;
   void Release() override;
+  std::optional<FileIdentity> Identity() const override;
 
  private:
   void Open();
@@ -60,9 +72,12 @@ class ByteSink {
   virtual ~ByteSink() = default;
   // Raises FileWriteError, naming the destination.
   virtual void Write(const char* data, size_t size) = 0;
-  // A descriptor that may be written directly instead, or -1, and how messages name it.
-  virtual int Descriptor() const { return -1; }
+  // A descriptor that may be written directly instead, or -1, and how messages name it. Asking may
+  // open the destination.
+  virtual int Descriptor() { return -1; }
   virtual std::string Description() const { return {}; }
+  // The regular file that the bytes go to, or nothing.
+  virtual std::optional<FileIdentity> Identity() const { return std::nullopt; }
 };
 
 class DescriptorSink : public ByteSink {
@@ -70,12 +85,29 @@ class DescriptorSink : public ByteSink {
   // description names the destination in messages: "la sortie standard", "« out.txt »".
   DescriptorSink(int fd, std::string description) : fd_(fd), description_(std::move(description)) {}
   void Write(const char* data, size_t size) override;
-  int Descriptor() const override { return fd_; }
+  int Descriptor() override { return fd_; }
   std::string Description() const override { return description_; }
+  std::optional<FileIdentity> Identity() const override;
 
  private:
   int fd_;
   std::string description_;
+};
+
+// A file's new contents (see FileReplacement), which is opened at the first write, or when its
+// descriptor is asked for: until then, the file is only read.
+class ReplacementSink : public ByteSink {
+ public:
+  explicit ReplacementSink(FileReplacement& replacement);
+  void Write(const char* data, size_t size) override;
+  int Descriptor() override;
+  std::string Description() const override;
+  // The file the target names before it is written.
+  std::optional<FileIdentity> Identity() const override;
+
+ private:
+  FileReplacement& replacement_;
+  std::optional<DescriptorSink> opened_;
 };
 
 class StringSink : public ByteSink {

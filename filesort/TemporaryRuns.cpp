@@ -70,4 +70,24 @@ void TemporaryRuns::Remove(size_t run) {
   paths_[run].clear();
 }
 
+RunOutput::RunOutput(TemporaryRuns& runs, size_t run) : description_(runs.Described(run)) {
+  fd_ = open(runs.Path(run).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd_ < 0) Fail(errno);
+  sink_ = std::make_unique<DescriptorSink>(fd_, description_);
+}
+
+RunOutput::~RunOutput() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void RunOutput::Close() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) Fail(errno);
+}
+
+void RunOutput::Fail(int error) const {
+  throw FileWriteError("erreur d'écriture sur " + description_ + " : " + SystemErrorText(error));
+}
+
 }  // namespace ombrelis

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "filesort/LineStreams.h"
 #include "system/RemovalOnSignal.h"
 
 namespace ombrelis {
@@ -38,6 +39,25 @@ class TemporaryRuns {
   std::vector<std::string> directories_;
   std::vector<Folder> folders_;  // made when first needed, one per directory
   std::vector<std::string> paths_;
+};
+
+// A run's file opened for writing, written whole or reported with its name; closed by Close, or at
+// the end when an error left it open.
+class RunOutput {
+ public:
+  RunOutput(TemporaryRuns& runs, size_t run);
+  ~RunOutput();
+  RunOutput(const RunOutput&) = delete;
+  RunOutput& operator=(const RunOutput&) = delete;
+  ByteSink& Sink() { return *sink_; }
+  void Close();
+
+ private:
+  [[noreturn]] void Fail(int error) const;
+
+  std::string description_;
+  int fd_ = -1;
+  std::unique_ptr<DescriptorSink> sink_;
 };
 
 }  // namespace ombrelis

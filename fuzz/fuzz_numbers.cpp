@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "cli/CommandLine.h"
-#include "filesort/FileSort.h"
+#include "cli/MemorySize.h"
 #include "fuzz/FuzzSupport.h"
 #include "strings/SysUtils.h"
 

@@ -39,9 +39,9 @@ class GnuplotMissing : public Exception {
 
 // A picture to draw once the measurement is done. Made before it, so that a file that cannot be
 // written and a gnuplot that is missing or cannot draw that format are reported before any work.
-// gnuplot gets its script on standard input, without a shell, and writes the picture into a file
-// beside the target that replaces it only once drawn whole: the picture never reaches this
-// program's standard output, and a failed drawing leaves the previous file as it was.
+// gnuplot gets its script on standard input, without a shell, and writes the picture into the
+// target as FileReplacement opens it (for a plain file, a file beside it that replaces it only once
+// drawn whole): the picture never reaches this program's standard output.
 class PlotFile {
  public:
   explicit PlotFile(const std::string& file);

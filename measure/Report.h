@@ -30,10 +30,10 @@ MachineDescription DescribeMachine();
 // A CSV field, quoted when it holds a comma, a quote or a line break.
 std::string CsvField(std::string_view text);
 
-// A report file, put in place of the previous one only once it is whole: its temporary file is made
-// beside it at once, so that a folder that cannot be written is refused before any measurement, and
-// a run that fails or is stopped leaves the previous file as it was. Close writes it and reports a
-// failed write.
+// A report file, written only once it is whole: the target is checked at once, so that a file that
+// cannot be written is refused before any measurement, and a run that fails or is stopped leaves the
+// previous file as it was. Close writes it as FileReplacement does (a plain file replaced whole) and
+// reports a failed write.
 class OutputFile {
  public:
   explicit OutputFile(const std::string& name) : replacement_(name) {}

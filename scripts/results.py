@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Measures every algorithm on every data kind and rewrites the README's results section.
+"""Measures every algorithm on every data kind and rewrites the results section of docs/benchmarks.md.
 
 Each data kind is measured by one `ombrelis-cli bench` run, whose whole output, JSON and Markdown
 are kept in docs/results/ as the source of the figures; then one `ombrelis-cli sweep` draws
@@ -21,7 +21,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 BIN = ROOT / "build" / "release" / "bin"
 CLI = BIN / "ombrelis-cli"
 RESULTS = ROOT / "docs" / "results"
-README = ROOT / "README.md"
+# The page whose results section this script writes; its pictures are named relative to it.
+PAGE = ROOT / "docs" / "benchmarks.md"
 BEGIN = "<!-- results: made by scripts/results.py -->"
 END = "<!-- end of results -->"
 
@@ -165,7 +166,7 @@ the same sort of the same kind of list, measured in turn twice (`{shown(own_comm
 Time per string as the list grows, and each sort's time over the bucket sort's
 (`{shown(sweep_command)}`):
 
-![Time per string against the number of strings](docs/sweep.svg)
+![Time per string against the number of strings](sweep.svg)
 {END}"""
 
 
@@ -186,12 +187,12 @@ def main():
     if not (reuse and (RESULTS / "sweep.csv").exists()):
         run([str(part) for part in sweep_command], os.devnull)
     overheads = overhead()
-    text = README.read_text(encoding="utf-8")
+    text = PAGE.read_text(encoding="utf-8")
     start, end = text.find(BEGIN), text.find(END)
     if start < 0 or end < 0:
-        raise SystemExit(f"README.md has no results section between {BEGIN} and {END}")
+        raise SystemExit(f"{PAGE.relative_to(ROOT)} has no results section between {BEGIN} and {END}")
     new = section(rows, algorithms, machine, overheads, [str(part) for part in sweep_command])
-    README.write_text(text[:start] + new + text[end + len(END):], encoding="utf-8")
+    PAGE.write_text(text[:start] + new + text[end + len(END):], encoding="utf-8")
 
 
 if __name__ == "__main__":

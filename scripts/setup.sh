@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-utils imagemagick python3 dbus-daemon mate-settings-daemon weston xfwm4
-  gnuplot-nox time wamerican
+  gnuplot-nox time wamerican acl
   locales
   fonts-dejavu-core fonts-liberation
   dpkg-dev help2man man-db bash-completion desktop-file-utils appstream

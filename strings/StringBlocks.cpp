@@ -46,7 +46,6 @@ char* SkipLineEnd(char* at) {
 // taking every few blocks in turn. Reservations that grow as strings come (a reader's) fault in as
 // they are written, since several readers at once would each start helpers of their own.
 constexpr uint64_t kPrefaultFromBytes = uint64_t{32} << 20;
-constexpr unsigned kMostPrefaulters = 3;
 
 constexpr uint64_t kFirstReserveBytes = StringBlocks::kBlockBytes;
 constexpr uint64_t kLargestGrowingReserveBytes = uint64_t{64} << 20;
@@ -122,7 +121,8 @@ class PendingDrops {
 
 }  // namespace
 
-StringBlocks::StringBlocks(uint64_t expectedBytes) : nextReserve_(kFirstReserveBytes) {
+StringBlocks::StringBlocks(uint64_t expectedBytes, unsigned helpers)
+    : nextReserve_(kFirstReserveBytes), mostPrefaulters_(std::min(helpers, kMostHelpers)) {
   // Each block loses its header and at most one string's worth at its end.
   if (expectedBytes > 0) Reserve(expectedBytes + expectedBytes / 64 + kBlockBytes, true);
 }
@@ -203,7 +203,7 @@ void StringBlocks::Reserve(uint64_t bytes, bool prefault) {
 
 void StringBlocks::Prefault(char* from, char* to) {
   const unsigned cores = std::thread::hardware_concurrency();
-  const unsigned helpers = std::min(kMostPrefaulters, cores > 1 ? cores - 1 : 0);
+  const unsigned helpers = std::min(mostPrefaulters_, cores > 1 ? cores - 1 : 0);
   stopPrefaulting_ = false;
   for (unsigned k = 0; k < helpers; ++k) {
     try {

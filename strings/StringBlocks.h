@@ -20,9 +20,13 @@ class StringBlocks {
   // The blocks are aligned to their size, so that a string finds its block from its own address.
   static constexpr size_t kBlockBytes = size_t{2} << 20;
 
+  // The most threads that fault a large reservation's pages in while its strings are written.
+  static constexpr unsigned kMostHelpers = 3;
+
   // expectedBytes: what the strings about to be made take in all (StringBytes each), reserved in one
-  // go; 0 when it is not known.
-  explicit StringBlocks(uint64_t expectedBytes = 0);
+  // go; 0 when it is not known. helpers: how many threads besides the caller may fault its pages in,
+  // when the processors leave room for them.
+  explicit StringBlocks(uint64_t expectedBytes = 0, unsigned helpers = kMostHelpers);
   ~StringBlocks();
   StringBlocks(const StringBlocks&) = delete;
   StringBlocks& operator=(const StringBlocks&) = delete;
@@ -70,6 +74,7 @@ class StringBlocks {
   char* reservedEnd_ = nullptr;
   uint64_t nextReserve_;
   // Threads that fault a large reservation's pages in while the strings are being written.
+  const unsigned mostPrefaulters_;
   std::vector<std::thread> prefaulters_;
   std::atomic<bool> stopPrefaulting_ = false;
 };

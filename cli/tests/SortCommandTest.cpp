@@ -405,7 +405,7 @@ TEST_F(CliTest, CheckFindsTheFirstDisorderLikeGnuSort) {
       {"c\nb\nb\na\n", {"-c", "-r"}, 0, ""},
       {"ab\naa\n", {"-c", "--depth", "1"}, 0, ""},
       {"ab\naa\n", {"-c"}, 1, ":2 : désordre : aa\n"},
-      {"a\0c\0b\0"s, {"-cz"}, 1, ":3 : désordre : b\n"},
+      {"a\0c\0b\0"s, {"-cz"}, 1, ":3 : désordre : b\0"s},
   };
   for (const CheckCase& c : cases) {
     WriteFile(Path("checked"), c.input);

@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -225,6 +229,149 @@ TEST_F(FileReplacementTest, AStopSignalRemovesTheTemporaryFile) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(Contents(target), "before\n");
   EXPECT_EQ(Names(), std::vector<std::string>{"signalled.txt"});
+}
+
+// The caller may still be reading the old contents when it makes the replacement: nothing may change
+// before the first write, and contents that are empty still replace the old ones at Commit.
+TEST_F(FileReplacementTest, NothingChangesBeforeTheFirstWriteAndEmptyContentsStillReplace) {
+  const fs::path existing = dir_ / "existing.txt";
+  const fs::path missing = dir_ / "missing.txt";
+  Put(existing, "old\n");
+  FileReplacement ofExisting(existing);
+  FileReplacement ofMissing(missing);
+  EXPECT_EQ(Contents(existing), "old\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"existing.txt"});
+  ofExisting.Commit();
+  ofMissing.Commit();
+  EXPECT_EQ(Contents(existing), "");
+  EXPECT_TRUE(fs::exists(missing));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"existing.txt", "missing.txt"}));
+}
+
+// What a rename would change, the file keeps: each target is written in place, the same inode with
+// its mode and links, and no temporary file is made beside it.
+TEST_F(FileReplacementTest, TargetsThatARenameWouldChangeAreWrittenInPlace) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path& file)> prepare;  // returns the name given as target
+  };
+  const Case cases[] = {
+      {"second hard link",
+       [](const fs::path& file) {
+         fs::create_hard_link(file, file.string() + ".link");
+         return file;
+       }},
+      {"symbolic link",
+       [](const fs::path& file) {
+         fs::create_symlink(file.filename(), file.string() + ".symlink");
+         return fs::path(file.string() + ".symlink");
+       }},
+      {"setuid and setgid file",
+       [](const fs::path& file) {
+         chmod(file.c_str(), 06755);
+         return file;
+       }},
+      {"sticky folder",
+       [](const fs::path& file) {
+         chmod(file.parent_path().c_str(), 01777);
+         return file;
+       }},
+      {"name with no room for a longer one",
+       [](const fs::path& file) {
+         const fs::path longest = file.parent_path() / std::string(NAME_MAX, 'n');
+         fs::rename(file, longest);
+         return longest;
+       }},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = dir_ / "case";
+    fs::create_directory(folder);
+    const fs::path file = folder / "file.txt";
+    Put(file, "old contents, longer than the new\n");
+    const fs::path target = c.prepare(file);
+    const fs::path real = fs::canonical(target);
+    struct stat before {};
+    struct stat after {};
+    ASSERT_EQ(stat(real.c_str(), &before), 0) << c.name;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    {
+      FileReplacement replacement(target);
+      replacement.Write("new\n");
+      for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_NE(std::find(names.begin(), names.end(), entry.path().filename()), names.end()) << c.name;
+      replacement.Commit();
+    }
+    ASSERT_EQ(stat(real.c_str(), &after), 0) << c.name;
+    EXPECT_EQ(Contents(real), "new\n") << c.name;
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+    EXPECT_EQ(after.st_nlink, before.st_nlink) << c.name;
+    EXPECT_EQ(fs::is_symlink(target), std::string_view(c.name) == "symbolic link") << c.name;
+    chmod(folder.c_str(), 0755);
+    fs::remove_all(folder);
+  }
+}
+
+// The extended attributes (ACLs among them) stay with the file, which a new one would not carry.
+TEST_F(FileReplacementTest, AFileWithExtendedAttributesIsWrittenInPlace) {
+  const fs::path target = dir_ / "attributed.txt";
+  Put(target, "old\n");
+  if (setxattr(target.c_str(), "user.origin", "kept", 4, 0) != 0)
+    GTEST_SKIP() << "this file system keeps no user attributes: " << std::strerror(errno);
+  struct stat before {};
+  ASSERT_EQ(stat(target.c_str(), &before), 0);
+  ReplaceFile(target, "new\n");
+  char value[8] = {};
+  EXPECT_EQ(getxattr(target.c_str(), "user.origin", value, sizeof value), 4);
+  EXPECT_STREQ(value, "kept");
+  struct stat after {};
+  ASSERT_EQ(stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(Contents(target), "new\n");
+}
+
+// A plain file is still replaced whole by a rename, which keeps its owner and group as well as its
+// mode; only root may give a file to another owner, so that half runs only as root.
+TEST_F(FileReplacementTest, APlainFileIsReplacedByANewOneWithItsOwnerGroupAndMode) {
+  const fs::path target = dir_ / "plain.txt";
+  Put(target, "old\n");
+  chmod(target.c_str(), 0604);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(target.c_str(), 1234, 5678), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(stat(target.c_str(), &before), 0);
+  ReplaceFile(target, "new\n");
+  struct stat after {};
+  ASSERT_EQ(stat(target.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(Contents(target), "new\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"plain.txt"});
+}
+
+// What an open for writing would refuse is refused at once, before the caller does its work.
+TEST_F(FileReplacementTest, TargetsThatCannotBeWrittenAreRefusedAtOnce) {
+  fs::create_symlink("loop-b", dir_ / "loop-a");
+  fs::create_symlink("loop-a", dir_ / "loop-b");
+  fs::create_directory(dir_ / "folder");
+  const std::pair<fs::path, std::string> cases[] = {
+      {dir_ / "loop-a", "trop de liens symboliques"},
+      {dir_ / "folder", "c'est un dossier"},
+      {dir_ / "nowhere" / "out.txt", "fichier ou dossier introuvable"},
+  };
+  for (const auto& [target, reason] : cases) {
+    try {
+      FileReplacement replacement(target);
+      ADD_FAILURE() << target << " accepted";
+    } catch (const FileWriteError& error) {
+      EXPECT_EQ(error.Message(), "impossible d'écrire « " + target.string() + " » : " + reason);
+    }
+  }
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "data/FileReplacement.h"
 #include "filesort/FileSort.h"
 #include "filesort/KeyRule.h"
 #include "sort/Algorithms.h"
@@ -219,6 +221,75 @@ TEST_F(FileSortTest, MergeOfSortedInputsKeepsTiesInInputOrder) {
   EXPECT_TRUE(fs::is_empty(temporary_));
 }
 
+// Reads a file as any input, and notes whether its contents had already changed at any read: the
+// output that is also this input must not be touched while the input is read.
+class WatchedSource : public LineSource {
+ public:
+  WatchedSource(const fs::path& file, std::string contents)
+      : file_(file.string()), watched_(file), contents_(std::move(contents)) {}
+  size_t Read(char* buffer, size_t size) override {
+    std::ifstream now(watched_, std::ios::binary);
+    const std::string seen{std::istreambuf_iterator<char>(now), std::istreambuf_iterator<char>()};
+    changedWhileRead_ = changedWhileRead_ || seen != contents_;
+    return file_.Read(buffer, size);
+  }
+  std::string Name() const override { return file_.Name(); }
+  void Release() override { file_.Release(); }
+  std::optional<FileIdentity> Identity() const override { return file_.Identity(); }
+  bool ChangedWhileRead() const { return changedWhileRead_; }
+
+ private:
+  FileSource file_;
+  fs::path watched_;
+  std::string contents_;
+  bool changedWhileRead_ = false;
+};
+
+// The output is another hard link of an input, so that it is written in place: a sort in memory, one
+// through temporary runs, and a merge must each read the whole input before the first write.
+TEST_F(FileSortTest, AnOutputThatIsAnInputIsWrittenOnlyOnceTheInputIsRead) {
+  const fs::path folder = FreshTestFolder("own-output");
+  std::mt19937 random(29);
+  std::vector<std::string> lines = Reference(RandomLines(random, 20000, '\n'), {}, false);
+  const std::string sorted = Joined(lines, '\n');
+  lines.emplace_back("one more");
+  const std::string expected = Joined(Reference(lines, {}, false), '\n');
+  lines.pop_back();
+  std::shuffle(lines.begin(), lines.end(), random);
+  const std::string shuffled = Joined(lines, '\n');
+  struct Case {
+    const char* name;
+    uint64_t budget;
+    bool merge;
+    const std::string& contents;
+  };
+  for (const Case c :
+       {Case{"in memory", 1 << 24, false, shuffled}, Case{"through runs", 1 << 12, false, shuffled},
+        Case{"merge", 1 << 12, true, sorted}}) {
+    const fs::path input = folder / "input";
+    std::ofstream(input, std::ios::binary) << c.contents;
+    fs::create_hard_link(input, folder / "output");
+    WatchedSource source(input, c.contents);
+    BytesSource more("one more\n", "more");
+    LineSource* inputs[] = {&source, &more};
+    FileReplacement replacement((folder / "output").string());
+    ReplacementSink sink(replacement);
+    if (c.merge)
+      MergeLines(inputs, sink, Settings(c.budget));
+    else
+      SortLines(inputs, sink, Settings(c.budget));
+    replacement.Commit();
+    EXPECT_FALSE(source.ChangedWhileRead()) << c.name;
+    std::ifstream result(input, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>()), expected)
+        << c.name;
+    EXPECT_TRUE(fs::is_empty(temporary_)) << c.name;
+    fs::remove(input);
+    fs::remove(folder / "output");
+  }
+  fs::remove_all(folder);
+}
+
 TEST_F(FileSortTest, TheCheckNamesTheFirstLineOutOfOrder) {
   struct CheckCase {
     std::string bytes;
@@ -239,23 +310,6 @@ TEST_F(FileSortTest, TheCheckNamesTheFirstLineOutOfOrder) {
       EXPECT_EQ(disorder->line, *c.line) << c.bytes;
     }
   }
-}
-
-TEST(MemorySizeTest, ReadsGnuSizes) {
-  const std::pair<const char*, std::optional<uint64_t>> cases[] = {
-      {"10", 10 << 10},       {"10b", 10},
-      {"3K", 3 << 10},        {"3k", 3 << 10},
-      {"500M", 500ull << 20}, {"2G", 2ull << 30},
-      {"1T", 1ull << 40},     {"1Y", UINT64_MAX},
-      {"", std::nullopt},     {"M", std::nullopt},
-      {"1X", std::nullopt},   {"-1", std::nullopt},
-      {"1MB", std::nullopt},  {"101%", std::nullopt},
-  };
-  for (const auto& [text, bytes] : cases) EXPECT_EQ(ParseMemorySize(text), bytes) << text;
-  const std::optional<uint64_t> half = ParseMemorySize("50%");
-  ASSERT_TRUE(half.has_value());
-  EXPECT_GT(*half, 0u);
-  EXPECT_EQ(ParseMemorySize("100%").value() / 2 / 1024, *half / 1024);
 }
 
 }  // namespace

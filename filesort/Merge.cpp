@@ -1,0 +1,132 @@
+#include "filesort/Merge.h"
+
+#include <algorithm>
+#include <string>
+
+#include "filesort/KeyRule.h"
+
+namespace ombrelis {
+
+namespace {
+
+// One reader per input, in a tree of losers: each inner node holds the input that lost the match
+// there, the root the winner, so that replacing the winner's line replays one path of matches.
+class MergeTree {
+ public:
+  MergeTree(std::span<LineSource* const> inputs, const LineSortSettings& settings, size_t bufferBytes)
+      : key_(settings.key), heads_(inputs.size()), live_(inputs.size()), tree_(inputs.size()) {
+    for (LineSource* input : inputs)
+      readers_.push_back(std::make_unique<LineReader>(*input, settings.terminator, bufferBytes));
+    for (size_t i = 0; i < readers_.size(); ++i) live_[i] = readers_[i]->Next(heads_[i]);
+    tree_[0] = Build(1);
+  }
+
+  // The next line in order, valid until Pop; false once every input has ended.
+  bool Top(std::string_view& line) const {
+    if (!live_[tree_[0]]) return false;
+    line = heads_[tree_[0]];
+    return true;
+  }
+
+  void Pop() {
+    size_t winner = tree_[0];
+    live_[winner] = readers_[winner]->Next(heads_[winner]);
+    for (size_t node = (winner + Size()) / 2; node > 0; node /= 2) {
+      if (Before(tree_[node], winner)) std::swap(tree_[node], winner);
+    }
+    tree_[0] = winner;
+  }
+
+ private:
+  size_t Size() const { return readers_.size(); }
+
+  // Whether input a's line comes out before input b's: by key, then by input order.
+  bool Before(size_t a, size_t b) const {
+    if (!live_[a] || !live_[b]) return live_[a] && !live_[b];
+    const int order = CompareLines(key_, heads_[a], heads_[b]);
+    return order != 0 ? order < 0 : a < b;
+  }
+
+  // The winner of the subtree at node; leaves are the nodes from Size() on.
+  size_t Build(size_t node) {
+    if (node >= Size()) return node - Size();
+    const size_t left = Build(2 * node);
+    const size_t right = Build(2 * node + 1);
+    const bool rightWins = Before(right, left);
+    tree_[node] = rightWins ? left : right;
+    return rightWins ? right : left;
+  }
+
+  const SortKey& key_;
+  std::vector<std::unique_ptr<LineReader>> readers_;
+  std::vector<std::string_view> heads_;
+  std::vector<char> live_;
+  std::vector<size_t> tree_;
+};
+
+void MergeStreams(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings,
+                  const ResourcePlan& plan) {
+  if (inputs.empty()) return;
+  MergeTree tree(inputs, settings, plan.mergeBufferBytes);
+  LineWriter writer(output, settings.terminator, plan.streamBufferBytes);
+  std::string previous;
+  bool first = true;
+  std::string_view line;
+  while (tree.Top(line)) {
+    if (!settings.unique) {
+      writer.Put(line);
+    } else if (first || !SameKey(previous, line, settings.key)) {
+      writer.Put(line);
+      previous.assign(line);
+      first = false;
+    }
+    tree.Pop();
+  }
+  writer.Flush();
+}
+
+}  // namespace
+
+bool SameKey(std::string_view a, std::string_view b, const SortKey& key) {
+  if (key.ordering != Ordering::Collation) return key.Decisive(a) == key.Decisive(b);
+  return CompareLines(key, a, b) == 0;
+}
+
+void Merger::Finish(ByteSink& output) {
+  while (level_.size() > plan_.filesPerMerge) level_ = MergedPass();
+  Merge(level_, output);
+}
+
+// One pass: each group of neighbours merged into a new run, a group of one passed on as it is.
+std::vector<Merger::MergeSource> Merger::MergedPass() {
+  std::vector<MergeSource> next;
+  for (size_t start = 0; start < level_.size(); start += plan_.filesPerMerge) {
+    const size_t end = std::min(level_.size(), start + plan_.filesPerMerge);
+    if (end - start == 1) {
+      next.push_back(level_[start]);
+      continue;
+    }
+    const size_t run = runs_.Create();
+    RunOutput file(runs_, run);
+    Merge(std::span(level_).subspan(start, end - start), file.Sink());
+    file.Close();
+    next.push_back({Own(run), run});
+  }
+  return next;
+}
+
+LineSource* Merger::Own(size_t run) {
+  owned_.push_back(std::make_unique<FileSource>(runs_.Path(run)));
+  return owned_.back().get();
+}
+
+void Merger::Merge(std::span<const MergeSource> group, ByteSink& output) {
+  std::vector<LineSource*> sources;
+  for (const MergeSource& s : group) sources.push_back(s.source);
+  MergeStreams(sources, output, settings_, plan_);
+  for (const MergeSource& s : group) {
+    if (s.run) runs_.Remove(*s.run);
+  }
+}
+
+}  // namespace ombrelis

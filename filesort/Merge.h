@@ -1,0 +1,50 @@
+#pragma once
+// The merge of sorted runs and inputs: a tree of losers over one reader per source, in passes of at
+// most the plan's fan-in, neighbours grouped so that lines whose keys tie keep their input order.
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "filesort/FileSort.h"
+#include "filesort/ResourcePlan.h"
+#include "filesort/TemporaryRuns.h"
+
+namespace ombrelis {
+
+// Whether two lines have equal keys, the test of --unique.
+bool SameKey(std::string_view a, std::string_view b, const SortKey& key);
+
+class Merger {
+ public:
+  Merger(const LineSortSettings& settings, const ResourcePlan& plan, TemporaryRuns& runs)
+      : settings_(settings), plan_(plan), runs_(runs) {}
+
+  // A run's file, removed once it is merged.
+  void MergeRun(size_t run) { level_.push_back({Own(run), run}); }
+  void MergeInput(LineSource* input) { level_.push_back({input, std::nullopt}); }
+
+  // Merges everything given, in as many passes as the fan-in needs; the last one writes to output.
+  void Finish(ByteSink& output);
+
+ private:
+  // The sources of one merge pass, each perhaps a run whose file goes once it is merged.
+  struct MergeSource {
+    LineSource* source;
+    std::optional<size_t> run;
+  };
+
+  LineSource* Own(size_t run);
+  std::vector<MergeSource> MergedPass();
+  void Merge(std::span<const MergeSource> group, ByteSink& output);
+
+  const LineSortSettings& settings_;
+  const ResourcePlan& plan_;
+  TemporaryRuns& runs_;
+  std::vector<MergeSource> level_;
+  std::vector<std::unique_ptr<FileSource>> owned_;
+};
+
+}  // namespace ombrelis

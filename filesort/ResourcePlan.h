@@ -1,0 +1,49 @@
+#pragma once
+// How one sort or merge of lines shares its memory budget and its threads, decided once, from the
+// budget, the thread bound and the inputs, before any line is read: every buffer, run and pool of
+// the sort takes its size from here, so that what they take together is decided in one place.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "filesort/FileSort.h"
+
+namespace ombrelis {
+
+// The largest buffer a stream of lines gets, which the order check reads with.
+constexpr size_t kMostStreamBufferBytes = 1 << 20;
+
+// With a bound of N threads, the process holds at most N + 1 at once: the calling thread and N more.
+// The stages follow one another, each within that: the readers of the files read whole are the caller
+// and N more, since a reader often waits for the system to hand it fresh memory; the sort in memory
+// runs on N threads while the caller waits for it (it takes a thread of its own for its stack); the
+// output is copied by N - 1 threads while the caller writes; runs and merges are read and written by
+// the caller alone.
+struct ResourcePlan {
+  // The threads at work at once in each stage, the caller's included.
+  unsigned sortThreads = 1;
+  unsigned readerThreads = 1;
+  unsigned writerThreads = 1;
+  size_t streamBufferBytes = 0;  // each buffer that lines are read into or written from
+  uint64_t runBytes = 0;         // what the lines of one sorted run take in memory (LineFootprint)
+  unsigned filesPerMerge = 2;    // the files one merge pass reads at once
+  size_t mergeBufferBytes = 0;   // the buffer of each of them
+  // Every input's path, when all are regular files whose lines fit the budget: they are read whole,
+  // by several threads, and sorted at once.
+  std::optional<std::vector<std::string>> wholeFiles;
+};
+
+// What a line of this length takes in memory while it waits to be sorted: its string, its entry in
+// the list, the list's room to grow, and what the sort in memory takes for it.
+uint64_t LineFootprint(size_t length);
+
+ResourcePlan PlanSort(std::span<LineSource* const> inputs, const LineSortSettings& settings);
+
+// A merge of inputs sorted already, which reads none of them whole.
+ResourcePlan PlanMerge(const LineSortSettings& settings);
+
+}  // namespace ombrelis

@@ -1,0 +1,100 @@
+// The plan of a sort of lines: the threads of each stage, the fan-in the descriptors leave, and the
+// choice between reading the files whole and sorting them in runs.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "filesort/ResourcePlan.h"
+#include "system/TaskPool.h"
+#include "testsupport/TestFolders.h"
+
+using namespace ombrelis;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+LineSortSettings WithThreads(unsigned threads) {
+  LineSortSettings settings;
+  settings.memoryBudget = 64 << 20;
+  settings.threads = threads;
+  return settings;
+}
+
+// The process holds the caller and N more: the readers are all of them, the sort and the output's
+// copiers N, the caller then waiting or writing.
+TEST(ResourcePlanTest, EveryStageKeepsWithinTheBoundAndNoBoundMeansEveryProcessor) {
+  for (const unsigned threads : {1u, 2u, 7u}) {
+    const ResourcePlan plan = PlanMerge(WithThreads(threads));
+    EXPECT_EQ(plan.readerThreads, threads + 1) << threads;
+    EXPECT_EQ(plan.sortThreads, threads) << threads;
+    EXPECT_EQ(plan.writerThreads, threads) << threads;
+  }
+  EXPECT_EQ(PlanMerge(WithThreads(0)).sortThreads, AvailableCores());
+}
+
+// Under a descriptor limit, each descriptor the process holds takes one file from a merge pass.
+TEST(ResourcePlanTest, TheFanInLeavesRoomForTheDescriptorsHeld) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 64);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  const unsigned before = PlanMerge(WithThreads(1)).filesPerMerge;
+  std::vector<int> held;
+  for (int k = 0; k < 5; ++k) held.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  const unsigned after = PlanMerge(WithThreads(1)).filesPerMerge;
+  for (int k = 0; k < 50; ++k) held.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  const unsigned fewest = PlanMerge(WithThreads(1)).filesPerMerge;
+  for (const int fd : held) close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_LT(before, 64u);
+  EXPECT_EQ(after, before - 5);
+  EXPECT_EQ(fewest, 2u);  // a merge needs two inputs, whatever is left
+  LineSortSettings asked = WithThreads(1);
+  asked.mostFilesPerMerge = 1;
+  EXPECT_EQ(PlanMerge(asked).filesPerMerge, 2u);
+}
+
+class WholeFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { folder_ = FreshTestFolder(); }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string File(const std::string& name, int lines) const {
+    const fs::path path = folder_ / name;
+    std::ofstream out(path, std::ios::binary);
+    for (int k = 0; k < lines; ++k) out << "line number " << k << '\n';
+    return path.string();
+  }
+
+  fs::path folder_;
+};
+
+// Files are read whole only when every input is a regular file and their lines fit the budget.
+TEST_F(WholeFilesTest, OnlyRegularFilesThatFitAreReadWhole) {
+  FileSource small(File("small.txt", 1'000));
+  FileSource large(File("large.txt", 100'000));
+  BytesSource bytes("b\na\n", "bytes");
+  LineSortSettings settings = WithThreads(1);
+  settings.memoryBudget = 4 << 20;
+  LineSource* fitting[] = {&small, &small};
+  const ResourcePlan both = PlanSort(fitting, settings);
+  ASSERT_TRUE(both.wholeFiles.has_value());
+  EXPECT_EQ(both.wholeFiles->size(), 2u);
+  LineSource* tooLarge[] = {&small, &large};  // 100,000 lines take more than 4 MB in memory
+  EXPECT_FALSE(PlanSort(tooLarge, settings).wholeFiles.has_value());
+  LineSource* notAFile[] = {&small, &bytes};
+  EXPECT_FALSE(PlanSort(notAFile, settings).wholeFiles.has_value());
+  settings.memoryBudget = 64 << 20;
+  EXPECT_TRUE(PlanSort(tooLarge, settings).wholeFiles.has_value());
+}
+
+}  // namespace
