@@ -805,7 +805,7 @@ TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
        2,
        "impossible de créer un fichier temporaire dans « " + Path("no/such/dir").string() + " »"},
       {{"bench", "--count", "2000000000", "--length", "2000000000"}, 1, "Mémoire insuffisante"},
-      {{"bench", "--json", Path("no/such/dir/out.json")}, 1, "impossible d'écrire"},
+      {{"bench", "--json", Path("no/such/dir/out.json")}, 2, "impossible d'écrire"},
   };
   for (const ErrorCase& c : cases) {
     const Outcome outcome = Cli(c.arguments);
@@ -1385,7 +1385,7 @@ TEST_F(CliTest, SweepRefusesAnUnwritablePlotBeforeAnyTrial) {
     if (plot.parent_path() == folder && geteuid() == 0) continue;  // root writes anywhere
     const Outcome outcome = Run(OMBRELIS_CLI_TESTING, {"sweep", "--algorithm", "announced", "--from", "10",
                                                        "--to", "20", "--runs", "1", "--plot", plot});
-    EXPECT_EQ(outcome.status, 1) << plot;
+    EXPECT_EQ(outcome.status, 2) << plot;
     EXPECT_EQ(outcome.out, "") << "nothing on standard output, neither the CSV nor the picture";
     EXPECT_NE(outcome.err.find(message), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.err.find(kAnnouncement), std::string::npos) << outcome.err;

@@ -1,15 +1,40 @@
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "measure/SeriesReport.h"
+#include "measure/Reporters.h"
 
 using namespace ombrelis;
 
 namespace {
 
 const MachineDescription kMachine{"Processeur X", 4, "GCC 12", "Release"};
+
+// A measurement of the algorithms' runs, timed in nanoseconds, on the machine above.
+BenchResult Measured(std::string description, const std::vector<std::pair<std::string, std::vector<int64_t>>>& runs) {
+  BenchResult result;
+  result.description = std::move(description);
+  for (const auto& [name, nanoseconds] : runs) {
+    AlgorithmRuns algorithm{name, {}};
+    for (const int64_t ns : nanoseconds) algorithm.timings.push_back({ns, static_cast<int32_t>(ns / 1'000'000)});
+    result.algorithms.push_back(std::move(algorithm));
+  }
+  result.context = {kMachine};
+  return result;
+}
+
+template <typename Reporter, typename... Arguments>
+std::string Reported(const BenchResult& result, Arguments... arguments) {
+  std::ostringstream out;
+  Reporter(arguments...).Report(result, out);
+  return out.str();
+}
+
+std::string Markdown(const std::string& title, const BenchResult& result) {
+  return Reported<MarkdownBenchReporter>(result, title);
+}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -24,16 +49,17 @@ bool HasLine(const std::string& text, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-TEST(SeriesReportTest, RatioTextWithAndWithoutUncertainty) {
+TEST(ReportersTest, RatioTextWithAndWithoutUncertainty) {
   EXPECT_EQ(RatioText({2.5555, 0.281}), "2,56 ± 0,28");
   EXPECT_EQ(RatioText({12.0, std::nullopt}), "12,00");
 }
 
-TEST(SeriesReportTest, MarkdownTableComparesEveryMedianWithTheFastest) {
+TEST(ReportersTest, MarkdownTableComparesEveryMedianWithTheFastest) {
   // b's median is twice a's; both have a relative median uncertainty of 1.2533 × 1.4826 / √3 / 11
   // = 0.097527, so the ratio's is 2 × √2 × 0.097527 = 0.2758.
-  const std::string report = MarkdownReport("Mesure", "1000 chaînes.",
-                                            {{"b", {20e6, 22e6, 24e6}}, {"a", {10e6, 11e6, 12e6}}}, kMachine);
+  const std::string report =
+      Markdown("Mesure", Measured("1000 chaînes.", {{"b", {20'000'000, 22'000'000, 24'000'000}},
+                                                    {"a", {10'000'000, 11'000'000, 12'000'000}}}));
   EXPECT_TRUE(report.starts_with("# Mesure\n\n1000 chaînes.\n\n")) << report;
   EXPECT_TRUE(HasLine(report, "|---|---:|---:|---:|---:|---:|")) << report;
   EXPECT_TRUE(HasLine(report,
@@ -49,9 +75,10 @@ TEST(SeriesReportTest, MarkdownTableComparesEveryMedianWithTheFastest) {
       << report;
 }
 
-TEST(SeriesReportTest, MarkdownReportWarnsOfANoisySeries) {
-  const std::string report = MarkdownReport(
-      "Mesure", "", {{"calme", {10e6, 10e6, 10e6}}, {"agité", {10e6, 10e6, 10e6, 10e6, 30e6}}}, kMachine);
+TEST(ReportersTest, MarkdownReportWarnsOfANoisySeries) {
+  const std::string report = Markdown(
+      "Mesure", Measured("", {{"calme", {10'000'000, 10'000'000, 10'000'000}},
+                              {"agité", {10'000'000, 10'000'000, 10'000'000, 10'000'000, 30'000'000}}}));
   EXPECT_NE(report.find("\n> `agité` : Attention : 1 valeur aberrante sur 5"), std::string::npos) << report;
   EXPECT_EQ(report.find("`calme` : Attention"), std::string::npos) << report;
 }
