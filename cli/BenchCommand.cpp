@@ -172,12 +172,13 @@ void PrintComparison(const std::vector<AlgorithmRuns>& algorithms) {
 // The settings as the reports give them, and an empty record of runs for each algorithm.
 BenchResult EmptyResult(const BenchSettings& s, int32_t count, int64_t seed) {
   BenchResult result;
-  const BenchParameters parameters{ListOriginOf(s.measure, seed), s.measure.depth, s.direction,
-                                   s.measure.runs, s.warmup, s.check};
+  const BenchParameters parameters{
+      ListOriginOf(s.measure, seed), s.measure.depth, s.direction, s.measure.runs, s.warmup, s.check};
   result.parameters = parameters;
   result.description = Header(s, count, seed) + ".";
   result.count = count;
-  for (const SortAlgorithm* algorithm : s.measure.algorithms) result.algorithms.push_back({algorithm->name, {}});
+  for (const SortAlgorithm* algorithm : s.measure.algorithms)
+    result.algorithms.push_back({algorithm->name, {}});
   result.context = {DescribeMachine()};
   return result;
 }
@@ -228,7 +229,8 @@ struct BenchReport {
 std::vector<BenchReport> Reports(const BenchSettings& s) {
   std::vector<BenchReport> reports;
   if (s.jsonFile) reports.push_back({{"--json", *s.jsonFile}, std::make_unique<JsonBenchReporter>()});
-  if (s.measure.csvFile) reports.push_back({{"--csv", *s.measure.csvFile}, std::make_unique<CsvBenchReporter>()});
+  if (s.measure.csvFile)
+    reports.push_back({{"--csv", *s.measure.csvFile}, std::make_unique<CsvBenchReporter>()});
   if (s.markdownFile) {
     reports.push_back({{"--markdown", *s.markdownFile},
                        std::make_unique<MarkdownBenchReporter>("Mesure de tris (ombrelis-cli bench)")});

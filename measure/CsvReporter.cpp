@@ -14,11 +14,13 @@ std::string OptionalField(const std::optional<Number>& value) {
 
 std::string ContextFields(const RunContext& context) {
   const MachineDescription& machine = context.machine;
-  return CsvField(machine.cpu) + "," + std::to_string(machine.cores) + "," + CsvField(machine.compiler) + "," +
-         CsvField(machine.buildType);
+  return CsvField(machine.cpu) + "," + std::to_string(machine.cores) + "," + CsvField(machine.compiler) +
+         "," + CsvField(machine.buildType);
 }
 
-std::string OriginFields(const ListOrigin& lists) { return CsvField(lists.kind) + "," + CsvField(lists.input.value_or("")); }
+std::string OriginFields(const ListOrigin& lists) {
+  return CsvField(lists.kind) + "," + CsvField(lists.input.value_or(""));
+}
 
 }  // namespace
 

@@ -33,10 +33,11 @@ Json AlgorithmJson(const BenchParameters& parameters, const AlgorithmRuns& algor
 Json ComparisonJson(const std::vector<AlgorithmRuns>& algorithms) {
   Json comparisons = Json::array();
   for (const Comparison& c : Comparisons(algorithms)) {
-    comparisons.push_back({{"faster", c.faster->name},
-                           {"slower", c.slower->name},
-                           {"ratio_of_medians", c.ratio.value},
-                           {"uncertainty", c.ratio.uncertainty ? Json(*c.ratio.uncertainty) : Json(nullptr)}});
+    comparisons.push_back(
+        {{"faster", c.faster->name},
+         {"slower", c.slower->name},
+         {"ratio_of_medians", c.ratio.value},
+         {"uncertainty", c.ratio.uncertainty ? Json(*c.ratio.uncertainty) : Json(nullptr)}});
   }
   return comparisons;
 }

@@ -16,10 +16,10 @@ namespace ombrelis {
 // Where the strings of the sorted lists came from: random strings of a kind, made from a seed, or
 // the lines of a file.
 struct ListOrigin {
-  std::string kind;                 // the data kind's name; empty for a file
-  std::optional<int32_t> length;    // the length of every string, for the kinds of fixed length
-  std::optional<std::string> input; // the file, as the user named it
-  std::optional<int64_t> seed;      // the first list's seed; none for a file, whose lines never change
+  std::string kind;                  // the data kind's name; empty for a file
+  std::optional<int32_t> length;     // the length of every string, for the kinds of fixed length
+  std::optional<std::string> input;  // the file, as the user named it
+  std::optional<int64_t> seed;       // the first list's seed; none for a file, whose lines never change
 };
 
 // What surrounds a run and may explain its figures: the machine and the build. Every report that
@@ -42,8 +42,8 @@ struct BenchParameters {
 struct AlgorithmRuns {
   std::string name;  // as --algorithm names it
   std::vector<SortTiming> timings;
-  uint64_t peakBytes = 0;   // the process's peak resident memory over the runs
-  bool peakOfSort = true;   // that peak counts from the sorts' starts, not from the process's
+  uint64_t peakBytes = 0;  // the process's peak resident memory over the runs
+  bool peakOfSort = true;  // that peak counts from the sorts' starts, not from the process's
 };
 
 // Each run's time in nanoseconds, as the statistics take them.

@@ -108,7 +108,8 @@ class BenchReportsTest : public ::testing::Test {
   [[noreturn]] static void Become(std::vector<char*>& argv, const Conditions& conditions, const fs::path& out,
                                   const fs::path& err) {
     const std::string in = conditions.input ? conditions.input->string() : "/dev/null";
-    if (!Redirect(in, STDIN_FILENO, O_RDONLY) || !Redirect(out, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC) ||
+    if (!Redirect(in, STDIN_FILENO, O_RDONLY) ||
+        !Redirect(out, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC) ||
         !Redirect(err, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC))
       _exit(126);
     if (conditions.addressSpace) {
@@ -164,16 +165,20 @@ TEST_F(BenchReportsTest, AReportOnTheInputOrOnAnotherReportIsRefusedBeforeAnyWor
     bool inputOnStandardInput = false;
   };
   const Case cases[] = {
-      {{"bench", "--input", in, "--json", in}, "--json et --input nomment le même fichier « " + in + " »" + onInput},
-      {{"bench", "--input", in, "--csv", dot}, "--csv et --input nomment le même fichier « " + dot + " »" + onInput},
-      {{"bench", "--input", in, "--markdown", Path("linked")}, "--markdown et --input nomment le même fichier"},
+      {{"bench", "--input", in, "--json", in},
+       "--json et --input nomment le même fichier « " + in + " »" + onInput},
+      {{"bench", "--input", in, "--csv", dot},
+       "--csv et --input nomment le même fichier « " + dot + " »" + onInput},
+      {{"bench", "--input", in, "--markdown", Path("linked")},
+       "--markdown et --input nomment le même fichier"},
       {{"bench", "--input", Path("named"), "--json", in}, "--json et --input nomment le même fichier"},
       {{"bench", "--input", "-", "--csv", in}, "--csv et --input nomment le même fichier", true},
       {{"bench", "--json", Path("new"), "--csv", Path("new")},
        "--json et --csv nomment le même fichier « " + Path("new").string() + " »" + onReport},
       {{"bench", "--json", Path("new"), "--markdown", (dir_ / "sub" / ".." / "new").string()},
        "--json et --markdown nomment le même fichier"},
-      {{"bench", "--csv", Path("old.csv"), "--markdown", Path("old.csv")}, "--csv et --markdown nomment le même fichier"},
+      {{"bench", "--csv", Path("old.csv"), "--markdown", Path("old.csv")},
+       "--csv et --markdown nomment le même fichier"},
       {{"sweep", "--input", in, "--csv", Path("linked")}, "--csv et --input nomment le même fichier"},
       {{"sweep", "--csv", Path("p.svg"), "--plot", Path("p.svg")}, "--csv et --plot nomment le même fichier"},
   };
@@ -196,8 +201,8 @@ TEST_F(BenchReportsTest, ReportsMayShareADeviceAndGoToFilesOfTheirOwn) {
   const Outcome shared =
       Cli({"bench", "--input", Path("lines"), "--runs", "1", "--json", "/dev/null", "--csv", "/dev/null"});
   EXPECT_EQ(shared.status, 0) << shared.err;
-  const Outcome own = Cli({"bench", "--input", Path("lines"), "--runs", "1", "--json", Path("r.json"), "--csv",
-                           Path("r.csv"), "--markdown", Path("r.md")});
+  const Outcome own = Cli({"bench", "--input", Path("lines"), "--runs", "1", "--json", Path("r.json"),
+                           "--csv", Path("r.csv"), "--markdown", Path("r.md")});
   EXPECT_EQ(own.status, 0) << own.err;
   EXPECT_EQ(Names(), (std::vector<std::string>{"lines", "r.csv", "r.json", "r.md"}));
 }
@@ -252,7 +257,8 @@ TEST_F(BenchReportsTest, CountReadsNoMoreOfAPipeThanTheStringsItNeeds) {
   const Outcome bench = Cli({"bench", "--input", Path("bench"), "--count", "10", "--runs", "1"}, soon);
   EXPECT_EQ(bench.status, 0) << bench.err;
   EXPECT_NE(bench.out.find("de 10 chaînes de « "), std::string::npos) << bench.out;
-  const Outcome sweep = Cli({"sweep", "--input", Path("sweep"), "--from", "5", "--to", "10", "--runs", "1"}, soon);
+  const Outcome sweep =
+      Cli({"sweep", "--input", Path("sweep"), "--from", "5", "--to", "10", "--runs", "1"}, soon);
   EXPECT_EQ(sweep.status, 0) << sweep.err;
   EXPECT_EQ(Occurrences(sweep.out, "\n"), 3u) << sweep.out;  // the heading, 5 and 10 strings
 }

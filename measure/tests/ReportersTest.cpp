@@ -13,12 +13,14 @@ namespace {
 const MachineDescription kMachine{"Processeur X", 4, "GCC 12", "Release"};
 
 // A measurement of the algorithms' runs, timed in nanoseconds, on the machine above.
-BenchResult Measured(std::string description, const std::vector<std::pair<std::string, std::vector<int64_t>>>& runs) {
+BenchResult Measured(std::string description,
+                     const std::vector<std::pair<std::string, std::vector<int64_t>>>& runs) {
   BenchResult result;
   result.description = std::move(description);
   for (const auto& [name, nanoseconds] : runs) {
     AlgorithmRuns algorithm{name, {}};
-    for (const int64_t ns : nanoseconds) algorithm.timings.push_back({ns, static_cast<int32_t>(ns / 1'000'000)});
+    for (const int64_t ns : nanoseconds)
+      algorithm.timings.push_back({ns, static_cast<int32_t>(ns / 1'000'000)});
     result.algorithms.push_back(std::move(algorithm));
   }
   result.context = {kMachine};
