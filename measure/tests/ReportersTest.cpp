@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "measure/Reporters.h"
 
@@ -83,6 +84,66 @@ TEST(ReportersTest, MarkdownReportWarnsOfANoisySeries) {
                               {"agité", {10'000'000, 10'000'000, 10'000'000, 10'000'000, 30'000'000}}}));
   EXPECT_NE(report.find("\n> `agité` : Attention : 1 valeur aberrante sur 5"), std::string::npos) << report;
   EXPECT_EQ(report.find("`calme` : Attention"), std::string::npos) << report;
+}
+
+TEST(ReportersTest, CsvQuotesTheFieldsThatHoldCommasQuotesOrLineBreaks) {
+  BenchResult bench = Measured("", {{"ombrelis", {1500}}});
+  bench.parameters.lists.input = "mes \"données\", v2.txt";
+  bench.parameters.depth = 250;
+  bench.context.machine.cpu = "Proc, 3 GHz";
+  EXPECT_EQ(
+      Lines(Reported<CsvBenchReporter>(bench)).at(1),
+      "ombrelis,1,0,,250,1,,1500,0,0,\"Proc, 3 GHz\",4,GCC 12,Release,,\"mes \"\"données\"\", v2.txt\"");
+
+  const SweepResult sweep{{"", std::nullopt, "a\nb.txt", std::nullopt}, 5, 3, {{"ombrelis", {{10, 2000}}}}};
+  std::ostringstream out;
+  CsvSweepReporter().Report(sweep, out);
+  EXPECT_EQ(out.str(),
+            "algorithm,count,length,depth,runs,seed,median_ns,ns_per_string,kind,input\n"
+            "ombrelis,10,,5,3,,2000,200,,\"a\nb.txt\"\n");
+}
+
+TEST(ReportersTest, EachRunOfRandomListsCarriesItsSeedAndNoneOfAFile) {
+  BenchResult random = Measured("", {{"ombrelis", {1000, 2000}}});
+  random.parameters.lists = {"dna", 30, std::nullopt, 7};
+  random.parameters.warmup = 2;
+  const std::vector<std::string> lines = Lines(Reported<CsvBenchReporter>(random));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[1].starts_with("ombrelis,1,0,30,0,1,9,1000,")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("ombrelis,2,0,30,0,1,10,2000,")) << lines[2];
+  EXPECT_TRUE(lines[2].ends_with(",dna,")) << lines[2];
+
+  BenchResult file = random;
+  file.parameters.lists = {"", std::nullopt, "f.txt", std::nullopt};
+  EXPECT_TRUE(Lines(Reported<CsvBenchReporter>(file)).at(1).starts_with("ombrelis,1,0,,0,1,,1000,"));
+}
+
+TEST(ReportersTest, JsonKeepsTheNamesAndReplacesBytesThatAreNotUtf8) {
+  BenchResult bench = Measured("", {{"ombrelis", {1000}}, {"std-sort", {500}}});
+  bench.parameters.lists.input = "l'\"entrée\"\\\n.txt";
+  bench.context.machine.cpu = "Proc\xff";
+  const nlohmann::json json = nlohmann::json::parse(Reported<JsonBenchReporter>(bench));
+  EXPECT_EQ(json.at("parameters").at("input"), "l'\"entrée\"\\\n.txt");
+  EXPECT_EQ(json.at("machine").at("cpu"), "Proc\xEF\xBF\xBD");
+  EXPECT_FALSE(json.at("algorithms").at(0).at("runs").at(0).contains("seed"));
+  EXPECT_EQ(json.at("comparison").at(0).at("faster"), "std-sort");
+  EXPECT_EQ(json.at("comparison").at(0).at("ratio_of_medians"), 2.0);
+  EXPECT_TRUE(json.at("comparison").at(0).at("uncertainty").is_null());
+}
+
+TEST(ReportersTest, ReportsOfNoAlgorithmAndOfNoMedianHaveTheirHeadingsAlone) {
+  const BenchResult none = Measured("Rien.", {});
+  const std::string markdown = Markdown("Mesure", none);
+  EXPECT_EQ(markdown.find("|---"), std::string::npos) << markdown;
+  EXPECT_TRUE(HasLine(markdown, "Machine : Processeur X, 4 processeurs ; GCC 12 ; compilation Release."));
+  EXPECT_EQ(Lines(Reported<CsvBenchReporter>(none)).size(), 1u);
+  const nlohmann::json json = nlohmann::json::parse(Reported<JsonBenchReporter>(none));
+  EXPECT_TRUE(json.at("algorithms").empty() && json.at("comparison").empty()) << json;
+
+  const SweepResult empty{{"letters", 250, std::nullopt, 1}, 250, 3, {{"ombrelis", {}}}};
+  std::ostringstream out;
+  CsvSweepReporter().Report(empty, out);
+  EXPECT_EQ(out.str(), "algorithm,count,length,depth,runs,seed,median_ns,ns_per_string,kind,input\n");
 }
 
 }  // namespace
