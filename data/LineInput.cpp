@@ -303,9 +303,10 @@ void ReadFile(int fd, const std::string& file, char terminator, size_t mostStrin
   if (fstat(fd, &status) != 0) ThrowReadError(file, errno);
   if (S_ISDIR(status.st_mode)) ThrowReadError(file, EISDIR);
   const off_t start = S_ISREG(status.st_mode) ? lseek(fd, 0, SEEK_CUR) : -1;
-  // A part of the strings is read from the start by one reader: the parts of others would be read
-  // for nothing.
-  if (start >= 0 && status.st_size > start && mostStrings == kEveryString) {
+  // Part of the strings is read from the start by one reader, the parts of others being read for
+  // nothing; how much of the file it reads is not known ahead.
+  const bool whole = mostStrings == kEveryString;
+  if (whole && start >= 0 && status.st_size > start) {
     const auto bytes = static_cast<uint64_t>(status.st_size - start);
     const unsigned readers = ReaderCount(bytes);
     if (readers > 1) {
@@ -315,7 +316,7 @@ void ReadFile(int fd, const std::string& file, char terminator, size_t mostStrin
     }
   }
   const uint64_t fileBytes =
-      start >= 0 && status.st_size > start ? static_cast<uint64_t>(status.st_size - start) : 0;
+      whole && start >= 0 && status.st_size > start ? static_cast<uint64_t>(status.st_size - start) : 0;
   StringCutter cutter(file, terminator, 0, kNoLimit, false, fileBytes, mostStrings);
   ReadInto(fd, file, cutter, std::nullopt);
   MoveInto(input.list, MakeRoom(input, file, cutter.Strings().size()), cutter);

@@ -225,6 +225,9 @@ TEST_F(BenchReportsTest, AReportThatCannotBeWrittenGivesStatusTwo) {
   }
 }
 
+// Room enough for a measurement of a few strings, far less than the inputs below would take whole.
+constexpr rlim_t kAddressSpace = rlim_t{1} << 30;
+
 // A pipe whose writer has written lines and stays open: reading to its end would never end.
 class OpenPipe {
  public:
@@ -271,7 +274,8 @@ TEST_F(BenchReportsTest, CountReadsLittleOfAHugeInput) {
     file << NumberedLines(20);
   }
   fs::resize_file(Path("huge"), uint64_t{8} << 30);
-  const Conditions soon{std::nullopt, std::nullopt, 30s};
+  // What the program reserves counts as well as what it touches, where the limit can be set.
+  const Conditions soon{std::nullopt, OMBRELIS_SANITIZED ? std::nullopt : std::optional(kAddressSpace), 30s};
   for (const std::vector<std::string>& input : {std::vector<std::string>{"--input", Path("huge")},
                                                 std::vector<std::string>{"--input", "/dev/zero", "-z"}}) {
     std::vector<std::string> arguments = {"bench", "--count", "10", "--runs", "1"};
@@ -287,7 +291,7 @@ TEST_F(BenchReportsTest, AnEndlessLineIsRefusedWithinTheMemoryLimit) {
 #if OMBRELIS_SANITIZED
   GTEST_SKIP() << "address-space limits cannot be set under the sanitizer's shadow memory";
 #endif
-  const Conditions limited{std::nullopt, rlim_t{1} << 30, 30s};
+  const Conditions limited{std::nullopt, kAddressSpace, 30s};
   const Outcome outcome = Cli({"bench", "--input", "/dev/zero", "--count", "10", "--runs", "1"}, limited);
   EXPECT_EQ(outcome.status, 1) << outcome.err;
   EXPECT_NE(outcome.err.find("Mémoire insuffisante"), std::string::npos) << outcome.err;
