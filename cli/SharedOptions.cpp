@@ -146,11 +146,11 @@ const DataKindInfo* ListKind(const MeasureSettings& settings) {
   return settings.inputFile ? nullptr : &DescribeDataKind(settings.kind.value_or(DataKind::Letters));
 }
 
-ListSource MakeListSource(const MeasureSettings& settings, std::optional<int32_t> mostStrings) {
+ListSource MakeListSource(const MeasureSettings& settings, std::optional<int64_t> mostStrings) {
   if (const DataKindInfo* kind = ListKind(settings)) return ListSource(kind->kind, settings.length);
   InputStrings input;
   ReadStrings({*settings.inputFile}, settings.terminator, input,
-              mostStrings ? static_cast<size_t>(std::max(*mostStrings, 0)) : kEveryString);
+              mostStrings ? static_cast<size_t>(std::max<int64_t>(*mostStrings, 0)) : kEveryString);
   return ListSource(std::move(input));
 }
 

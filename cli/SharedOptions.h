@@ -67,7 +67,7 @@ const DataKindInfo* ListKind(const MeasureSettings& settings);
 
 // Where the lists come from: the kind, or the file, read now (raises InputError), whole or up to
 // the most strings a list will hold.
-ListSource MakeListSource(const MeasureSettings& settings, std::optional<int32_t> mostStrings);
+ListSource MakeListSource(const MeasureSettings& settings, std::optional<int64_t> mostStrings);
 
 // "de 250 caractères de type dna", "de type words", "de « lignes.txt »": what the lists are.
 std::string ListDescription(const MeasureSettings& settings);

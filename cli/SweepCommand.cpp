@@ -198,7 +198,8 @@ int RunSweepCommand(std::span<char* const> arguments, const CliConfiguration& co
   if (s.plotFile) files.push_back({"--plot", *s.plotFile});
   RefuseSharedReportFiles(s.measure, files);
   KeepAllocatorMemoryBetweenTrials();
-  const ListSource source = MakeListSource(s.measure, s.to);
+  // One string beyond M tells whether the file ends at M, which then makes the last count.
+  const ListSource source = MakeListSource(s.measure, int64_t{s.to} + 1);
   const std::vector<int32_t> counts = Counts(s, source);
   source.EnsureRoomForTrials(counts.back());
   // Every output is made ready before the first trial, so that none is found wanting at the end.

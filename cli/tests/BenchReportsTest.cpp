@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,6 +265,30 @@ TEST_F(BenchReportsTest, CountReadsNoMoreOfAPipeThanTheStringsItNeeds) {
       Cli({"sweep", "--input", Path("sweep"), "--from", "5", "--to", "10", "--runs", "1"}, soon);
   EXPECT_EQ(sweep.status, 0) << sweep.err;
   EXPECT_EQ(Occurrences(sweep.out, "\n"), 3u) << sweep.out;  // the heading, 5 and 10 strings
+}
+
+// The counts of strings of sweep's CSV, in its order, each followed by a space.
+std::string MeasuredCounts(const std::string& csv) {
+  std::istringstream rows(csv);
+  std::string row, counts;
+  std::getline(rows, row);  // the heading
+  while (std::getline(rows, row)) {
+    const size_t start = row.find(',') + 1;
+    counts += row.substr(start, row.find(',', start) - start) + " ";
+  }
+  return counts;
+}
+
+TEST_F(BenchReportsTest, SweepEndsAtTheWholeFileOnlyWhenItHasNoMoreThanTheLargestCount) {
+  const std::pair<int, std::string> cases[] = {
+      {100, "10 20 40 "}, {51, "10 20 40 "}, {50, "10 20 40 50 "}, {45, "10 20 40 45 "}};
+  for (const auto& [lines, counts] : cases) {
+    WriteFile(Path("lines"), NumberedLines(lines));
+    const Outcome outcome =
+        Cli({"sweep", "--input", Path("lines"), "--from", "10", "--to", "50", "--runs", "1"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(MeasuredCounts(outcome.out), counts) << lines << " lines";
+  }
 }
 
 TEST_F(BenchReportsTest, CountReadsLittleOfAHugeInput) {
