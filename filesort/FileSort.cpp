@@ -65,7 +65,8 @@ TStringList FirstOfEachKey(TStringList& list, const KeyRule& key) {
   return kept;
 }
 
-void WriteList(TStringList& list, ByteSink& output, const LineSortSettings& settings, const ResourcePlan& plan) {
+void WriteList(TStringList& list, ByteSink& output, const LineSortSettings& settings,
+               const ResourcePlan& plan) {
   if (settings.unique) list = FirstOfEachKey(list, settings.key);
   if (output.Descriptor() >= 0) {
     WriteStrings(list, settings.terminator, output.Descriptor(), output.Description(), plan.writerThreads);
@@ -149,7 +150,7 @@ void SortWholeFiles(const std::vector<std::string>& paths, ByteSink& output, con
   std::unique_ptr<InputStrings> owned = std::make_unique<InputStrings>();
   InputStrings& input = *owned;
   if (settings.releaseAtExit) kept->push_back(owned.release());
-  ReadStrings(paths, settings.terminator, input, plan.readerThreads);
+  ReadStrings(paths, settings.terminator, input, {.threads = plan.readerThreads});
   SortInMemory(input.list, input.longest, input.hasNul, settings);
   WriteList(input.list, output, settings, plan);
 }
