@@ -3,24 +3,23 @@
 // between algorithms with its uncertainty.
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Progress.h"
 #include "cli/SharedOptions.h"
 #include "measure/Report.h"
+#include "measure/Reporters.h"
 #include "measure/ResultLine.h"
-#include "measure/SeriesReport.h"
+#include "measure/Results.h"
 #include "measure/Statistics.h"
 #include "measure/Trial.h"
 #include "sort/Algorithms.h"
 #include "system/Exceptions.h"
-#include "system/Version.h"
 
 namespace ombrelis {
 
@@ -48,8 +47,8 @@ dépasse 10 % de la moyenne.
 
 constexpr const char* kExitStatusHelp =
     R"(Code de sortie : 0 en cas de succès, 1 si une vérification échoue, la mémoire
-manque ou un fichier est illisible, 2 si la ligne de commande est invalide ou la
-sortie standard impossible à écrire.
+manque ou un fichier est illisible, 2 si la ligne de commande est invalide, la
+sortie standard ou un rapport impossible à écrire.
 )";
 
 struct BenchSettings {
@@ -60,20 +59,6 @@ struct BenchSettings {
   int32_t warmup = 1;
   std::optional<std::string> jsonFile;
   std::optional<std::string> markdownFile;
-};
-
-struct AlgorithmRecord {
-  const SortAlgorithm* algorithm;
-  std::vector<SortTiming> timings;
-  uint64_t peakBytes = 0;
-  bool peakOfSort = true;
-};
-
-// What was measured, as every report describes it.
-struct Measurement {
-  std::vector<AlgorithmRecord> records;
-  int32_t count = 0;      // strings in each list
-  double characters = 0;  // characters in each list, on average over the counted runs
 };
 
 constexpr int32_t kDefaultCount = 200;
@@ -145,25 +130,19 @@ std::string RunLine(const SortAlgorithm& algorithm, const TrialList& list, int32
          algorithm.label + " en " + std::to_string(milliseconds) + " ms (Hors affichage du résultat)";
 }
 
-void PrintRun(const AlgorithmRecord& record, int32_t run, int32_t runs, const TrialList& list) {
-  const SortTiming& timing = record.timings.back();
-  std::cout << record.algorithm->name << " essai " << run << "/" << runs << " : "
-            << RunLine(*record.algorithm, list, timing.milliseconds)
+void PrintRun(const SortAlgorithm& algorithm, const SortTiming& timing, int32_t run, int32_t runs,
+              const TrialList& list) {
+  std::cout << algorithm.name << " essai " << run << "/" << runs << " : "
+            << RunLine(algorithm, list, timing.milliseconds)
             << " ; mesure précise : " << FrenchMilliseconds(static_cast<double>(timing.nanoseconds)) << "\n";
 }
 
-std::vector<double> Nanoseconds(const AlgorithmRecord& record) {
-  std::vector<double> values;
-  for (const SortTiming& timing : record.timings) values.push_back(static_cast<double>(timing.nanoseconds));
-  return values;
-}
-
-void PrintSummary(const AlgorithmRecord& record, const Measurement& m) {
-  const Summary summary = Summarize(Nanoseconds(record));
+void PrintSummary(const SortAlgorithm& algorithm, const AlgorithmRuns& runs, const BenchResult& result) {
+  const Summary summary = Summarize(Nanoseconds(runs));
   const double seconds = summary.median / 1e9;
   std::cout << "\n"
-            << record.algorithm->label << " (" << record.algorithm->name << "), " << record.timings.size()
-            << " essai" << (record.timings.size() > 1 ? "s" : "") << " :\n"
+            << algorithm.label << " (" << algorithm.name << "), " << runs.timings.size() << " essai"
+            << (runs.timings.size() > 1 ? "s" : "") << " :\n"
             << "  moyenne     " << FrenchMilliseconds(summary.mean) << " ± "
             << FrenchMilliseconds(summary.standardDeviation) << " (écart type)\n"
             << "  médiane     " << FrenchMilliseconds(summary.median) << "\n"
@@ -172,154 +151,52 @@ void PrintSummary(const AlgorithmRecord& record, const Measurement& m) {
             << "  aberrantes  " << summary.outliers << " sur " << summary.count
             << " (score z modifié au-delà de " << FrenchNumber(kOutlierScore, 1) << ")\n";
   if (seconds > 0) {
-    std::cout << "  débit       " << FrenchNumber(m.count / seconds, 0) << " chaînes/s ; "
-              << FrenchNumber(m.characters / seconds / 1e6, 1) << " Mo/s (médiane)\n";
+    std::cout << "  débit       " << FrenchNumber(result.count / seconds, 0) << " chaînes/s ; "
+              << FrenchNumber(result.characters / seconds / 1e6, 1) << " Mo/s (médiane)\n";
   }
-  std::cout << "  mémoire     " << FrenchMegabytes(static_cast<double>(record.peakBytes))
-            << (record.peakOfSort ? " au plus pour le processus pendant les tris\n"
-                                  : " au plus pour le processus depuis son démarrage\n");
+  std::cout << "  mémoire     " << FrenchMegabytes(static_cast<double>(runs.peakBytes))
+            << (runs.peakOfSort ? " au plus pour le processus pendant les tris\n"
+                                : " au plus pour le processus depuis son démarrage\n");
   if (const auto warning = NoiseWarning(summary)) std::cout << "  " << *warning << "\n";
 }
 
-// Each algorithm after the first against the first: which is faster, and by how much.
-struct Comparison {
-  const AlgorithmRecord* faster;
-  const AlgorithmRecord* slower;
-  Ratio ratio;  // the slower median over the faster
-};
-
-std::vector<Comparison> Comparisons(const std::vector<AlgorithmRecord>& records) {
-  std::vector<Comparison> comparisons;
-  if (records.empty()) return comparisons;
-  const AlgorithmRecord& first = records.front();
-  for (size_t k = 1; k < records.size(); ++k) {
-    const bool firstFaster = Median(Nanoseconds(first)) <= Median(Nanoseconds(records[k]));
-    const AlgorithmRecord& faster = firstFaster ? first : records[k];
-    const AlgorithmRecord& slower = firstFaster ? records[k] : first;
-    comparisons.push_back({&faster, &slower, RatioOfMedians(Nanoseconds(slower), Nanoseconds(faster))});
-  }
-  return comparisons;
-}
-
-void PrintComparison(const std::vector<AlgorithmRecord>& records) {
-  const std::vector<Comparison> comparisons = Comparisons(records);
+void PrintComparison(const std::vector<AlgorithmRuns>& algorithms) {
+  const std::vector<Comparison> comparisons = Comparisons(algorithms);
   if (comparisons.empty()) return;
   std::cout << "\nComparaison des médianes (± : un écart type, propagé depuis l'incertitude de chaque "
                "médiane) :\n";
   for (const Comparison& c : comparisons) {
-    std::cout << "  " << c.faster->algorithm->name << " est " << RatioText(c.ratio) << " × plus rapide que "
-              << c.slower->algorithm->name << "\n";
+    std::cout << "  " << c.faster->name << " est " << RatioText(c.ratio) << " × plus rapide que "
+              << c.slower->name << "\n";
   }
 }
 
-// The seed of the list that counted run i (from 0) sorted.
-int64_t RunSeed(const BenchSettings& s, int64_t seed, size_t run) {
-  return seed + s.warmup + static_cast<int64_t>(run);
+// The settings as the reports give them, and an empty record of runs for each algorithm.
+BenchResult EmptyResult(const BenchSettings& s, int32_t count, int64_t seed) {
+  BenchResult result;
+  const BenchParameters parameters{
+      ListOriginOf(s.measure, seed), s.measure.depth, s.direction, s.measure.runs, s.warmup, s.check};
+  result.parameters = parameters;
+  result.description = Header(s, count, seed) + ".";
+  result.count = count;
+  for (const SortAlgorithm* algorithm : s.measure.algorithms)
+    result.algorithms.push_back({algorithm->name, {}});
+  result.context = {DescribeMachine()};
+  return result;
 }
 
-nlohmann::ordered_json AlgorithmJson(const AlgorithmRecord& r, const BenchSettings& s, int64_t seed) {
-  nlohmann::ordered_json runs = nlohmann::ordered_json::array();
-  for (size_t i = 0; i < r.timings.size(); ++i) {
-    nlohmann::ordered_json run = {{"run", i + 1},
-                                  {"nanoseconds", r.timings[i].nanoseconds},
-                                  {"milliseconds", r.timings[i].milliseconds}};
-    if (!s.measure.inputFile) run["seed"] = RunSeed(s, seed, i);
-    runs.push_back(std::move(run));
-  }
-  const Summary summary = Summarize(Nanoseconds(r));
-  return {{"name", r.algorithm->name},    {"runs", std::move(runs)},
-          {"mean_ns", summary.mean},      {"stddev_ns", summary.standardDeviation},
-          {"median_ns", summary.median},  {"min_ns", summary.minimum},
-          {"max_ns", summary.maximum},    {"mad_ns", summary.medianAbsoluteDeviation},
-          {"outliers", summary.outliers}, {"peak_memory_bytes", r.peakBytes}};
-}
-
-nlohmann::ordered_json ComparisonJson(const std::vector<AlgorithmRecord>& records) {
-  nlohmann::ordered_json comparisons = nlohmann::ordered_json::array();
-  for (const Comparison& c : Comparisons(records)) {
-    comparisons.push_back({{"faster", c.faster->algorithm->name},
-                           {"slower", c.slower->algorithm->name},
-                           {"ratio_of_medians", c.ratio.value},
-                           {"uncertainty", c.ratio.uncertainty ? nlohmann::ordered_json(*c.ratio.uncertainty)
-                                                               : nlohmann::ordered_json(nullptr)}});
-  }
-  return comparisons;
-}
-
-nlohmann::ordered_json ListJson(const BenchSettings& s, const Measurement& m) {
-  nlohmann::ordered_json list = {{"count", m.count}, {"characters_per_list", m.characters}};
-  if (const DataKindInfo* kind = ListKind(s.measure)) {
-    list["kind"] = kind->name;
-    if (kind->fixedLength) list["length"] = s.measure.length;
-  } else {
-    list["input"] = *s.measure.inputFile;
-  }
-  return list;
-}
-
-void WriteJson(std::ostream& out, const BenchSettings& s, int64_t seed, const Measurement& m) {
-  const MachineDescription machine = DescribeMachine();
-  nlohmann::ordered_json algorithms = nlohmann::ordered_json::array();
-  for (const AlgorithmRecord& r : m.records) algorithms.push_back(AlgorithmJson(r, s, seed));
-  nlohmann::ordered_json parameters = ListJson(s, m);
-  parameters.update({{"depth", s.measure.depth},
-                     {"direction", WindowDirection(s.direction)},
-                     {"runs", s.measure.runs},
-                     {"warmup", s.warmup},
-                     {"check", s.check}});
-  if (!s.measure.inputFile) parameters["seed"] = seed;
-  const nlohmann::ordered_json report = {
-      {"command", "bench"},
-      {"version", kVersion},
-      {"parameters", std::move(parameters)},
-      {"machine", {{"cpu", machine.cpu}, {"cores", machine.cores}}},
-      {"compiler", machine.compiler},
-      {"build_type", machine.buildType},
-      {"statistics",
-       {{"outliers", "modified z-score, |0.6745 (x - median) / MAD| > 3.5"},
-        {"ratio_uncertainty",
-         "one standard deviation, propagated from each median's 1.2533 * 1.4826 * MAD / sqrt(n)"}}},
-      {"algorithms", std::move(algorithms)},
-      {"comparison", ComparisonJson(m.records)},
-  };
-  // The processor's name is the system's text: bytes that are not UTF-8 are replaced, not refused.
-  out << report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-}
-
-void WriteCsv(std::ostream& out, const BenchSettings& s, int64_t seed, const Measurement& m) {
-  const MachineDescription machine = DescribeMachine();
-  const DataKindInfo* kind = ListKind(s.measure);
-  const std::string length = kind && kind->fixedLength ? std::to_string(s.measure.length) : "";
-  out << "algorithm,run,count,length,depth,direction,seed,nanoseconds,milliseconds,peak_memory_bytes,cpu,"
-         "cores,compiler,build_type,kind,input\n";
-  for (const AlgorithmRecord& r : m.records) {
-    for (size_t i = 0; i < r.timings.size(); ++i) {
-      out << CsvField(r.algorithm->name) << "," << i + 1 << "," << m.count << "," << length << ","
-          << s.measure.depth << "," << int{WindowDirection(s.direction)} << ","
-          << (s.measure.inputFile ? "" : std::to_string(RunSeed(s, seed, i))) << ","
-          << r.timings[i].nanoseconds << "," << r.timings[i].milliseconds << "," << r.peakBytes << ","
-          << CsvField(machine.cpu) << "," << machine.cores << "," << CsvField(machine.compiler) << ","
-          << CsvField(machine.buildType) << "," << (kind ? kind->name : "") << ","
-          << CsvField(s.measure.inputFile.value_or("")) << "\n";
-    }
-  }
-}
-
-std::string Markdown(const BenchSettings& s, int64_t seed, const Measurement& m) {
-  std::vector<TimeSeries> series;
-  for (const AlgorithmRecord& r : m.records) series.push_back({r.algorithm->name, Nanoseconds(r)});
-  return MarkdownReport("Mesure de tris (ombrelis-cli bench)", Header(s, m.count, seed) + ".", series,
-                        DescribeMachine());
+void Record(const TrialResult& trial, AlgorithmRuns& runs) {
+  runs.timings.push_back(trial.timing);
+  runs.peakBytes = std::max(runs.peakBytes, trial.peakBytes);
+  runs.peakOfSort = runs.peakOfSort && trial.peakOfSort;
 }
 
 // Runs the warm-ups and the counted runs, printing each counted run's line; a failed check ends it.
-Measurement Measure(const BenchSettings& s, const ListSource& source, const TrialSettings& t, int32_t count,
+BenchResult Measure(const BenchSettings& s, const ListSource& source, const TrialSettings& t, int32_t count,
                     int64_t seed) {
   const std::vector<const SortAlgorithm*>& algorithms = s.measure.algorithms;
   const int32_t runs = s.measure.runs;
-  Measurement m;
-  m.count = count;
-  for (const SortAlgorithm* algorithm : algorithms) m.records.push_back({algorithm, {}});
+  BenchResult result = EmptyResult(s, count, seed);
   Progress progress;
   for (int32_t k = 0; k < s.warmup + runs; ++k) {
     const bool counted = k >= s.warmup;
@@ -336,16 +213,31 @@ Measurement Measure(const BenchSettings& s, const ListSource& source, const Tria
                         std::to_string(counted ? k - s.warmup + 1 : k + 1) + " : " + *results[a].fault);
       }
       if (!counted) continue;
-      AlgorithmRecord& record = m.records[a];
-      record.timings.push_back(results[a].timing);
-      record.peakBytes = std::max(record.peakBytes, results[a].peakBytes);
-      record.peakOfSort = record.peakOfSort && results[a].peakOfSort;
-      PrintRun(record, k - s.warmup + 1, runs, list);
+      Record(results[a], result.algorithms[a]);
+      PrintRun(*algorithms[a], results[a].timing, k - s.warmup + 1, runs, list);
     }
-    if (counted) m.characters += static_cast<double>(list.characters) / runs;
+    if (counted) result.characters += static_cast<double>(list.characters) / runs;
     std::cout.flush();
   }
-  return m;
+  return result;
+}
+
+// A report the command was asked for: where it goes and in which format.
+struct BenchReport {
+  ReportFile file;
+  std::unique_ptr<BenchReporter> reporter;
+};
+
+std::vector<BenchReport> Reports(const BenchSettings& s) {
+  std::vector<BenchReport> reports;
+  if (s.jsonFile) reports.push_back({{"--json", *s.jsonFile}, std::make_unique<JsonBenchReporter>()});
+  if (s.measure.csvFile)
+    reports.push_back({{"--csv", *s.measure.csvFile}, std::make_unique<CsvBenchReporter>()});
+  if (s.markdownFile) {
+    reports.push_back({{"--markdown", *s.markdownFile},
+                       std::make_unique<MarkdownBenchReporter>("Mesure de tris (ombrelis-cli bench)")});
+  }
+  return reports;
 }
 
 // The strings of each list: those asked for, and for a file no more than it has.
@@ -366,34 +258,29 @@ int RunBenchCommand(std::span<char* const> arguments, const CliConfiguration& co
         {AlgorithmListHelp(configuration.algorithms), DataKindListHelp(), kStatisticsHelp, kExitStatusHelp});
     return 0;
   }
+  const std::vector<BenchReport> reports = Reports(s);
+  std::vector<ReportFile> files;
+  for (const BenchReport& report : reports) files.push_back(report.file);
+  RefuseSharedReportFiles(s.measure, files);
   const TrialSettings t = Trial(s, configuration.stackMargin);
   KeepAllocatorMemoryBetweenTrials();
-  const ListSource source = MakeListSource(s.measure);
+  const ListSource source = MakeListSource(s.measure, s.count);
   const int32_t count = ListCount(s, source);
   source.EnsureRoomForTrials(count);
-  std::optional<OutputFile> json, csv, markdown;
-  if (s.jsonFile) json.emplace(*s.jsonFile);
-  if (s.measure.csvFile) csv.emplace(*s.measure.csvFile);
-  if (s.markdownFile) markdown.emplace(*s.markdownFile);
+  std::vector<std::unique_ptr<OutputFile>> outputs;
+  for (const BenchReport& report : reports) outputs.push_back(std::make_unique<OutputFile>(report.file.name));
   const int64_t seed = s.measure.seed ? *s.measure.seed : SeedFromClock();
   std::cout << Header(s, count, seed) << "\n";
-  const Measurement m = Measure(s, source, t, count, seed);
-  for (const AlgorithmRecord& record : m.records) PrintSummary(record, m);
-  PrintComparison(m.records);
+  const BenchResult result = Measure(s, source, t, count, seed);
+  for (size_t a = 0; a < result.algorithms.size(); ++a)
+    PrintSummary(*s.measure.algorithms[a], result.algorithms[a], result);
+  PrintComparison(result.algorithms);
   if (t.check)
     std::cout << "\nVérification : toutes les sorties sont dans l'ordre de leur algorithme et contiennent "
                  "les chaînes de l'entrée.\n";
-  if (json) {
-    WriteJson(json->Stream(), s, seed, m);
-    json->Close();
-  }
-  if (csv) {
-    WriteCsv(csv->Stream(), s, seed, m);
-    csv->Close();
-  }
-  if (markdown) {
-    markdown->Stream() << Markdown(s, seed, m);
-    markdown->Close();
+  for (size_t k = 0; k < reports.size(); ++k) {
+    reports[k].reporter->Report(result, outputs[k]->Stream());
+    outputs[k]->Close();
   }
   return 0;
 }

@@ -1,6 +1,10 @@
 #include "cli/SharedOptions.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "data/LineInput.h"
 #include "strings/SysUtils.h"
@@ -21,6 +25,34 @@ std::vector<const SortAlgorithm*> AlgorithmsNamed(const AlgorithmTable& table, s
     algorithms.push_back(algorithm);
   }
   return algorithms;
+}
+
+// Which file a name stands for, as far as writing it could harm another: a regular file by its device
+// and inode, a name that is no file yet by its place. Nothing for other files ("-" is standard input).
+struct FileIdentity {
+  bool regular = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::filesystem::path place;  // for a name that is no file yet
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& name) {
+  struct stat status {};
+  const int found = name == "-" ? fstat(STDIN_FILENO, &status) : stat(name.c_str(), &status);
+  if (found == 0) {
+    if (!S_ISREG(status.st_mode)) return std::nullopt;
+    return FileIdentity{true, status.st_dev, status.st_ino, {}};
+  }
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+  std::filesystem::path place = std::filesystem::weakly_canonical(absolute, error);
+  if (error) place = absolute.lexically_normal();
+  return FileIdentity{false, 0, 0, std::move(place)};
+}
+
+bool SameFile(const std::optional<FileIdentity>& a, const std::optional<FileIdentity>& b) {
+  if (!a || !b || a->regular != b->regular) return false;
+  return a->regular ? a->device == b->device && a->inode == b->inode : a->place == b->place;
 }
 
 }  // namespace
@@ -115,10 +147,12 @@ const DataKindInfo* ListKind(const MeasureSettings& settings) {
   return settings.inputFile ? nullptr : &DescribeDataKind(settings.kind.value_or(DataKind::Letters));
 }
 
-ListSource MakeListSource(const MeasureSettings& settings) {
+ListSource MakeListSource(const MeasureSettings& settings, std::optional<int64_t> mostStrings) {
   if (const DataKindInfo* kind = ListKind(settings)) return ListSource(kind->kind, settings.length);
   InputStrings input;
-  ReadStrings({*settings.inputFile}, settings.terminator, input);
+  ReadStrings(
+      {*settings.inputFile}, settings.terminator, input,
+      {.mostStrings = mostStrings ? static_cast<size_t>(std::max<int64_t>(*mostStrings, 0)) : kEveryString});
   return ListSource(std::move(input));
 }
 
@@ -128,6 +162,30 @@ std::string ListDescription(const MeasureSettings& settings) {
   const std::string length = "de " + std::to_string(settings.length) + " caractères";
   if (kind->kind == DataKind::Letters) return length;
   return (kind->fixedLength ? length + " " : "") + "de type " + std::string(kind->name);
+}
+
+ListOrigin ListOriginOf(const MeasureSettings& settings, int64_t seed) {
+  const DataKindInfo* kind = ListKind(settings);
+  if (!kind) return {"", std::nullopt, settings.inputFile, std::nullopt};
+  const auto length = kind->fixedLength ? std::optional(settings.length) : std::nullopt;
+  return {std::string(kind->name), length, std::nullopt, seed};
+}
+
+void RefuseSharedReportFiles(const MeasureSettings& settings, const std::vector<ReportFile>& reports) {
+  const auto input = settings.inputFile ? IdentityOf(*settings.inputFile) : std::nullopt;
+  std::vector<std::optional<FileIdentity>> identities;
+  for (const ReportFile& report : reports) {
+    const std::optional<FileIdentity> identity = IdentityOf(report.name);
+    if (SameFile(identity, input))
+      throw UsageError(report.option + " et --input nomment le même fichier " + Quoted(report.name) +
+                       " : le rapport écraserait les chaînes à mesurer");
+    for (size_t k = 0; k < identities.size(); ++k) {
+      if (SameFile(identity, identities[k]))
+        throw UsageError(reports[k].option + " et " + report.option + " nomment le même fichier " +
+                         Quoted(report.name) + " : un rapport remplacerait l'autre");
+    }
+    identities.push_back(identity);
+  }
 }
 
 }  // namespace ombrelis

@@ -10,6 +10,7 @@
 #include "cli/CommandLine.h"
 #include "data/DataKinds.h"
 #include "measure/ListSource.h"
+#include "measure/Results.h"
 #include "sort/Algorithms.h"
 
 namespace ombrelis {
@@ -64,10 +65,27 @@ void CompleteMeasureSettings(const AlgorithmTable& table, const std::vector<std:
 // The kind of the random lists, letters when none is given; nullptr when the lists come from a file.
 const DataKindInfo* ListKind(const MeasureSettings& settings);
 
-// Where the lists come from: the kind, or the file, read whole now (raises InputError).
-ListSource MakeListSource(const MeasureSettings& settings);
+// Where the lists come from: the kind, or the file, read now (raises InputError), whole or up to
+// the most strings a list will hold.
+ListSource MakeListSource(const MeasureSettings& settings, std::optional<int64_t> mostStrings);
 
 // "de 250 caractères de type dna", "de type words", "de « lignes.txt »": what the lists are.
 std::string ListDescription(const MeasureSettings& settings);
+
+// Where the lists come from, as the reports give it; seed is that of the random lists.
+ListOrigin ListOriginOf(const MeasureSettings& settings, int64_t seed);
+
+// A file that a command writes a report into, and the option that names it.
+struct ReportFile {
+  std::string option;  // as the user writes it: "--json"
+  std::string name;
+};
+
+// Refuses, as a usage error and before any work, a report file that is the input or another
+// report's file: the report would destroy the strings it measures, or one report would replace the
+// other. One file under two names (./F and F, a hard link, a symbolic link) is caught, since files
+// are compared by device and inode; names that are not files yet, by their place. Devices, pipes
+// and other files that are not regular are written as streams, which several reports may share.
+void RefuseSharedReportFiles(const MeasureSettings& settings, const std::vector<ReportFile>& reports);
 
 }  // namespace ombrelis

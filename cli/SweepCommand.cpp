@@ -11,6 +11,8 @@
 #include "cli/SharedOptions.h"
 #include "measure/Plot.h"
 #include "measure/Report.h"
+#include "measure/Reporters.h"
+#include "measure/Results.h"
 #include "measure/Statistics.h"
 #include "measure/Trial.h"
 #include "sort/Algorithms.h"
@@ -38,11 +40,6 @@ struct SweepSettings {
   std::optional<std::string> plotFile;
   std::optional<std::string> referenceName;
   const SortAlgorithm* reference = nullptr;
-};
-
-struct CountMedian {
-  int32_t count;
-  double nanoseconds;
 };
 
 std::vector<OptionSpec> Options(const AlgorithmTable& table, SweepSettings& s) {
@@ -115,11 +112,11 @@ std::vector<int32_t> Counts(const SweepSettings& s, const ListSource& source) {
 }
 
 // Medians of each algorithm at each count, in the order of the settings' algorithms.
-std::vector<std::vector<CountMedian>> Measure(const SweepSettings& s, const ListSource& source,
-                                              const std::vector<int32_t>& counts, int64_t seed,
-                                              uint64_t stackMargin) {
+SweepResult Measure(const SweepSettings& s, const ListSource& source, const std::vector<int32_t>& counts,
+                    int64_t seed, uint64_t stackMargin) {
   const MeasureSettings& m = s.measure;
-  std::vector<std::vector<CountMedian>> medians(m.algorithms.size());
+  SweepResult result{ListOriginOf(m, seed), m.depth, m.runs, {}};
+  for (const SortAlgorithm* algorithm : m.algorithms) result.series.push_back({algorithm->name, {}});
   const TrialSettings trial{m.depth, Direction::Ascending, false, stackMargin};
   Progress progress;
   // One trial that is not counted, so that the first count does not pay for the process's first steps.
@@ -134,24 +131,9 @@ std::vector<std::vector<CountMedian>> Measure(const SweepSettings& s, const List
       for (size_t a = 0; a < results.size(); ++a)
         times[a].push_back(static_cast<double>(results[a].timing.nanoseconds));
     }
-    for (size_t a = 0; a < times.size(); ++a) medians[a].push_back({count, Median(times[a])});
+    for (size_t a = 0; a < times.size(); ++a) result.series[a].medians.push_back({count, Median(times[a])});
   }
-  return medians;
-}
-
-void WriteCsv(std::ostream& out, const MeasureSettings& m, int64_t seed,
-              const std::vector<std::vector<CountMedian>>& medians) {
-  const DataKindInfo* kind = ListKind(m);
-  const std::string length = kind && kind->fixedLength ? std::to_string(m.length) : "";
-  out << "algorithm,count,length,depth,runs,seed,median_ns,ns_per_string,kind,input\n";
-  for (size_t a = 0; a < medians.size(); ++a) {
-    for (const CountMedian& median : medians[a]) {
-      out << m.algorithms[a]->name << "," << median.count << "," << length << "," << m.depth << "," << m.runs
-          << "," << (m.inputFile ? "" : std::to_string(seed)) << ","
-          << static_cast<int64_t>(median.nanoseconds) << "," << median.nanoseconds / median.count << ","
-          << (kind ? kind->name : "") << "," << CsvField(m.inputFile.value_or("")) << "\n";
-    }
-  }
+  return result;
 }
 
 // The collation behind an algorithm that uses one, so that the plot says which.
@@ -161,41 +143,42 @@ std::string CurveTitle(const SortAlgorithm& algorithm) {
   return algorithm.name + " (collation " + (locale.empty() ? "C" : locale) + ")";
 }
 
-Panel TimePanel(const SweepSettings& s, const std::vector<std::vector<CountMedian>>& medians) {
+Panel TimePanel(const SweepSettings& s, const SweepResult& result) {
   Panel panel{"Temps par chaîne (ns)", {}};
-  for (size_t a = 0; a < medians.size(); ++a) {
+  for (size_t a = 0; a < result.series.size(); ++a) {
     Curve curve{CurveTitle(*s.measure.algorithms[a]), {}};
-    for (const CountMedian& median : medians[a])
+    for (const CountMedian& median : result.series[a].medians)
       curve.points.emplace_back(median.count, median.nanoseconds / median.count);
     panel.curves.push_back(std::move(curve));
   }
   return panel;
 }
 
-Panel RatioPanel(const SweepSettings& s, const std::vector<std::vector<CountMedian>>& medians) {
+Panel RatioPanel(const SweepSettings& s, const SweepResult& result) {
   const auto& algorithms = s.measure.algorithms;
   const size_t reference =
       static_cast<size_t>(std::find(algorithms.begin(), algorithms.end(), s.reference) - algorithms.begin());
   Panel panel{"Temps / temps de " + s.reference->name, {}};
-  for (size_t a = 0; a < medians.size(); ++a) {
+  for (size_t a = 0; a < result.series.size(); ++a) {
     Curve curve{CurveTitle(*algorithms[a]), {}};
-    for (size_t i = 0; i < medians[a].size(); ++i) {
-      const double base = medians[reference][i].nanoseconds;
-      if (base > 0 && medians[a][i].nanoseconds > 0)
-        curve.points.emplace_back(medians[a][i].count, medians[a][i].nanoseconds / base);
+    const std::vector<CountMedian>& medians = result.series[a].medians;
+    for (size_t i = 0; i < medians.size(); ++i) {
+      const double base = result.series[reference].medians[i].nanoseconds;
+      if (base > 0 && medians[i].nanoseconds > 0)
+        curve.points.emplace_back(medians[i].count, medians[i].nanoseconds / base);
     }
     panel.curves.push_back(std::move(curve));
   }
   return panel;
 }
 
-void Plot(PlotFile& plot, const SweepSettings& s, const std::vector<std::vector<CountMedian>>& medians) {
+void Plot(PlotFile& plot, const SweepSettings& s, const SweepResult& result) {
   const MeasureSettings& m = s.measure;
   const std::string title = "Temps de tri par chaîne : chaînes " + ListDescription(m) + ", profondeur " +
                             std::to_string(m.depth) + ", médiane de " + std::to_string(m.runs) + " essai" +
                             (m.runs > 1 ? "s" : "");
-  PlotSpec spec{title, "Nombre de chaînes", {TimePanel(s, medians)}};
-  if (s.reference) spec.panels.push_back(RatioPanel(s, medians));
+  PlotSpec spec{title, "Nombre de chaînes", {TimePanel(s, result)}};
+  if (s.reference) spec.panels.push_back(RatioPanel(s, result));
   plot.Draw(spec);
 }
 
@@ -210,8 +193,13 @@ int RunSweepCommand(std::span<char* const> arguments, const CliConfiguration& co
                           {AlgorithmListHelp(configuration.algorithms), DataKindListHelp()});
     return 0;
   }
+  std::vector<ReportFile> files;
+  if (s.measure.csvFile) files.push_back({"--csv", *s.measure.csvFile});
+  if (s.plotFile) files.push_back({"--plot", *s.plotFile});
+  RefuseSharedReportFiles(s.measure, files);
   KeepAllocatorMemoryBetweenTrials();
-  const ListSource source = MakeListSource(s.measure);
+  // One string beyond M tells whether the file ends at M, which then makes the last count.
+  const ListSource source = MakeListSource(s.measure, int64_t{s.to} + 1);
   const std::vector<int32_t> counts = Counts(s, source);
   source.EnsureRoomForTrials(counts.back());
   // Every output is made ready before the first trial, so that none is found wanting at the end.
@@ -220,15 +208,16 @@ int RunSweepCommand(std::span<char* const> arguments, const CliConfiguration& co
   std::optional<PlotFile> plot;
   if (s.plotFile) plot.emplace(*s.plotFile);
   const int64_t seed = s.measure.seed ? *s.measure.seed : SeedFromClock();
-  const auto medians = Measure(s, source, counts, seed, configuration.stackMargin);
+  const SweepResult result = Measure(s, source, counts, seed, configuration.stackMargin);
+  const CsvSweepReporter reporter;
   if (csv) {
-    WriteCsv(csv->Stream(), s.measure, seed, medians);
+    reporter.Report(result, csv->Stream());
     csv->Close();
   } else {
-    WriteCsv(std::cout, s.measure, seed, medians);
+    reporter.Report(result, std::cout);
     std::cout.flush();
   }
-  if (plot) Plot(*plot, s, medians);
+  if (plot) Plot(*plot, s, result);
   return 0;
 }
 

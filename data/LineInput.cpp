@@ -58,7 +58,8 @@ class ReadBuffer {
 };
 
 // Cuts bytes into strings. The bytes come in order from a given file position on; strings that begin
-// at or after the stop position are left to the next reader. When told to, it drops everything up to
+// at or after the stop position are left to the next reader, and those after the most strings asked
+// for are left unread. When told to, it drops everything up to
 // the first terminator: a reader that starts inside the file starts inside its first string, which
 // belongs to the reader before it (the byte just before the start position is read for that reason).
 class StringCutter {
@@ -66,14 +67,18 @@ class StringCutter {
   // partBytes: how many bytes this cutter will see, about; 0 when that is not known.
   // helpers: the threads besides this one that may fault the memory of its strings in ahead.
   StringCutter(const std::string& file, char terminator, uint64_t start, uint64_t stop, bool skipFirst,
-               uint64_t partBytes, unsigned helpers)
+               uint64_t partBytes, unsigned helpers, size_t mostStrings = kEveryString)
       : file_(file),
         terminator_(terminator),
         stringStart_(start),
         stop_(stop),
+        mostStrings_(mostStrings),
         skipping_(skipFirst),
         partBytes_(partBytes),
         helpers_(helpers) {}
+
+  // Whether the strings left belong to the next reader or were not asked for.
+  bool Done() const { return stringStart_ >= stop_ || strings_.size() >= mostStrings_; }
 
   // Takes the next bytes; returns false once a string starting at or after the stop position is met.
   bool Take(const char* data, size_t size) {
@@ -95,10 +100,10 @@ class StringCutter {
     if (!hasNul_ && terminator_ != '\0')
       hasNul_ = std::memchr(p, '\0', static_cast<size_t>(end - p)) != nullptr;
     while (p < end) {
-      if (stringStart_ >= stop_) return false;
+      if (Done()) return false;
       const char* found = static_cast<const char*>(std::memchr(p, terminator_, static_cast<size_t>(end - p)));
       if (!found) {
-        pending_.append(p, end);
+        Pend(p, end);
         return true;
       }
       const std::string_view piece(p, static_cast<size_t>(found - p));
@@ -112,12 +117,12 @@ class StringCutter {
       }
       p = found + 1;
     }
-    return stringStart_ < stop_;
+    return !Done();
   }
 
   // The end of the file: a last string without a terminator counts.
   void Finish() {
-    if (!pending_.empty() && !skipping_ && stringStart_ < stop_) Emit(pending_);
+    if (!pending_.empty() && !skipping_ && !Done()) Emit(pending_);
     pending_.clear();
   }
 
@@ -127,11 +132,28 @@ class StringCutter {
 
  private:
   void Emit(std::string_view text) {
-    if (text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-      throw InputError("chaîne trop longue dans " + Named(file_) + " (plus de 2147483647 octets)");
-    }
+    if (text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) ThrowTooLong();
     longest_ = std::max(longest_, static_cast<int32_t>(text.size()));
     strings_.push_back(blocks_->New(text));
+  }
+
+  // Keeps the start of a string that goes on in the next bytes. A string is refused as soon as it
+  // cannot be made, before the rest of it is read: past the length a string may have, or once its
+  // next growth, with the copy that makes it a string, would not fit in memory (the guard's check of
+  // each read counts its bytes once, while the pending bytes grow by doubling and are then copied).
+  void Pend(const char* p, const char* end) {
+    const size_t size = pending_.size() + static_cast<size_t>(end - p);
+    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) ThrowTooLong();
+    if (size > pending_.capacity()) {
+      const size_t capacity = std::max(size, 2 * pending_.capacity());
+      EnsureMemoryAvailable(capacity + size);
+      pending_.reserve(capacity);
+    }
+    pending_.append(p, end);
+  }
+
+  [[noreturn]] void ThrowTooLong() const {
+    throw InputError("chaîne trop longue dans " + Named(file_) + " (plus de 2147483647 octets)");
   }
 
   // The memory guard: before strings are made, room for them and for what sorting them will need.
@@ -153,6 +175,7 @@ class StringCutter {
   const char terminator_;
   uint64_t stringStart_;  // file position of the string being cut
   const uint64_t stop_;
+  const size_t mostStrings_;
   bool skipping_;
   std::string pending_;
   // What the strings of the whole part will take in blocks, and how many there will be, judged from
@@ -194,8 +217,10 @@ class StringCutter {
 };
 
 // Reads into the cutter until it is done or the input ends: from position on with pread, or, when
-// there is no position (a pipe, a terminal), from where the input stands with read.
+// there is no position (a pipe, a terminal), from where the input stands with read. A cutter that
+// wants no string reads nothing, so that a pipe whose writer waits is not waited for.
 void ReadInto(int fd, const std::string& file, StringCutter& cutter, std::optional<uint64_t> position) {
+  if (cutter.Done()) return;
   const ReadBuffer buffer;
   for (;;) {
     const ssize_t got = position ? pread(fd, buffer.Bytes(), kChunkBytes, static_cast<off_t>(*position))
@@ -252,9 +277,8 @@ void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t s
     const bool inside = k > 0;
     partStarts.push_back(inside ? from - 1 : from);
     const uint64_t partBytes = (k + 1 == readers ? end : to) - partStarts.back();
-    cutters.push_back(
-        std::make_unique<StringCutter>(file, terminator, partStarts.back(), to, inside, partBytes,
-                                       FaultHelpers(k, readers, threads)));
+    cutters.push_back(std::make_unique<StringCutter>(file, terminator, partStarts.back(), to, inside,
+                                                     partBytes, FaultHelpers(k, readers, threads)));
   }
   // The first failure in the file's order is the one reported, as a single reader would meet it.
   std::vector<std::exception_ptr> failures(readers);
@@ -281,15 +305,21 @@ void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t s
 }
 
 unsigned ReaderCount(uint64_t bytes, unsigned threads) {
-  return static_cast<unsigned>(std::clamp<uint64_t>(bytes / kBytesPerReader, 1, std::min(threads, kMostReaders)));
+  return static_cast<unsigned>(
+      std::clamp<uint64_t>(bytes / kBytesPerReader, 1, std::min(threads, kMostReaders)));
 }
 
-void ReadFile(int fd, const std::string& file, char terminator, unsigned threads, InputStrings& input) {
+void ReadFile(int fd, const std::string& file, char terminator, ReadLimits limits, InputStrings& input) {
+  const unsigned threads = limits.threads;
+  const size_t mostStrings = limits.mostStrings;
   struct stat status {};
   if (fstat(fd, &status) != 0) ThrowReadError(file, errno);
   if (S_ISDIR(status.st_mode)) ThrowReadError(file, EISDIR);
   const off_t start = S_ISREG(status.st_mode) ? lseek(fd, 0, SEEK_CUR) : -1;
-  if (start >= 0 && status.st_size > start) {
+  // Part of the strings is read from the start by one reader, the parts of others being read for
+  // nothing; how much of the file it reads is not known ahead.
+  const bool whole = mostStrings == kEveryString;
+  if (whole && start >= 0 && status.st_size > start) {
     const auto bytes = static_cast<uint64_t>(status.st_size - start);
     const unsigned readers = ReaderCount(bytes, threads);
     if (readers > 1) {
@@ -299,8 +329,9 @@ void ReadFile(int fd, const std::string& file, char terminator, unsigned threads
     }
   }
   const uint64_t fileBytes =
-      start >= 0 && status.st_size > start ? static_cast<uint64_t>(status.st_size - start) : 0;
-  StringCutter cutter(file, terminator, 0, kNoLimit, false, fileBytes, FaultHelpers(0, 1, threads));
+      whole && start >= 0 && status.st_size > start ? static_cast<uint64_t>(status.st_size - start) : 0;
+  StringCutter cutter(file, terminator, 0, kNoLimit, false, fileBytes, FaultHelpers(0, 1, threads),
+                      mostStrings);
   ReadInto(fd, file, cutter, std::nullopt);
   MoveInto(input.list, MakeRoom(input, file, cutter.Strings().size()), cutter);
   NoteWhatWasCut(input, cutter);
@@ -313,17 +344,21 @@ void ThrowReadError(const std::string& file, int error) {
 }
 
 void ReadStrings(const std::vector<std::string>& files, char terminator, InputStrings& input,
-                 unsigned threads) {
-  if (threads == 0) threads = AvailableCores();
+                 ReadLimits limits) {
+  if (limits.threads == 0) limits.threads = AvailableCores();
   for (const std::string& file : files) {
+    const size_t wanted =
+        limits.mostStrings == kEveryString
+            ? kEveryString
+            : limits.mostStrings - std::min(limits.mostStrings, static_cast<size_t>(input.list.Count()));
     if (file == "-") {
-      ReadFile(STDIN_FILENO, file, terminator, threads, input);
+      ReadFile(STDIN_FILENO, file, terminator, {limits.threads, wanted}, input);
       continue;
     }
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) ThrowReadError(file, errno);
     try {
-      ReadFile(fd, file, terminator, threads, input);
+      ReadFile(fd, file, terminator, {limits.threads, wanted}, input);
     } catch (...) {
       close(fd);
       throw;

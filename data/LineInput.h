@@ -1,8 +1,10 @@
 #pragma once
-// The sort command's input: every file read whole, in order, each string ending at the terminator,
-// which is removed. A last string without a terminator counts; every other byte belongs to the string.
-// Large regular files are read by several threads at once, each making the strings of its own part.
+// The sort command's input: every file read whole (or, for a measurement, up to the strings it needs),
+// in order, each string ending at the terminator, which is removed. A last string without a
+// terminator counts; every other byte belongs to the string. Large regular files read whole are read
+// by several threads at once, each making the strings of its own part.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,9 +30,18 @@ struct InputStrings {
 // system's reason for error.
 [[noreturn]] void ThrowReadError(const std::string& file, int error);
 
-// Appends the strings of every file ("-" is standard input) to input, file after file, with at most
-// threads at work at once, the caller's included; 0 for as many as the processors the process may use.
+constexpr size_t kEveryString = SIZE_MAX;
+
+// How far a reading goes: with at most threads at work at once, the caller's included (0 for as many
+// as the processors the process may use), and until the list holds mostStrings strings, the input then
+// read no further than the read that completes them.
+struct ReadLimits {
+  unsigned threads = 0;
+  size_t mostStrings = kEveryString;
+};
+
+// Appends the strings of every file ("-" is standard input) to input, file after file, within limits.
 void ReadStrings(const std::vector<std::string>& files, char terminator, InputStrings& input,
-                 unsigned threads = 0);
+                 ReadLimits limits = {});
 
 }  // namespace ombrelis

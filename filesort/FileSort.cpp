@@ -158,7 +158,7 @@ void SortWholeFiles(const std::vector<std::string>& paths, ByteSink& output, con
   std::unique_ptr<InputStrings> owned = std::make_unique<InputStrings>();
   InputStrings& input = *owned;
   if (settings.releaseAtExit) kept->push_back(owned.release());
-  ReadStrings(paths, settings.terminator, input, plan.readerThreads);
+  ReadStrings(paths, settings.terminator, input, {.threads = plan.readerThreads});
   SortInMemory(input.list, input.longest, input.hasNul, settings);
   WriteList(input.list, output, settings, plan);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "measure/Report.h"
 #include "strings/SysUtils.h"
 #include "system/Exceptions.h"
 #include "system/SystemErrors.h"
@@ -163,7 +164,7 @@ GnuplotMissing::GnuplotMissing()
           "gnuplot est introuvable, il trace la courbe de --plot ; pour l'installer : "
           "sudo apt-get install gnuplot-nox") {}
 
-PlotFile::PlotFile(const std::string& file) : file_(file), replacement_(file) {
+PlotFile::PlotFile(const std::string& file) : file_(file), replacement_(ReportReplacement(file)) {
   const bool png = IsPng(file);
   if (RunGnuplot(Terminal(png, 1), -1) != 0) {
     throw Exception(std::string("gnuplot ne sait pas tracer de fichier ") + (png ? "PNG" : "SVG") + ", " +
@@ -176,7 +177,7 @@ void PlotFile::Draw(const PlotSpec& spec) {
   if (status != 0)
     throw Exception("gnuplot a échoué (code " + std::to_string(status) + "), " + Quoted(file_) +
                     " n'a pas été tracé");
-  replacement_.Commit();
+  CompleteReport(replacement_, {});
 }
 
 }  // namespace ombrelis

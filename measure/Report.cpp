@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "data/LineOutput.h"
 #include "system/Version.h"
 
 namespace ombrelis {
@@ -28,6 +29,12 @@ std::string FrenchNumber(double value, int decimals) {
 std::string FrenchMilliseconds(double nanoseconds) { return FrenchNumber(nanoseconds / 1e6, 3) + " ms"; }
 
 std::string FrenchMegabytes(double bytes) { return FrenchNumber(bytes / 1e6, 1) + " Mo"; }
+
+std::string RatioText(const Ratio& ratio) {
+  std::string text = FrenchNumber(ratio.value, 2);
+  if (ratio.uncertainty) text += " ± " + FrenchNumber(*ratio.uncertainty, 2);
+  return text;
+}
 
 namespace {
 
@@ -66,9 +73,23 @@ std::string CsvField(std::string_view text) {
   return quoted + "\"";
 }
 
-void OutputFile::Close() {
-  replacement_.Write(text_.view());
-  replacement_.Commit();
+FileReplacement ReportReplacement(const std::string& file) {
+  try {
+    return FileReplacement(file);
+  } catch (const FileWriteError& error) {
+    throw OutputError(error.Message());
+  }
 }
+
+void CompleteReport(FileReplacement& replacement, std::string_view bytes) {
+  try {
+    replacement.Write(bytes);
+    replacement.Commit();
+  } catch (const FileWriteError& error) {
+    throw OutputError(error.Message());
+  }
+}
+
+void OutputFile::Close() { CompleteReport(replacement_, text_.view()); }
 
 }  // namespace ombrelis

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "data/FileReplacement.h"
+#include "measure/Statistics.h"
 
 namespace ombrelis {
 
@@ -17,6 +18,8 @@ std::string FrenchNumber(double value, int decimals);
 std::string FrenchMilliseconds(double nanoseconds);
 // Megabytes (millions of bytes), with one decimal: "250,3 Mo".
 std::string FrenchMegabytes(double bytes);
+// "2,56 ± 0,28", or "2,56" when the uncertainty is unknown.
+std::string RatioText(const Ratio& ratio);
 
 struct MachineDescription {
   std::string cpu;  // the model name the system reports
@@ -30,13 +33,20 @@ MachineDescription DescribeMachine();
 // A CSV field, quoted when it holds a comma, a quote or a line break.
 std::string CsvField(std::string_view text);
 
+// A report file that cannot be made or written is output that cannot be written, as a full standard
+// output is: these raise OutputError (with FileReplacement's message) where FileReplacement raises
+// FileWriteError.
+FileReplacement ReportReplacement(const std::string& file);
+// Writes the bytes after what the replacement holds and puts it in the target's place.
+void CompleteReport(FileReplacement& replacement, std::string_view bytes);
+
 // A report file, written only once it is whole: the target is checked at once, so that a file that
 // cannot be written is refused before any measurement, and a run that fails or is stopped leaves the
 // previous file as it was. Close writes it as FileReplacement does (a plain file replaced whole) and
 // reports a failed write.
 class OutputFile {
  public:
-  explicit OutputFile(const std::string& name) : replacement_(name) {}
+  explicit OutputFile(const std::string& name) : replacement_(ReportReplacement(name)) {}
   std::ostream& Stream() { return text_; }
   void Close();
 

@@ -70,7 +70,7 @@ TEST_F(CliTest, SweepRefusesAnUnwritablePlotBeforeAnyTrial) {
     if (plot.parent_path() == folder && geteuid() == 0) continue;  // root writes anywhere
     const Outcome outcome = Run(OMBRELIS_CLI_TESTING, {"sweep", "--algorithm", "announced", "--from", "10",
                                                        "--to", "20", "--runs", "1", "--plot", plot});
-    EXPECT_EQ(outcome.status, 1) << plot;
+    EXPECT_EQ(outcome.status, 2) << plot;
     EXPECT_EQ(outcome.out, "") << "nothing on standard output, neither the CSV nor the picture";
     EXPECT_NE(outcome.err.find(message), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.err.find(kAnnouncement), std::string::npos) << outcome.err;

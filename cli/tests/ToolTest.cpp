@@ -76,7 +76,7 @@ TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
        2,
        "impossible de créer un fichier temporaire dans « " + Path("no/such/dir").string() + " »"},
       {{"bench", "--count", "2000000000", "--length", "2000000000"}, 1, "Mémoire insuffisante"},
-      {{"bench", "--json", Path("no/such/dir/out.json")}, 1, "impossible d'écrire"},
+      {{"bench", "--json", Path("no/such/dir/out.json")}, 2, "impossible d'écrire"},
   };
   for (const ErrorCase& c : cases) {
     const Outcome outcome = Cli(c.arguments);

@@ -3,6 +3,8 @@
 // several reader threads share.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,9 +37,10 @@ class LineInputTest : public ::testing::Test {
   fs::path dir_;
 };
 
-Strings Read(const std::vector<std::string>& files, char terminator, int32_t* longest = nullptr) {
+Strings Read(const std::vector<std::string>& files, char terminator, int32_t* longest = nullptr,
+             size_t mostStrings = kEveryString) {
   InputStrings input;
-  ReadStrings(files, terminator, input);
+  ReadStrings(files, terminator, input, {.mostStrings = mostStrings});
   Strings texts = TextsOf(input.list);
   if (longest) *longest = input.longest;
   return texts;
@@ -124,6 +127,22 @@ TEST_F(LineInputTest, ParallelReadersAppendAfterTheFilesReadBefore) {
   }
   ASSERT_EQ(read.size(), expected.size());
   EXPECT_TRUE(read == expected);
+}
+
+// A measurement asks for the first strings only: they are the plain split's, across files, a file's
+// last string without a terminator counting as one, and nothing is taken from further on.
+TEST_F(LineInputTest, ReadsTheFirstStringsAskedForAndNoMore) {
+  const std::string small = "z\ny\nx";
+  const std::string large = LinesOfManyLengths(40u << 20, '\n', 9);
+  const std::vector<std::string> files = {File("small", small), File("large", large)};
+  const Strings all = Split(small + "\n" + large, '\n');
+  for (const size_t most : {size_t{0}, size_t{2}, size_t{3}, size_t{4}, size_t{5000}, all.size() + 1}) {
+    const Strings read = Read(files, '\n', nullptr, most);
+    const Strings expected(all.begin(),
+                           all.begin() + static_cast<std::ptrdiff_t>(std::min(most, all.size())));
+    ASSERT_EQ(read.size(), expected.size()) << most;
+    EXPECT_TRUE(read == expected) << most;
+  }
 }
 
 }  // namespace
