@@ -1,6 +1,7 @@
 # bash completion for ombrelis-cli: its commands, each command's options, the algorithm names after
-# --algorithm and file names where a command or an option takes a file. Everything is read from the
-# tool's own --help, so the completion follows the tool it completes.
+# --algorithm, the values of an option whose help lists them, and file names where a command or an
+# option takes a file. Everything is read from the tool's own --help, so the completion follows the
+# tool it completes.
 
 # The commands that the tool's help lists.
 _ombrelis_cli_commands() {
@@ -44,6 +45,25 @@ _ombrelis_cli_algorithms() {
     }'
 }
 
+# The values a command's help lists for an option: in a section headed "... (--OPTION) :", one at the
+# start of each entry; and wherever the help writes the option with a value in lower case, as in
+# "--check[=diagnose-first]" or "(aussi --check=silent)". Each value is named once.
+_ombrelis_cli_values() {
+  "$1" "$2" --help 2>/dev/null | awk -v option="$3" '
+    $0 ~ "\\(" option "\\) :$" { listing = 1; next }
+    listing && /^$/ { listing = 0; next }
+    listing && /^  [^ ]/ { print $1; next }
+    {
+      line = $0
+      while (match(line, option "\\[?=[a-z][a-z-]*")) {
+        value = substr(line, RSTART, RLENGTH)
+        sub(/^[^=]*=/, "", value)
+        print value
+        line = substr(line, RSTART + RLENGTH)
+      }
+    }' | awk '!seen[$0]++'
+}
+
 _ombrelis_cli() {
   local cur prev words cword split
   _init_completion -s || return
@@ -59,12 +79,24 @@ _ombrelis_cli() {
 
   if [[ $prev == --algorithm ]]; then
     # One name or a list of them: the names before the last comma stay as they are.
-    local named=""
+    local named="" name names=""
     [[ $cur == *,* ]] && named=${cur%,*},
-    COMPREPLY=($(compgen -P "$named" -W "$(_ombrelis_cli_algorithms "$program" "$command")" -- "${cur##*,}"))
+    # A name already in the list is not offered again.
+    for name in $(_ombrelis_cli_algorithms "$program" "$command"); do
+      [[ ,$named == *,$name,* ]] || names+=" $name"
+    done
+    COMPREPLY=($(compgen -P "$named" -W "$names" -- "${cur##*,}"))
     # Where the option takes a list, the next name may follow a comma.
     [[ $(awk '$1 == "--algorithm" { print $2 }' <<<"$options") == *,* ]] && compopt -o nospace
     return
+  fi
+  if [[ $prev == --* ]]; then
+    local values
+    values=$(_ombrelis_cli_values "$program" "$command" "$prev")
+    if [[ -n $values ]]; then
+      COMPREPLY=($(compgen -W "$values" -- "$cur"))
+      return
+    fi
   fi
   if [[ $prev == -* ]]; then
     case $(awk -v option="$prev" '$1 == option { print $2 }' <<<"$options") in

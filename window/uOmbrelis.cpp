@@ -146,6 +146,9 @@ void RunBenchmarkSteps(std::string_view sortText, TSortRoutine sortRoutine, std:
   ShowMessage(kConfirmationText);
   Form1->ListBox1->Items().Clear();
   status.SetSimpleText(sortText);
+  // The sort holds the window's thread, so nothing is painted until it ends: the sort text is painted
+  // now, before the timing starts, to be seen while the sort runs.
+  status.repaint();
   const int32_t elapsed = TimeSort(sortRoutine, depth, direction);
   status.SetSimpleText(ResultLine(resultFormat, count, length, elapsed));
   SetClipboardText(status.SimpleText());

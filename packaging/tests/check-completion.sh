@@ -69,7 +69,20 @@ expect "ombrelis-cli sweep --csv=$files/o" "$files/out.json"
 expect "ombrelis-cli sort -o $files/o" "$files/out.json"
 expect "ombrelis-cli sort --temporary-directory $files/i" "$files/inside"
 expect "ombrelis-cli bench --count " ""
+expect "ombrelis-cli bench --kind " "letters dna bytes common-prefix few-distinct words paths"
+expect "ombrelis-cli generate --kind=co" "common-prefix"
+expect "ombrelis-cli sweep --kind w" "words"
+expect "ombrelis-cli sort --check=" "diagnose-first quiet silent"
+expect "ombrelis-cli sort --check=q" "quiet"
+# A name already in the list is not offered again.
+expect "ombrelis-cli bench --algorithm ombrelis,ombrelis" "ombrelis,ombrelis-parallel"
+expect "ombrelis-cli bench --algorithm std-sort,ombrelis,std-s" "std-sort,ombrelis,std-sort-parallel std-sort,ombrelis,std-stable-sort"
 expect "ombrelis-cli generate " ""
+
+# Every kind offered is one that generate accepts (-z, which the bytes kind needs).
+for kind in $(offered "ombrelis-cli generate --kind "); do
+  ombrelis-cli generate --kind "$kind" --count 1 -z >/dev/null || fail "generate refuses the offered kind $kind"
+done
 
 # Every algorithm offered is one that the command accepts, and every one that bench names when it
 # refuses a name is offered.

@@ -27,6 +27,11 @@ for page in "$prefix"/share/man/man1/*.1.gz; do
   fi
 done
 
+# "man Ombrelis" finds the window's page, as "man ombrelis-cli" finds the tool's.
+for page in Ombrelis ombrelis-cli; do
+  MANPATH="$prefix/share/man" man -w "$page" >/dev/null || { echo "man $page finds no page" >&2; exit 1; }
+done
+
 version=$("$prefix/bin/ombrelis-cli" --version)
 [[ $version =~ ^ombrelis-cli\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "ombrelis-cli --version: $version" >&2; exit 1; }
 

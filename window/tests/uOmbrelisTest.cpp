@@ -158,9 +158,23 @@ void FailListIndex(TStringList&, int32_t, uint8_t) { throw EStringListError(5); 
 void FailWithoutMessage(TStringList&, int32_t, uint8_t) { throw 42; }
 constexpr TSortRoutine kFailingSorts[] = {FailOutOfMemory, FailListIndex, FailWithoutMessage};
 
+// The text the status bar's label showed when it was last painted.
+class PaintedStatus : public QObject {
+ public:
+  PaintedStatus() { Form1->StatusBar1->findChild<QLabel*>()->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) text = static_cast<QLabel*>(watched)->text();
+    return false;
+  }
+  QString text;
+};
+std::optional<PaintedStatus> paintedStatus;
+
 QStringList statusAtTickReads;
+QStringList paintedAtTickReads;
 uint32_t ReadTicksNotingStatus() {
   statusAtTickReads << StatusText();
+  if (paintedStatus) paintedAtTickReads << paintedStatus->text;
   return GetTickCount();
 }
 
@@ -423,9 +437,12 @@ class uOmbrelisTest : public QObject {
     Form1->ckBoxAfficherTableaux->setChecked(true);
     Form1->ckBoxDecroissant->setChecked(descending);
     statusAtTickReads.clear();
+    paintedAtTickReads.clear();
+    paintedStatus.emplace();
     ReadTickCounter = ReadTicksNotingStatus;
     BoxAnswerer answerer;
     QTest::mouseClick(Form1->findChild<TSpeedButton*>(button), Qt::LeftButton);
+    paintedStatus.reset();
     QCOMPARE(answerer.Seen().size(), size_t{1});
     const QStringList unsorted = answerer.Seen().front().listBoxLines;
     QCOMPARE(answerer.Seen().front().status, QString("Nombre de lignes à trier : 200"));
@@ -435,6 +452,8 @@ class uOmbrelisTest : public QObject {
     QVERIFY(unsorted != Sorted(unsorted, descending));
 
     QCOMPARE(statusAtTickReads, QStringList({sortText, sortText}));
+    // The sort text is on the screen while the sort runs, which lets nothing be painted.
+    QCOMPARE(paintedAtTickReads, QStringList({sortText, sortText}));
     const QRegularExpression result("^200 x 250 caractères = 50000 triés par " + routineName +
                                     " en [0-9]+ ms \\(Hors affichage du résultat\\)$");
     QVERIFY2(result.match(StatusText()).hasMatch(), qPrintable(StatusText()));
