@@ -91,6 +91,7 @@ std::vector<OptionSpec> Options(const AlgorithmTable& table, BenchSettings& s) {
       std::move(shared.csv),
       FileOption("markdown", "enregistre le tableau des statistiques en Markdown", s.markdownFile),
       std::move(shared.help),
+      std::move(shared.version),
   };
 }
 
@@ -258,6 +259,7 @@ int RunBenchCommand(std::span<char* const> arguments, const CliConfiguration& co
         {AlgorithmListHelp(configuration.algorithms), DataKindListHelp(), kStatisticsHelp, kExitStatusHelp});
     return 0;
   }
+  if (s.measure.version) return PrintVersion();
   const std::vector<BenchReport> reports = Reports(s);
   std::vector<ReportFile> files;
   for (const BenchReport& report : reports) files.push_back(report.file);

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/StandardOutput.h"
 #include "data/LineOutput.h"
 #include "strings/SysUtils.h"
 #include "system/Exceptions.h"
 #include "system/SystemErrors.h"
-#include "system/Version.h"
 
 namespace ombrelis {
 
@@ -68,10 +68,7 @@ int Dispatch(std::string_view name, std::span<char* const> arguments, const CliC
     std::cout << kHelp;
     return 0;
   }
-  if (name == "--version") {
-    std::cout << kProgram << ' ' << kVersion << '\n';
-    return 0;
-  }
+  if (name == "--version") return PrintVersion();
   if (const Command* command = FindCommand(name)) return command->run(arguments, configuration);
   throw UsageError("commande inconnue " + Quoted(name));
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iostream>
 
 #include "strings/SysUtils.h"
+#include "system/Version.h"
 
 namespace ombrelis {
 
@@ -221,6 +223,15 @@ OptionSpec FlagOption(std::string_view name, char letter, std::string help, std:
 
 OptionSpec HelpOption(bool& help) {
   return FlagOption("help", 0, "affiche cette aide et quitte", [&help] { help = true; });
+}
+
+OptionSpec VersionOption(bool& version) {
+  return FlagOption("version", 0, "affiche la version et quitte", [&version] { version = true; });
+}
+
+int PrintVersion() {
+  std::cout << "ombrelis-cli " << kVersion << '\n';
+  return 0;
 }
 
 }  // namespace ombrelis

@@ -66,5 +66,9 @@ OptionSpec SeedOption(std::string help, std::optional<int32_t>& seed);
 OptionSpec FileOption(std::string_view name, std::string help, std::optional<std::string>& file);
 OptionSpec FlagOption(std::string_view name, char letter, std::string help, std::function<void()> set);
 OptionSpec HelpOption(bool& help);
+OptionSpec VersionOption(bool& version);
+
+// Writes the tool's name and version, as --version asks; returns the exit status.
+int PrintVersion();
 
 }  // namespace ombrelis

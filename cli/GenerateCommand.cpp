@@ -31,6 +31,7 @@ struct GenerateSettings {
   std::optional<int32_t> seed;
   char terminator = '\n';
   bool help = false;
+  bool version = false;
 };
 
 std::vector<OptionSpec> Options(GenerateSettings& s) {
@@ -46,6 +47,7 @@ std::vector<OptionSpec> Options(GenerateSettings& s) {
                  s.seed),
       ZeroTerminatedOption("chaque chaîne est suivie de NUL au lieu du saut de ligne", s.terminator),
       HelpOption(s.help),
+      VersionOption(s.version),
   };
 }
 
@@ -59,6 +61,7 @@ int RunGenerateCommand(std::span<char* const> arguments, const CliConfiguration&
     std::cout << HelpText(kHelpHead, options, {DataKindListHelp()});
     return 0;
   }
+  if (s.version) return PrintVersion();
   RefuseOperands(operands);
   if (s.kind == DataKind::Bytes && s.terminator == '\n')
     throw UsageError("les chaînes de type bytes contiennent des sauts de ligne : ajoutez -z");

@@ -128,6 +128,7 @@ MeasureOptions MeasureOptionsFor(const AlgorithmTable& table, MeasureSettings& s
       SeedOption(std::move(seedHelp), settings.seed),
       FileOption("csv", std::move(csvHelp), settings.csvFile),
       HelpOption(settings.help),
+      VersionOption(settings.version),
   };
 }
 

@@ -46,11 +46,12 @@ struct MeasureSettings {
   std::optional<int32_t> seed;
   std::optional<std::string> csvFile;
   bool help = false;
+  bool version = false;
 };
 
 // The shared options, for each command to list in its table where its help shows them.
 struct MeasureOptions {
-  OptionSpec algorithm, kind, input, zeroTerminated, length, depth, runs, seed, csv, help;
+  OptionSpec algorithm, kind, input, zeroTerminated, length, depth, runs, seed, csv, help, version;
 };
 // The help of --input, --runs, --seed and --csv says what each means to the command.
 MeasureOptions MeasureOptionsFor(const AlgorithmTable& table, MeasureSettings& settings,

@@ -64,6 +64,7 @@ Options :
   -z, --zero-terminated  les lignes finissent par NUL au lieu du saut de ligne,
                          en entrée et en sortie
   --help                 affiche cette aide et quitte
+  --version              affiche la version et quitte
 
 Les clés, les champs et les tris particuliers de sort(1) (-k -t -n -g -h -M -V
 -R -f -b -d -i) ne sont pas proposés.
@@ -101,6 +102,7 @@ struct SortSettings {
   unsigned threads = AvailableCores();
   unsigned filesPerMerge = 0;
   bool help = false;
+  bool version = false;
 };
 
 // The window's two routines, the only ones this command offers.
@@ -110,6 +112,13 @@ const SortAlgorithm& WindowAlgorithm(const AlgorithmTable& table, std::string_vi
     throw UsageError("algorithme inconnu " + Quoted(name) + " (ombrelis-parallel, ombrelis ou quicksort)");
   }
   return *algorithm;
+}
+
+// The output named again, as sort(1) allows when it is the same name; two names are refused.
+std::string OnlyOutput(const std::optional<std::string>& named, std::string_view name) {
+  if (named && *named != name)
+    throw UsageError("plusieurs fichiers de sortie : " + Quoted(*named) + " et " + Quoted(name));
+  return std::string(name);
 }
 
 Check CheckKind(std::string_view value) {
@@ -181,7 +190,7 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, cons
       {"check", 'c', "diagnose-first", "", [&](std::string_view v) { settings.check = CheckKind(v); }, true},
       {"", 'C', "", "", [&](std::string_view) { settings.check = Check::Quiet; }},
       {"merge", 'm', "", "", [&](std::string_view) { settings.merge = true; }},
-      {"output", 'o', "FICHIER", "", [&](std::string_view v) { settings.output = std::string(v); }},
+      {"output", 'o', "FICHIER", "", [&](std::string_view v) { settings.output = OnlyOutput(settings.output, v); }},
       {"buffer-size", 'S', "TAILLE", "",
        [&](std::string_view v) {
          settings.memoryBudget = ParseMemorySize(v);
@@ -196,6 +205,7 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, cons
        [&](std::string_view v) { settings.threads = CountOfAtLeast(1, "parallel", v); }},
       {"zero-terminated", 'z', "", "", [&](std::string_view) { settings.terminator = '\0'; }},
       HelpOption(settings.help),
+      VersionOption(settings.version),
   };
   AddMissingOptions(specs);
   std::vector<std::string> files = ParseOptions(arguments, specs);
@@ -249,6 +259,7 @@ int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& con
     std::cout << kHelp;
     return 0;
   }
+  if (settings.version) return PrintVersion();
   // Unlike the window's generated strings, the lines are the user's text, in the locale's encoding.
   SetTextEncoding(TextEncoding::Locale);
   const LineSortSettings line = LineSettings(settings, configuration.stackMargin);

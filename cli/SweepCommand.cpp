@@ -75,6 +75,7 @@ std::vector<OptionSpec> Options(const AlgorithmTable& table, SweepSettings& s) {
        "de l'algorithme A, qui doit être parmi ceux de --algorithm",
        [&s](std::string_view v) { s.referenceName = std::string(v); }},
       std::move(shared.help),
+      std::move(shared.version),
   };
 }
 
@@ -193,6 +194,7 @@ int RunSweepCommand(std::span<char* const> arguments, const CliConfiguration& co
                           {AlgorithmListHelp(configuration.algorithms), DataKindListHelp()});
     return 0;
   }
+  if (s.measure.version) return PrintVersion();
   std::vector<ReportFile> files;
   if (s.measure.csvFile) files.push_back({"--csv", *s.measure.csvFile});
   if (s.plotFile) files.push_back({"--plot", *s.plotFile});

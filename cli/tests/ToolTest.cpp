@@ -28,6 +28,8 @@ TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
       {{"sort", "--parallel=-3"}, 2, "« --parallel » attend au moins 1"},
       {{"sort", "--parallel=deux"}, 2, "valeur invalide pour « --parallel » : « deux »"},
       {{"sort", "--parallel"}, 2, "l'option « --parallel » attend une valeur"},
+      {{"sort", "-o", "x", "-o", "y"}, 2, "plusieurs fichiers de sortie : « x » et « y »"},
+      {{"sort", "--vers"}, 2, "option ambiguë « --vers » (--version, --version-sort)"},
       {{"bench", "--algorithm", "ombrelis,,std-sort"}, 2, "liste invalide pour « --algorithm »"},
       {{"bench", "--algorithm", "ombrelis,ombrelis"}, 2, "algorithme nommé deux fois"},
       {{"bench", "--algorithm", "bogo"}, 2, "algorithme inconnu « bogo »"},
@@ -109,9 +111,17 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(outcome.err, "");
   }
   EXPECT_NE(Cli({"bench", "--help"}).out.find("multikey-quicksort"), std::string::npos);
-  const Outcome version = Cli({"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string("ombrelis-cli ") + kVersion + "\n");
+  // Every command answers --version, the exact name winning over sort's --version-sort.
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--version"},
+                                                    {"sort", "--version"},
+                                                    {"bench", "--version"},
+                                                    {"sweep", "--version"},
+                                                    {"generate", "--version"}}) {
+    const Outcome version = Cli(arguments);
+    EXPECT_EQ(version.status, 0) << arguments.front();
+    EXPECT_EQ(version.out, std::string("ombrelis-cli ") + kVersion + "\n") << arguments.front();
+    EXPECT_EQ(version.err, "");
+  }
 }
 
 // Output that cannot be written fails the command, whichever it is: one line and status 2, never a
