@@ -11,10 +11,10 @@ namespace ombrelis {
 
 namespace {
 
-// The locale's separator when it is one byte; -1 stands for none, or for one that is longer.
-int SingleByte(const char* text) {
-  if (text == nullptr || text[0] == '\0' || text[1] != '\0') return -1;
-  return static_cast<unsigned char>(text[0]);
+// A separator of the locale as a C char, or orElse when it is not one byte.
+int HeldAsChar(const char* text, int orElse) {
+  if (text == nullptr || text[0] == '\0' || text[1] != '\0') return orElse;
+  return static_cast<signed char>(text[0]);
 }
 
 }  // namespace
@@ -28,9 +28,8 @@ LocaleRules LocaleRules::Current() {
     rules.upper_[c] = static_cast<unsigned char>(std::toupper(c));
   }
   const std::lconv* numbers = std::localeconv();
-  const int point = SingleByte(numbers->decimal_point);
-  rules.decimalPoint_ = point < 0 ? '.' : static_cast<char>(point);
-  rules.thousandsSeparator_ = SingleByte(numbers->thousands_sep);
+  rules.decimalPoint_ = HeldAsChar(numbers->decimal_point, '.');
+  rules.thousandsSeparator_ = HeldAsChar(numbers->thousands_sep, 128);
   for (int month = 1; month <= 12; ++month) {
     MonthName entry{{}, month};
     for (const char* p = nl_langinfo(static_cast<nl_item>(ABMON_1 + month - 1)); *p != '\0'; ++p) {

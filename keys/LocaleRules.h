@@ -27,9 +27,14 @@ class LocaleRules {
   bool IsDictionary(unsigned char c) const { return dictionary_[c]; }
   unsigned char Upper(unsigned char c) const { return upper_[c]; }
 
-  char DecimalPoint() const { return decimalPoint_; }
-  // The thousands separator, or -1 when the locale has none of one byte.
-  int ThousandsSeparator() const { return thousandsSeparator_; }
+  // The decimal point and the thousands separator, as sort(1) holds them: as C chars, which it
+  // matches against a number's bytes read as unsigned char, but against the bytes it scans for a
+  // size's suffix read as signed char. So a one-byte separator from 0x80 up never matches within a
+  // number and does within a size; where the locale has no one-byte separator, the value 128 holds
+  // its place, which matches byte 0x80 within a number and nothing within a size.
+  enum class Reading { kNumber, kSizeSuffix };
+  bool IsDecimalPoint(char c, Reading reading) const { return Matches(c, decimalPoint_, reading); }
+  bool IsThousandsSeparator(char c, Reading reading) const { return Matches(c, thousandsSeparator_, reading); }
 
   // The month (1 to 12) whose abbreviated name, in capitals and without its blanks, begins the
   // text; 0 when none does. Leading blanks of the text are skipped; the text is read in capitals.
@@ -48,12 +53,16 @@ class LocaleRules {
     int month = 0;
   };
 
+  static bool Matches(char c, int held, Reading reading) {
+    return (reading == Reading::kNumber ? static_cast<unsigned char>(c) : static_cast<signed char>(c)) == held;
+  }
+
   std::array<bool, 256> blank_{};
   std::array<bool, 256> printable_{};
   std::array<bool, 256> dictionary_{};
   std::array<unsigned char, 256> upper_{};
-  char decimalPoint_ = '.';
-  int thousandsSeparator_ = -1;
+  int decimalPoint_ = '.';
+  int thousandsSeparator_ = 128;
   std::vector<MonthName> months_;  // sorted by name, bytewise
   bool collates_ = false;
   std::string collationName_;

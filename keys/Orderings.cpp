@@ -18,9 +18,7 @@ size_t SkipBlanks(std::string_view text, const LocaleRules& rules) {
   return at;
 }
 
-bool IsSeparator(char c, const LocaleRules& rules) {
-  return rules.ThousandsSeparator() == static_cast<unsigned char>(c);
-}
+using Reading = LocaleRules::Reading;
 
 size_t CountDigits(std::string_view digits) {
   return static_cast<size_t>(std::count_if(digits.begin(), digits.end(), [](char c) { return IsDigit(c); }));
@@ -98,19 +96,21 @@ int CompareVersionRuns(std::string_view a, std::string_view b) {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Where a file name's suffix begins: the longest run of ".x..." parts at its end, each a dot, then a
-// letter or "~", then letters, digits or "~". The first byte never belongs to the suffix.
+bool BeginsSuffixPart(std::string_view s, size_t at) {
+  return at + 1 < s.size() && s[at] == '.' && (IsAsciiLetter(s[at + 1]) || s[at + 1] == '~');
+}
+
+// Where a file name's suffix begins: the longest run of ".x..." parts that ends the name, each a
+// dot, then a letter or "~", then letters, digits or "~". A name may be all suffix.
 size_t SuffixStart(std::string_view s) {
-  size_t prefix = 0;
-  size_t at = 0;
-  while (at < s.size()) {
-    prefix = ++at;
-    while (at + 1 < s.size() && s[at] == '.' && (IsAsciiLetter(s[at + 1]) || s[at + 1] == '~')) {
+  for (size_t at = 0;; ++at) {
+    const size_t start = at;
+    while (BeginsSuffixPart(s, at)) {
       for (at += 2; at < s.size() && (IsAsciiLetter(s[at]) || IsDigit(s[at]) || s[at] == '~'); ++at) {
       }
     }
+    if (at >= s.size()) return start;
   }
-  return prefix;
 }
 
 // Names that begin with a dot come first: ".", then "..", then the others; nothing is decided
@@ -137,11 +137,11 @@ DecimalNumber ReadDecimal(std::string_view text, const LocaleRules& rules) {
     number.negative = true;
     ++at;
   }
-  while (at < text.size() && (text[at] == '0' || IsSeparator(text[at], rules))) ++at;
+  while (at < text.size() && (text[at] == '0' || rules.IsThousandsSeparator(text[at], Reading::kNumber))) ++at;
   const size_t integer = at;
-  while (at < text.size() && (IsDigit(text[at]) || IsSeparator(text[at], rules))) ++at;
+  while (at < text.size() && (IsDigit(text[at]) || rules.IsThousandsSeparator(text[at], Reading::kNumber))) ++at;
   number.integer = text.substr(integer, at - integer);
-  if (at < text.size() && text[at] == rules.DecimalPoint()) {
+  if (at < text.size() && rules.IsDecimalPoint(text[at], Reading::kNumber)) {
     const size_t fraction = ++at;
     while (at < text.size() && IsDigit(text[at])) ++at;
     number.fraction = text.substr(fraction, at - fraction);
@@ -170,8 +170,8 @@ int SizeOrder(std::string_view text, const LocaleRules& rules) {
   unsigned char c = 0;
   do {
     while (IsDigit(c = next())) largest = std::max(largest, c);
-  } while (c != 0 && IsSeparator(static_cast<char>(c), rules));
-  if (c != 0 && c == static_cast<unsigned char>(rules.DecimalPoint())) {
+  } while (c != 0 && rules.IsThousandsSeparator(static_cast<char>(c), Reading::kSizeSuffix));
+  if (c != 0 && rules.IsDecimalPoint(static_cast<char>(c), Reading::kSizeSuffix)) {
     while (IsDigit(c = next())) largest = std::max(largest, c);
   }
   if (largest == '0') return 0;
