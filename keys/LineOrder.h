@@ -41,9 +41,6 @@ class LineOrder {
   bool HasEncoding() const;
   std::string Encode(std::string_view line) const;
 
-  const KeyList& Keys() const { return keys_; }
-  const LocaleRules& Rules() const { return rules_; }
-
  private:
   bool ComparesWholeLines() const;
   // The key's bytes as its ordering reads them: with -d or -i the bytes they leave out are gone,

@@ -40,9 +40,9 @@ LocaleRules LocaleRules::Current() {
   }
   std::sort(rules.months_.begin(), rules.months_.end(),
             [](const MonthName& a, const MonthName& b) { return a.name < b.name; });
-  const char* collation = std::setlocale(LC_COLLATE, nullptr);
-  rules.collationName_ = collation != nullptr ? collation : "C";
-  rules.collates_ = rules.collationName_ != "C" && rules.collationName_ != "POSIX";
+  const char* name = std::setlocale(LC_COLLATE, nullptr);
+  const std::string_view collation = name != nullptr ? name : "C";
+  rules.collates_ = collation != "C" && collation != "POSIX";
   return rules;
 }
 

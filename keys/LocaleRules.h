@@ -44,9 +44,6 @@ class LocaleRules {
   // POSIX locales compare bytes.
   bool CollatesText() const { return collates_; }
 
-  // The locale whose collation text uses, as the C library names it.
-  const std::string& CollationName() const { return collationName_; }
-
  private:
   struct MonthName {
     std::string name;  // in capitals, without blanks
@@ -65,7 +62,6 @@ class LocaleRules {
   int thousandsSeparator_ = 128;
   std::vector<MonthName> months_;  // sorted by name, bytewise
   bool collates_ = false;
-  std::string collationName_;
 };
 
 }  // namespace ombrelis

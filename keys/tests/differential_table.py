@@ -16,8 +16,10 @@ LOCALES = ["C", "fr_FR.UTF-8", "fr_FR.ISO-8859-1"]
 WORDS = ["a", "b", "B", "abc", "Abc", "ABC", "abd", "zèbre", "école", "École", "ecole", "œuf", "oeuf",
          "e", "é", "f", "x-y", "x_y", "l'a", "la", "", "-", ".", "~", "a~", "a.b", "Zz", "zz"]
 NUMBERS = ["0", "00", "-0", "+1", "1", "01", "-1", "2", "10", "-10", "1.5", "1,5", "-1.5", "-1,5",
-           ".5", ",5", "-.5", "1.", "1e3", "1E-2", "-2e2", "0x1A", "0x1p3", "inf", "-inf", "INF",
-           "nan", "-nan", "NaN", "nan(1)", "nan(0x5)", "  7", "\t8", "1,234", "99999999999999999999", "-99999999999999999998", "3.14159", "3.1415900"]
+           ".5", ",5", "-.5", "1.", "1e3", "1E-2", "-2e2", "0x1A", "0x1p3", "inf", "-inf", "INF", "  7", "\t8", "1,234", "99999999999999999999", "-99999999999999999998", "3.14159", "3.1415900"]
+# sort(1) places NaNs after what is no number and before the numbers, but orders them among
+# themselves by bytes of memory that it leaves unset: they are checked apart, as one class.
+NANS = ["nan", "-nan", "NaN", "nan(1)", "nan(0x5)", " nan"]
 SIZES = ["1K", "1k", "2K", "1M", "0.5M", "-1M", "-2K", "1G", "1T", "3P", "1E", "1Z", "1Y",
          "0K", "10", "1.5G", "1,5G", "1Kb", "K"]
 MONTHS = ["jan", "JAN", "Feb", "mar", " apr", "MAY", "jun", "jul", "aug", "sep", "oct", "nov", "dec",
@@ -41,8 +43,14 @@ def random_line(rng):
     return line
 
 
+def uniform_line(rng, pool):
+    """Fields of one kind only, so that one ordering meets many close values and ties."""
+    return b" ".join(rng.choice(pool) for _ in range(rng.randint(1, 3)))
+
+
 def random_input(rng, count=160):
-    lines = [random_line(rng) for _ in range(count)]
+    pool = rng.choice(POOLS)
+    lines = [random_line(rng) if rng.random() < 0.6 else uniform_line(rng, pool) for _ in range(count)]
     # Repeats and near-repeats give the orderings ties to settle, and -u runs to keep the first of.
     lines += [rng.choice(lines) for _ in range(20)]
     lines += [rng.choice(lines).upper() for _ in range(10)]
@@ -94,6 +102,19 @@ REFUSED = [
 ]
 
 
+NAN_OPTIONS = [["-g"], ["-g", "-r"], ["-g", "-s"], ["-k1,1g", "-k1,1"]]
+
+
+def nan_input(rng):
+    tokens = NUMBERS + NANS + WORDS
+    return b"".join(rng.choice(tokens).encode() + b"\n" for _ in range(120))
+
+
+def nans_as_one(output):
+    lines = output.split(b"\n")
+    return [b"NAN" if line.strip().lower().lstrip(b"-").startswith(b"nan") else line for line in lines]
+
+
 def run(program, options, data, locale):
     environment = {"LC_ALL": locale, "PATH": "/usr/bin:/bin"}
     result = subprocess.run([program] + options, input=data, capture_output=True, env=environment)
@@ -106,7 +127,8 @@ def main():
     failures = []
     cases = 0
     for locale in LOCALES:
-        for options in ACCEPTED + REFUSED:
+        for options, round in [(options, round) for options in ACCEPTED for round in range(2)] + \
+                [(options, 0) for options in REFUSED]:
             data = random_input(rng)
             arguments = [to_bytes(option) for option in options]
             gnu_status, gnu_output = run("sort", arguments, data, locale)
@@ -122,6 +144,13 @@ def main():
                                 f"first different output line {first}")
                 with open(f"differential-{len(failures)}.in", "wb") as saved:
                     saved.write(data)
+        for options in NAN_OPTIONS:
+            data = nan_input(rng)
+            gnu_status, gnu_output = run("sort", options, data, locale)
+            our_status, our_output = run(keysort, options, data, locale)
+            cases += 1
+            if gnu_status != our_status or nans_as_one(gnu_output) != nans_as_one(our_output):
+                failures.append(f"{locale} {options}: NaNs placed otherwise than by sort(1)")
     for failure in failures:
         print(failure)
     print(f"{cases} cases, {len(failures)} different")
