@@ -17,11 +17,13 @@ using namespace ombrelis::fuzz;
 namespace {
 
 // The options the reader knows, so that the fuzzer reaches past the unknown ones from the start.
-constexpr std::string_view kNames[] = {"k", "k", "k", "t", "b", "d", "f", "g", "h", "i", "M", "n", "R",
-                                       "r", "V", "s", "u", "sort", "key", "field-separator", "o"};
+constexpr std::string_view kNames[] = {"k", "k", "k", "t", "b", "d", "f", "g",    "h",   "i",
+                                       "M", "n", "R", "r", "V", "s", "u", "sort", "key", "field-separator",
+                                       "o"};
 // Pieces of values, joined at random, that read as keys more often than random bytes do.
-constexpr std::string_view kPieces[] = {"1", "2", "3", "0", ".", ",", "b", "n", "r", "f", "d", "M",
-                                        "g", "h", "V", "R", "i", "+", "-", " ", "99999999999999999999"};
+constexpr std::string_view kPieces[] = {"1", "2", "3", "0", ".", ",", "b",
+                                        "n", "r", "f", "d", "M", "g", "h",
+                                        "V", "R", "i", "+", "-", " ", "99999999999999999999"};
 
 std::string ValueFrom(FuzzedDataProvider& input) {
   if (input.ConsumeBool()) return input.ConsumeRandomLengthString(12);

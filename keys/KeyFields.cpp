@@ -41,7 +41,9 @@ class FieldWalker {
     return at;
   }
 
-  size_t Advance(size_t at, size_t bytes) const { return bytes > line_.size() - at ? line_.size() : at + bytes; }
+  size_t Advance(size_t at, size_t bytes) const {
+    return bytes > line_.size() - at ? line_.size() : at + bytes;
+  }
 
  private:
   std::string_view line_;
@@ -58,7 +60,8 @@ size_t KeyStart(const FieldWalker& walker, const KeySpec& key) {
 size_t KeyEnd(const FieldWalker& walker, const KeySpec& key) {
   if (!key.hasEnd) return walker.Size();
   // Offset 0 takes the end field whole: the key ends where the next field would start.
-  if (key.endOffset == 0) return walker.SkipFields(key.endField == SIZE_MAX ? SIZE_MAX : key.endField + 1, false);
+  if (key.endOffset == 0)
+    return walker.SkipFields(key.endField == SIZE_MAX ? SIZE_MAX : key.endField + 1, false);
   size_t at = walker.SkipFields(key.endField, true);
   if (key.skipEndBlanks) at = walker.SkipBlanks(at);
   return walker.Advance(at, key.endOffset);

@@ -96,16 +96,25 @@ constexpr std::string_view kFieldZero = "numéro de champ nul";
 
 bool Follows(std::string_view text, size_t at, char c) { return at < text.size() && text[at] == c; }
 
-std::string Shown(std::string_view option) {
-  return (option.size() == 1 ? "-" : "--") + std::string(option);
-}
+std::string Shown(std::string_view option) { return (option.size() == 1 ? "-" : "--") + std::string(option); }
 
 // The option letter of each long name that stands for one.
 constexpr std::array<std::pair<std::string_view, char>, 15> kLongNames = {{
-    {"ignore-leading-blanks", 'b'}, {"dictionary-order", 'd'}, {"ignore-case", 'f'},
-    {"general-numeric-sort", 'g'}, {"human-numeric-sort", 'h'}, {"ignore-nonprinting", 'i'},
-    {"month-sort", 'M'}, {"numeric-sort", 'n'}, {"random-sort", 'R'}, {"reverse", 'r'},
-    {"version-sort", 'V'}, {"key", 'k'}, {"field-separator", 't'}, {"stable", 's'}, {"unique", 'u'},
+    {"ignore-leading-blanks", 'b'},
+    {"dictionary-order", 'd'},
+    {"ignore-case", 'f'},
+    {"general-numeric-sort", 'g'},
+    {"human-numeric-sort", 'h'},
+    {"ignore-nonprinting", 'i'},
+    {"month-sort", 'M'},
+    {"numeric-sort", 'n'},
+    {"random-sort", 'R'},
+    {"reverse", 'r'},
+    {"version-sort", 'V'},
+    {"key", 'k'},
+    {"field-separator", 't'},
+    {"stable", 's'},
+    {"unique", 'u'},
 }};
 
 char LetterOf(std::string_view name) {
@@ -118,8 +127,12 @@ char LetterOf(std::string_view name) {
 
 // The words of --sort, each with the letter it stands for.
 constexpr std::array<std::pair<std::string_view, char>, 6> kSortWords = {{
-    {"general-numeric", 'g'}, {"human-numeric", 'h'}, {"month", 'M'},
-    {"numeric", 'n'}, {"random", 'R'}, {"version", 'V'},
+    {"general-numeric", 'g'},
+    {"human-numeric", 'h'},
+    {"month", 'M'},
+    {"numeric", 'n'},
+    {"random", 'R'},
+    {"version", 'V'},
 }};
 
 // A key that says nothing of how it compares; a reversal alone does not count.
@@ -148,8 +161,9 @@ std::string OrderingLetters(const KeySpec& key, unsigned orderings) {
 void CheckCompatible(const KeySpec& key, unsigned orderings) {
   const auto has = [&](Ordering o) { return (orderings & Bit(o)) != 0 ? 1 : 0; };
   const int others = has(Ordering::kVersion) | has(Ordering::kRandom) | (key.ignored != Ignored::kNone);
-  if (has(Ordering::kNumeric) + has(Ordering::kGeneralNumeric) + has(Ordering::kHumanNumeric) +
-          has(Ordering::kMonth) + others > 1) {
+  const int exclusive = has(Ordering::kNumeric) + has(Ordering::kGeneralNumeric) +
+                        has(Ordering::kHumanNumeric) + has(Ordering::kMonth) + others;
+  if (exclusive > 1) {
     throw KeyError("les options « -" + OrderingLetters(key, orderings) + " » ne vont pas ensemble",
                    kUsageStatus);
   }
@@ -157,8 +171,8 @@ void CheckCompatible(const KeySpec& key, unsigned orderings) {
 
 // When a key names several orderings that may go together, the strongest decides.
 Ordering Strongest(unsigned orderings) {
-  for (Ordering o : {Ordering::kNumeric, Ordering::kGeneralNumeric, Ordering::kHumanNumeric,
-                     Ordering::kMonth, Ordering::kRandom, Ordering::kVersion}) {
+  for (Ordering o : {Ordering::kNumeric, Ordering::kGeneralNumeric, Ordering::kHumanNumeric, Ordering::kMonth,
+                     Ordering::kRandom, Ordering::kVersion}) {
     if (orderings & Bit(o)) return o;
   }
   return Ordering::kText;
@@ -221,7 +235,8 @@ int KeyOptionsReader::Operand(std::string_view operand, std::optional<std::strin
   }
   at += ApplyLetters(start.substr(at), key.spec, key.orderings, BlanksAt::kStart);
   if (at < start.size()) return 0;
-  const bool withEnd = next && next->size() >= 2 && (*next)[0] == '-' && (*next)[1] >= '0' && (*next)[1] <= '9';
+  const bool withEnd =
+      next && next->size() >= 2 && (*next)[0] == '-' && (*next)[1] >= '0' && (*next)[1] <= '9';
   if (withEnd) AddObsoleteEnd(key, *next);
   keys_.push_back(key);
   return withEnd ? 2 : 1;

@@ -45,11 +45,11 @@ struct KeySpec {
 };
 
 struct KeyList {
-  std::vector<KeySpec> keys;       // in order of priority; empty when the whole line decides
-  std::optional<char> separator;   // -t; without it, fields begin where blanks end
-  bool stable = false;             // -s: lines whose keys tie keep their order
-  bool unique = false;             // -u: one line of each run of lines whose keys tie
-  bool reverse = false;            // -r given globally: the last-resort order descends too
+  std::vector<KeySpec> keys;                // in order of priority; empty when the whole line decides
+  std::optional<char> separator;            // -t; without it, fields begin where blanks end
+  bool stable = false;                      // -s: lines whose keys tie keep their order
+  bool unique = false;                      // -u: one line of each run of lines whose keys tie
+  bool reverse = false;                     // -r given globally: the last-resort order descends too
   std::optional<std::string> randomSource;  // --random-source
 
   bool operator==(const KeyList&) const = default;

@@ -34,14 +34,13 @@ void AppendBigEndian(uint64_t value, std::string& out) {
 
 }  // namespace
 
-LineOrder::LineOrder(KeyList keys, LocaleRules rules) : LineOrder(keys, std::move(rules), RandomKeyFor(keys)) {}
+LineOrder::LineOrder(KeyList keys, LocaleRules rules)
+    : LineOrder(keys, std::move(rules), RandomKeyFor(keys)) {}
 
 LineOrder::LineOrder(KeyList keys, LocaleRules rules, RandomKey randomKey)
     : keys_(std::move(keys)), rules_(std::move(rules)), randomKey_(randomKey) {}
 
-bool LineOrder::ComparesWholeLines() const {
-  return keys_.keys.empty() || !(keys_.stable || keys_.unique);
-}
+bool LineOrder::ComparesWholeLines() const { return keys_.keys.empty() || !(keys_.stable || keys_.unique); }
 
 int LineOrder::CompareLines(std::string_view a, std::string_view b) const {
   if (const int keys = CompareKeys(a, b); keys != 0 || !ComparesWholeLines()) return keys;
@@ -60,7 +59,8 @@ std::string_view LineOrder::KeyOf(size_t index, std::string_view line) const {
   return KeyBytes(line, keys_.keys[index], keys_.separator, rules_);
 }
 
-std::string_view LineOrder::Translated(const KeySpec& spec, std::string_view key, std::string& storage) const {
+std::string_view LineOrder::Translated(const KeySpec& spec, std::string_view key,
+                                       std::string& storage) const {
   if (spec.ignored == Ignored::kNone && !spec.foldCase) return key;
   storage.clear();
   for (char c : key) {
@@ -114,7 +114,9 @@ void LineOrder::AppendKeyEncoding(size_t index, std::string_view line, std::stri
     case Ordering::kText: AppendTextForm(key, out); break;
     case Ordering::kNumeric: AppendDecimalForm(ReadDecimal(key, rules_), out); break;
     case Ordering::kGeneralNumeric: AppendGeneralNumberForm(ReadGeneralNumber(key), out); break;
-    case Ordering::kHumanNumeric: AppendSizeForm(SizeOrder(key, rules_), ReadDecimal(key, rules_), out); break;
+    case Ordering::kHumanNumeric:
+      AppendSizeForm(SizeOrder(key, rules_), ReadDecimal(key, rules_), out);
+      break;
     case Ordering::kMonth: out.push_back(static_cast<char>(rules_.Month(key))); break;
     case Ordering::kRandom:
       AppendBigEndian(KeyedHash(key, randomKey_), out);

@@ -34,7 +34,9 @@ class LocaleRules {
   // its place, which matches byte 0x80 within a number and nothing within a size.
   enum class Reading { kNumber, kSizeSuffix };
   bool IsDecimalPoint(char c, Reading reading) const { return Matches(c, decimalPoint_, reading); }
-  bool IsThousandsSeparator(char c, Reading reading) const { return Matches(c, thousandsSeparator_, reading); }
+  bool IsThousandsSeparator(char c, Reading reading) const {
+    return Matches(c, thousandsSeparator_, reading);
+  }
 
   // The month (1 to 12) whose abbreviated name, in capitals and without its blanks, begins the
   // text; 0 when none does. Leading blanks of the text are skipped; the text is read in capitals.
@@ -51,7 +53,8 @@ class LocaleRules {
   };
 
   static bool Matches(char c, int held, Reading reading) {
-    return (reading == Reading::kNumber ? static_cast<unsigned char>(c) : static_cast<signed char>(c)) == held;
+    return (reading == Reading::kNumber ? static_cast<unsigned char>(c) : static_cast<signed char>(c)) ==
+           held;
   }
 
   std::array<bool, 256> blank_{};

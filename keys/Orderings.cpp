@@ -137,9 +137,11 @@ DecimalNumber ReadDecimal(std::string_view text, const LocaleRules& rules) {
     number.negative = true;
     ++at;
   }
-  while (at < text.size() && (text[at] == '0' || rules.IsThousandsSeparator(text[at], Reading::kNumber))) ++at;
+  while (at < text.size() && (text[at] == '0' || rules.IsThousandsSeparator(text[at], Reading::kNumber)))
+    ++at;
   const size_t integer = at;
-  while (at < text.size() && (IsDigit(text[at]) || rules.IsThousandsSeparator(text[at], Reading::kNumber))) ++at;
+  while (at < text.size() && (IsDigit(text[at]) || rules.IsThousandsSeparator(text[at], Reading::kNumber)))
+    ++at;
   number.integer = text.substr(integer, at - integer);
   if (at < text.size() && rules.IsDecimalPoint(text[at], Reading::kNumber)) {
     const size_t fraction = ++at;
@@ -165,7 +167,9 @@ int SizeOrder(std::string_view text, const LocaleRules& rules) {
   size_t at = SkipBlanks(text, rules);
   const bool negative = at < text.size() && text[at] == '-';
   if (negative) ++at;
-  const auto next = [&]() -> unsigned char { return at < text.size() ? static_cast<unsigned char>(text[at++]) : 0; };
+  const auto next = [&]() -> unsigned char {
+    return at < text.size() ? static_cast<unsigned char>(text[at++]) : 0;
+  };
   unsigned char largest = '0';
   unsigned char c = 0;
   do {

@@ -37,7 +37,8 @@ struct GeneralNumber {
 GeneralNumber ReadGeneralNumber(std::string_view text);
 int CompareGeneralNumbers(std::string_view a, std::string_view b);
 // The bytes of a NaN's representation that its order reads, in memory order.
-constexpr size_t kLongDoubleBytes = sizeof(long double) >= 10 && __LDBL_MANT_DIG__ == 64 ? 10 : sizeof(long double);
+constexpr size_t kLongDoubleBytes =
+    sizeof(long double) >= 10 && __LDBL_MANT_DIG__ == 64 ? 10 : sizeof(long double);
 
 // Version order: runs of digits by value, other characters with letters before the rest and "~"
 // before everything, even the end; file suffixes such as ".tar.gz" count only to break ties.

@@ -25,7 +25,8 @@ uint64_t Mix(uint64_t x) {
 
 uint64_t LittleEndianWord(std::string_view bytes) {
   uint64_t word = 0;
-  for (size_t i = 0; i < bytes.size() && i < 8; ++i) word |= uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  for (size_t i = 0; i < bytes.size() && i < 8; ++i)
+    word |= uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
   return word;
 }
 
@@ -54,7 +55,8 @@ RandomKey FreshRandomKey() {
 
 uint64_t KeyedHash(std::string_view bytes, const RandomKey& key) {
   uint64_t hash = Mix(key.first ^ bytes.size());
-  for (size_t at = 0; at < bytes.size(); at += 8) hash = Mix(hash ^ LittleEndianWord(bytes.substr(at)) ^ key.second);
+  for (size_t at = 0; at < bytes.size(); at += 8)
+    hash = Mix(hash ^ LittleEndianWord(bytes.substr(at)) ^ key.second);
   return Mix(hash ^ key.second);
 }
 

@@ -1,7 +1,6 @@
-#include "keys/KeyFields.h"
-
 #include <gtest/gtest.h>
 
+#include "keys/KeyFields.h"
 #include "keys/tests/KeyTestSupport.h"
 
 namespace ombrelis {
@@ -69,7 +68,10 @@ TEST(KeyFieldsTest, OldStyleEndZeroEndsWithTheFirstField) {
 TEST(KeyFieldsTest, BlanksAreTheLocalesOneByteBlanks) {
   const testing::InLocale french("fr_FR.UTF-8");
   ASSERT_TRUE(french.Ok());
-  EXPECT_EQ(FirstKey({{"k", "2,2"}}, "a\xc2\xa0" "b c"), " c");
+  EXPECT_EQ(FirstKey({{"k", "2,2"}},
+                     "a\xc2\xa0"
+                     "b c"),
+            " c");
 }
 
 }  // namespace

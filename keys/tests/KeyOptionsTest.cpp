@@ -1,7 +1,6 @@
-#include "keys/KeyOptions.h"
-
 #include <gtest/gtest.h>
 
+#include "keys/KeyOptions.h"
 #include "keys/tests/KeyTestSupport.h"
 
 namespace ombrelis {
@@ -58,7 +57,12 @@ TEST(KeyOptionsTest, KeySpecificationsReadInTheirWholeSyntax) {
       {"1.2,1.3b", blanksEnd},
       {"3n,4.4r", everything},
       {"1,1df", folded},
-      {"1,1id", [] { KeySpec k = Ending(Key(0, 0), 0, 0); k.ignored = Ignored::kNonDictionary; return k; }()},
+      {"1,1id",
+       [] {
+         KeySpec k = Ending(Key(0, 0), 0, 0);
+         k.ignored = Ignored::kNonDictionary;
+         return k;
+       }()},
       {"+2", Key(1, 0)},
       {" 2,+3", Ending(Key(1, 0), 2, 0)},
       {"1.+2", Key(0, 1)},
@@ -66,8 +70,18 @@ TEST(KeyOptionsTest, KeySpecificationsReadInTheirWholeSyntax) {
       {"1,99999999999999999999999", Ending(Key(0, 0), SIZE_MAX - 1, 0)},
       {"1,1V", With(Ending(Key(0, 0), 0, 0), Ordering::kVersion)},
       {"1,1VR", With(Ending(Key(0, 0), 0, 0), Ordering::kRandom)},
-      {"1,1gr", [] { KeySpec k = With(Ending(Key(0, 0), 0, 0), Ordering::kGeneralNumeric); k.reverse = true; return k; }()},
-      {"1hb", [] { KeySpec k = With(Key(0, 0), Ordering::kHumanNumeric); k.skipStartBlanks = true; return k; }()},
+      {"1,1gr",
+       [] {
+         KeySpec k = With(Ending(Key(0, 0), 0, 0), Ordering::kGeneralNumeric);
+         k.reverse = true;
+         return k;
+       }()},
+      {"1hb",
+       [] {
+         KeySpec k = With(Key(0, 0), Ordering::kHumanNumeric);
+         k.skipStartBlanks = true;
+         return k;
+       }()},
       {"1,1M", With(Ending(Key(0, 0), 0, 0), Ordering::kMonth)},
   };
   for (const SpecCase& c : cases) {
@@ -78,8 +92,8 @@ TEST(KeyOptionsTest, KeySpecificationsReadInTheirWholeSyntax) {
 }
 
 TEST(KeyOptionsTest, SeveralKeysKeepTheirOrderAndSeparatorAndFlagsAreKept) {
-  const KeyList list = ReadOptions({{"t", ","}, {"k", "2,2n"}, {"key", "1,1"}, {"s", ""}, {"unique", ""},
-                                    {"field-separator", ","}});
+  const KeyList list = ReadOptions(
+      {{"t", ","}, {"k", "2,2n"}, {"key", "1,1"}, {"s", ""}, {"unique", ""}, {"field-separator", ","}});
   ASSERT_EQ(list.keys.size(), 2u);
   EXPECT_EQ(list.keys[0], With(Ending(Key(1, 0), 1, 0), Ordering::kNumeric));
   EXPECT_EQ(list.keys[1], Ending(Key(0, 0), 0, 0));
@@ -92,8 +106,8 @@ TEST(KeyOptionsTest, SeveralKeysKeepTheirOrderAndSeparatorAndFlagsAreKept) {
 // A key with no letter of its own takes every global option; one with any letter, even b or r,
 // takes none of them.
 TEST(KeyOptionsTest, GlobalOptionsReachOnlyKeysWithoutLettersOfTheirOwn) {
-  const KeyList list = ReadOptions({{"n", ""}, {"r", ""}, {"b", ""}, {"k", "2,2"}, {"k", "3,3b"},
-                                    {"k", "4,4r"}, {"k", "5,5f"}});
+  const KeyList list = ReadOptions(
+      {{"n", ""}, {"r", ""}, {"b", ""}, {"k", "2,2"}, {"k", "3,3b"}, {"k", "4,4r"}, {"k", "5,5f"}});
   ASSERT_EQ(list.keys.size(), 4u);
   KeySpec inherited = With(Ending(Key(1, 0), 1, 0), Ordering::kNumeric);
   inherited.reverse = inherited.skipStartBlanks = inherited.skipEndBlanks = true;
@@ -153,7 +167,12 @@ TEST(KeyOptionsTest, OldStylePositionsReadAsTheirKeys) {
       {"+2.1", "-3.2", 2, Ending(Key(2, 1), 3, 2)},
       {"+1", "-x", 1, Key(1, 0)},
       {"+1", "-", 1, Key(1, 0)},
-      {"+1n", "-2r", 2, [] { KeySpec k = With(Ending(Key(1, 0), 1, 0), Ordering::kNumeric); k.reverse = true; return k; }()},
+      {"+1n", "-2r", 2,
+       [] {
+         KeySpec k = With(Ending(Key(1, 0), 1, 0), Ordering::kNumeric);
+         k.reverse = true;
+         return k;
+       }()},
   };
   for (const ObsoleteCase& c : cases) {
     KeyOptionsReader reader;
@@ -197,9 +216,12 @@ TEST(KeyOptionsTest, MalformedKeysAndOrderingsAreRefusedWithTheirMessageAndStatu
       {{{"k", "1,1e"}}, "clé invalide « 1,1e » : caractère en trop (colonne 4)", 2},
       {{{"t", ""}}, "valeur invalide pour « -t » : séparateur vide", 2},
       {{{"t", "ab"}},
-       "valeur invalide pour « -t » : « ab » (un séparateur d'un seul caractère attendu, ou « \\0 » pour NUL)", 2},
+       "valeur invalide pour « -t » : « ab » (un séparateur d'un seul caractère attendu, ou « \\0 » pour "
+       "NUL)",
+       2},
       {{{"field-separator", "\\1"}},
-       "valeur invalide pour « --field-separator » : « \\1 » (un séparateur d'un seul caractère attendu, ou « \\0 » "
+       "valeur invalide pour « --field-separator » : « \\1 » (un séparateur d'un seul caractère attendu, ou "
+       "« \\0 » "
        "pour NUL)",
        2},
       {{{"t", ","}, {"t", ":"}}, "séparateurs incompatibles pour « -t » : « , » puis « : »", 2},
@@ -210,9 +232,13 @@ TEST(KeyOptionsTest, MalformedKeysAndOrderingsAreRefusedWithTheirMessageAndStatu
       {{{"h", ""}, {"V", ""}}, "les options « -hV » ne vont pas ensemble", 2},
       {{{"b", ""}, {"r", ""}, {"n", ""}, {"g", ""}}, "les options « -gn » ne vont pas ensemble", 2},
       {{{"sort", "x"}},
-       "valeur invalide pour « --sort » : « x » (general-numeric, human-numeric, month, numeric, random ou version)", 1},
+       "valeur invalide pour « --sort » : « x » (general-numeric, human-numeric, month, numeric, random ou "
+       "version)",
+       1},
       {{{"sort", ""}},
-       "valeur ambiguë pour « --sort » : «  » (general-numeric, human-numeric, month, numeric, random ou version)", 1},
+       "valeur ambiguë pour « --sort » : «  » (general-numeric, human-numeric, month, numeric, random ou "
+       "version)",
+       1},
   };
   for (const RefusalCase& c : cases) {
     try {
@@ -226,8 +252,9 @@ TEST(KeyOptionsTest, MalformedKeysAndOrderingsAreRefusedWithTheirMessageAndStatu
 }
 
 TEST(KeyOptionsTest, OldStyleEndsAreRefusedWhereSortRefusesThem) {
-  for (const auto& [end, message] : {std::pair{"-1x", "clé invalide « -1x » : caractère en trop (colonne 3)"},
-                                     std::pair{"-1.x", "clé invalide « -1.x » : nombre invalide après « . » (colonne 4)"}}) {
+  for (const auto& [end, message] :
+       {std::pair{"-1x", "clé invalide « -1x » : caractère en trop (colonne 3)"},
+        std::pair{"-1.x", "clé invalide « -1.x » : nombre invalide après « . » (colonne 4)"}}) {
     KeyOptionsReader reader;
     try {
       reader.Operand("+0", std::string_view(end));

@@ -115,8 +115,9 @@ int main(int argc, char** argv) {
     const Arguments arguments = ReadArguments(std::vector<std::string_view>(argv + 1, argv + argc));
     const LineOrder order(arguments.keys, LocaleRules::Current());
     std::vector<std::string> lines = ReadLines(arguments.terminator);
-    std::stable_sort(lines.begin(), lines.end(),
-                     [&](const std::string& a, const std::string& b) { return order.CompareLines(a, b) < 0; });
+    std::stable_sort(lines.begin(), lines.end(), [&](const std::string& a, const std::string& b) {
+      return order.CompareLines(a, b) < 0;
+    });
     const std::string* kept = nullptr;
     for (const std::string& line : lines) {
       if (arguments.keys.unique && kept != nullptr && order.CompareLines(*kept, line) == 0) continue;

@@ -1,7 +1,3 @@
-#include "keys/LineOrder.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -9,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "keys/LineOrder.h"
 #include "keys/tests/KeyTestSupport.h"
 
 namespace ombrelis {
@@ -37,8 +36,10 @@ void ExpectLineOrders(const std::vector<LineCase>& cases) {
   for (const LineCase& c : cases) {
     const LineOrder order = OrderOf(c.options);
     const std::string shown = (c.options.empty() ? "" : c.options.back().first + c.options.back().second);
-    EXPECT_EQ(Sign(order.CompareLines(c.a, c.b)), c.sign) << shown << ": \"" << c.a << "\" with \"" << c.b << '"';
-    EXPECT_EQ(Sign(order.CompareLines(c.b, c.a)), -c.sign) << shown << ": \"" << c.b << "\" with \"" << c.a << '"';
+    EXPECT_EQ(Sign(order.CompareLines(c.a, c.b)), c.sign)
+        << shown << ": \"" << c.a << "\" with \"" << c.b << '"';
+    EXPECT_EQ(Sign(order.CompareLines(c.b, c.a)), -c.sign)
+        << shown << ": \"" << c.b << "\" with \"" << c.a << '"';
   }
 }
 
@@ -61,7 +62,11 @@ TEST(LineOrderTest, TiedKeysFallBackOnTheWholeLine) {
       {{{"f", ""}, {"u", ""}}, "A", "a", 0},
       {{{"d", ""}}, "a-b", "ab", -1},
       {{{"d", ""}, {"s", ""}}, "a-b", "ab", 0},
-      {{{"i", ""}, {"s", ""}}, "a\x01" "b", "ab", 0},
+      {{{"i", ""}, {"s", ""}},
+       "a\x01"
+       "b",
+       "ab",
+       0},
       {{{"k", "2,2n"}, {"k", "1,1"}}, "b 1", "a 2", -1},
       {{{"k", "2,2n"}, {"k", "1,1"}}, "b 2", "a 2", 1},
       {{{"t", ","}, {"k", "2,2"}, {"s", ""}}, "z,,1", "a,,2", 0},
@@ -91,7 +96,8 @@ TEST(LineOrderTest, RandomOrderKeepsEqualKeysTogetherAndFollowsItsKey) {
   const auto sorted = [&](RandomKey key) {
     const LineOrder order = OrderOf({{"k", "1,1R"}, {"s", ""}}, key);
     std::vector<std::string> out = lines;
-    std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) { return order.CompareLines(a, b) < 0; });
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const auto& a, const auto& b) { return order.CompareLines(a, b) < 0; });
     return out;
   };
   const std::vector<std::string> first = sorted(kSomeKey);
@@ -135,11 +141,51 @@ TEST_F(RandomSourceTest, TheSameSourceGivesTheSameKeyAndAShortOneIsRefused) {
 
 // Random lines from pieces that every ordering reads something in.
 std::string RandomLine(std::mt19937& random) {
-  static const std::vector<std::string> pieces = {
-      "a", "B", "abc", "ABC", "é", "zèbre", "-", ".", "~", "1", "-1", "0", "-0", "007", "1.5", "-1.5", ".5",
-      "1,5", "10", "99999999999999999999", "1e3", "0x1A", "inf", "-inf", "nan", "1K", "2M", "-3G", "0K",
-      "1Q", "1R", "jan", "FEB", "dec", "mai", "1.2", "1.10", "a~", std::string("a\0b", 3), std::string(1, '\0'),
-      "\x80", "\xff", "\x01", "\x80" "5"};
+  static const std::vector<std::string> pieces = {"a",
+                                                  "B",
+                                                  "abc",
+                                                  "ABC",
+                                                  "é",
+                                                  "zèbre",
+                                                  "-",
+                                                  ".",
+                                                  "~",
+                                                  "1",
+                                                  "-1",
+                                                  "0",
+                                                  "-0",
+                                                  "007",
+                                                  "1.5",
+                                                  "-1.5",
+                                                  ".5",
+                                                  "1,5",
+                                                  "10",
+                                                  "99999999999999999999",
+                                                  "1e3",
+                                                  "0x1A",
+                                                  "inf",
+                                                  "-inf",
+                                                  "nan",
+                                                  "1K",
+                                                  "2M",
+                                                  "-3G",
+                                                  "0K",
+                                                  "1Q",
+                                                  "1R",
+                                                  "jan",
+                                                  "FEB",
+                                                  "dec",
+                                                  "mai",
+                                                  "1.2",
+                                                  "1.10",
+                                                  "a~",
+                                                  std::string("a\0b", 3),
+                                                  std::string(1, '\0'),
+                                                  "\x80",
+                                                  "\xff",
+                                                  "\x01",
+                                                  "\x80"
+                                                  "5"};
   static const std::vector<std::string> joins = {" ", "  ", "\t", ",", ""};
   std::string line;
   const int count = std::uniform_int_distribution<int>(0, 4)(random);
@@ -163,18 +209,37 @@ void ExpectEncodingsAgree(const Options& options) {
   for (size_t i = 0; i < lines.size(); ++i) {
     for (size_t j = i; j < lines.size(); j += 1 + j % 7) {
       ASSERT_EQ(CompareEncodings(encodings[i], encodings[j]), Sign(order.CompareLines(lines[i], lines[j])))
-          << options.back().first << options.back().second << ": \"" << lines[i] << "\" with \"" << lines[j] << '"';
+          << options.back().first << options.back().second << ": \"" << lines[i] << "\" with \"" << lines[j]
+          << '"';
     }
   }
 }
 
 const std::vector<Options> kEncodedOptionSets = {
-    {}, {{"r", ""}}, {{"u", ""}}, {{"f", ""}}, {{"d", ""}}, {{"i", ""}}, {{"f", ""}, {"d", ""}},
-    {{"n", ""}}, {{"n", ""}, {"r", ""}}, {{"h", ""}}, {{"M", ""}}, {{"g", ""}}, {{"R", ""}},
-    {{"k", "2,2n"}}, {{"k", "2,2nr"}, {"k", "1,1"}}, {{"k", "1,1M"}, {"k", "2,2h"}, {"s", ""}},
-    {{"t", ","}, {"k", "2,2"}, {"k", "1,1nr"}}, {{"k", "2b,2f"}, {"u", ""}}, {{"k", "1,1g"}, {"r", ""}},
-    {{"k", "1,1di"}, {"k", "2"}}, {{"b", ""}, {"k", "2,2"}, {"k", "1.2,1.3"}}, {{"k", "1,1Rr"}, {"s", ""}},
-    {{"k", "3,1"}}, {{"k", "1.3b,2.2"}, {"n", ""}},
+    {},
+    {{"r", ""}},
+    {{"u", ""}},
+    {{"f", ""}},
+    {{"d", ""}},
+    {{"i", ""}},
+    {{"f", ""}, {"d", ""}},
+    {{"n", ""}},
+    {{"n", ""}, {"r", ""}},
+    {{"h", ""}},
+    {{"M", ""}},
+    {{"g", ""}},
+    {{"R", ""}},
+    {{"k", "2,2n"}},
+    {{"k", "2,2nr"}, {"k", "1,1"}},
+    {{"k", "1,1M"}, {"k", "2,2h"}, {"s", ""}},
+    {{"t", ","}, {"k", "2,2"}, {"k", "1,1nr"}},
+    {{"k", "2b,2f"}, {"u", ""}},
+    {{"k", "1,1g"}, {"r", ""}},
+    {{"k", "1,1di"}, {"k", "2"}},
+    {{"b", ""}, {"k", "2,2"}, {"k", "1.2,1.3"}},
+    {{"k", "1,1Rr"}, {"s", ""}},
+    {{"k", "3,1"}},
+    {{"k", "1.3b,2.2"}, {"n", ""}},
 };
 
 TEST(LineOrderTest, EncodingsCompareAsTheLinesDoInTheCLocale) {
