@@ -30,7 +30,7 @@ class FieldWalker {
   }
 
   // The start of field `fields` (from 0) or the end of the line, whichever comes first. The last
-  // field's separator is passed only when crossIt says so: a key that ends with a whole field ends
+  // field's separator is passed only when crossLast says so: a key that ends with a whole field ends
   // before the separator that follows it.
   size_t SkipFields(size_t fields, bool crossLast) const {
     size_t at = 0;
@@ -59,7 +59,7 @@ size_t KeyStart(const FieldWalker& walker, const KeySpec& key) {
 
 size_t KeyEnd(const FieldWalker& walker, const KeySpec& key) {
   if (!key.hasEnd) return walker.Size();
-  // Offset 0 takes the end field whole: the key ends where the next field would start.
+  // Offset 0 takes the end field whole: the key ends with it, before the separator after it.
   if (key.endOffset == 0)
     return walker.SkipFields(key.endField == SIZE_MAX ? SIZE_MAX : key.endField + 1, false);
   size_t at = walker.SkipFields(key.endField, true);
