@@ -1,0 +1,57 @@
+#pragma once
+// How sort(1) orders two lines under its key options: each key in turn with its own ordering, then,
+// when every key ties and neither -s nor -u was given (or when there is no key), the whole lines,
+// by the locale's collation or by bytes in the C locale, descending under a global -r.
+//
+// Where a key has an order-preserving byte form, Encode gives it: two lines' encodings compare as
+// bytes (memcmp, then the shorter first) exactly as CompareLines compares the lines, which lets a
+// radix sort order keyed lines directly. Forms exist for text in the C and POSIX locales (plain,
+// folded, dictionary or printable bytes only), -n, -h, -M, -g and -R. Text compared by a locale's
+// collation and -V have none: they go through CompareLines.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "keys/KeyOptions.h"
+#include "keys/LocaleRules.h"
+#include "keys/RandomOrder.h"
+
+namespace ombrelis {
+
+class LineOrder {
+ public:
+  // The hash key of -R comes from keys.randomSource when one is named (an Exception if it cannot
+  // be read), else from the system's random device.
+  LineOrder(KeyList keys, LocaleRules rules);
+  LineOrder(KeyList keys, LocaleRules rules, RandomKey randomKey);
+
+  // Negative, 0 or positive as a sorts before, with, or after b. Lines come without terminator.
+  int CompareLines(std::string_view a, std::string_view b) const;
+  // The keys alone, without the last-resort comparison.
+  int CompareKeys(std::string_view a, std::string_view b) const;
+
+  // The bytes of key `index` in line, before translation.
+  std::string_view KeyOf(size_t index, std::string_view line) const;
+
+  bool KeyHasEncoding(size_t index) const;
+  // Appends key `index`'s form of line; what follows one key's form never changes its order.
+  void AppendKeyEncoding(size_t index, std::string_view line, std::string& out) const;
+  // Whether Encode applies: every key has a form, and so does the whole line where it decides last.
+  bool HasEncoding() const;
+  std::string Encode(std::string_view line) const;
+
+ private:
+  bool ComparesWholeLines() const;
+  // The key's bytes as its ordering reads them: with -d or -i the bytes they leave out are gone,
+  // with -f every byte is in capitals. Returns key unchanged, or a view of storage.
+  std::string_view Translated(const KeySpec& spec, std::string_view key, std::string& storage) const;
+  int CompareKey(const KeySpec& spec, std::string_view a, std::string_view b) const;
+  int CompareText(std::string_view a, std::string_view b) const;
+
+  KeyList keys_;
+  LocaleRules rules_;
+  RandomKey randomKey_;
+};
+
+}  // namespace ombrelis
