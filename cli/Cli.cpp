@@ -99,7 +99,7 @@ int RunReporting(std::string_view name, std::span<char* const> arguments,
     return status;
   } catch (const UsageError& error) {
     std::cerr << prefix << " : " << error.what() << " (voir « " << prefix << " --help »)\n";
-    return 2;
+    return error.Status();
   } catch (const OutputError& error) {
     std::cerr << prefix << " : " << error.Message() << '\n';
     return 2;

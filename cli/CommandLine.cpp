@@ -66,12 +66,20 @@ std::string HelpName(const OptionSpec& spec) {
 
 std::vector<std::string> ParseOptions(std::span<char* const> arguments,
                                       const std::vector<OptionSpec>& specs) {
+  return ParseOptions(arguments, specs, nullptr);
+}
+
+std::vector<std::string> ParseOptions(std::span<char* const> arguments, const std::vector<OptionSpec>& specs,
+                                      const OperandReader& readOperand) {
   std::vector<std::string> operands;
   bool optionsEnded = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
-      operands.emplace_back(argument);
+      const auto next = i + 1 < arguments.size() ? std::optional<std::string_view>(arguments[i + 1]) : std::nullopt;
+      const int taken = optionsEnded || !readOperand ? 0 : readOperand(argument, next);
+      if (taken == 0) operands.emplace_back(argument);
+      i += static_cast<size_t>(std::max(taken, 1) - 1);
     } else if (argument == "--") {
       optionsEnded = true;
     } else if (argument.starts_with("--")) {

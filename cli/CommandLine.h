@@ -33,6 +33,13 @@ struct OptionSpec {
 // Applies the options in the order given and returns the operands, in order.
 std::vector<std::string> ParseOptions(std::span<char* const> arguments, const std::vector<OptionSpec>& specs);
 
+// An operand that may be an option of an older syntax, read in its place among the options: given
+// the operand and the argument after it (if any), returns how many of the two it took, 0 when the
+// operand is an operand after all.
+using OperandReader = std::function<int(std::string_view operand, std::optional<std::string_view> next)>;
+std::vector<std::string> ParseOptions(std::span<char* const> arguments, const std::vector<OptionSpec>& specs,
+                                      const OperandReader& readOperand);
+
 // Refuses operands, for commands that take none.
 void RefuseOperands(const std::vector<std::string>& operands);
 

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -14,6 +15,8 @@
 #include "cli/MemorySize.h"
 #include "data/FileReplacement.h"
 #include "filesort/FileSort.h"
+#include "keys/KeyOptions.h"
+#include "keys/LineOrder.h"
 #include "sort/Algorithms.h"
 #include "strings/AnsiCompare.h"
 #include "strings/SysUtils.h"
@@ -89,7 +92,13 @@ constexpr unsigned kMostThreads = 1024;
 
 struct SortSettings {
   const SortAlgorithm* algorithm = nullptr;
+  bool algorithmNamed = false;
   int32_t depth = kWholeLine;
+  bool depthNamed = false;
+  // sort(1)'s keys and orderings, read in the order given; keyOptions tells whether any was given
+  // besides -r, -s and -u, which the window's orderings take too.
+  KeyOptionsReader keys;
+  bool keyOptions = false;
   Direction direction = Direction::Ascending;
   bool stable = false;
   char terminator = '\n';
@@ -128,6 +137,12 @@ Check CheckKind(std::string_view value) {
                    " (diagnose-first, quiet ou silent)");
 }
 
+// A check with and without its message cannot both be asked, as sort(1) says; the same one twice can.
+void SetCheck(Check& check, Check kind) {
+  if (check != Check::None && check != kind) throw UsageError("les options « -cC » ne vont pas ensemble");
+  check = kind;
+}
+
 unsigned CountOfAtLeast(int32_t least, std::string_view option, std::string_view value) {
   const int32_t count = ParseInt32(option, value);
   if (count < least)
@@ -135,44 +150,71 @@ unsigned CountOfAtLeast(int32_t least, std::string_view option, std::string_view
   return static_cast<unsigned>(count);
 }
 
-// The options of sort(1) that order by something else than the line's bytes or collation.
-struct MissingOption {
+// sort(1)'s key and ordering options, which the keys library reads.
+struct KeyOptionName {
   std::string_view name;
   char letter;
+  bool takesValue;
+};
+
+constexpr KeyOptionName kKeyOptions[] = {
+    {"key", 'k', true},
+    {"field-separator", 't', true},
+    {"numeric-sort", 'n', false},
+    {"general-numeric-sort", 'g', false},
+    {"human-numeric-sort", 'h', false},
+    {"month-sort", 'M', false},
+    {"version-sort", 'V', false},
+    {"random-sort", 'R', false},
+    {"ignore-case", 'f', false},
+    {"ignore-leading-blanks", 'b', false},
+    {"dictionary-order", 'd', false},
+    {"ignore-nonprinting", 'i', false},
+    {"sort", 0, true},
+    {"random-source", 0, true},
+};
+
+void AddKeyOptions(std::vector<OptionSpec>& specs, SortSettings& settings) {
+  for (const KeyOptionName& option : kKeyOptions) {
+    specs.push_back({option.name, option.letter, option.takesValue ? "VALEUR" : "", "",
+                     [&settings, option](std::string_view value) {
+                       settings.keyOptions = true;
+                       settings.keys.Option(option.name, value);
+                     }});
+  }
+}
+
+// The options of sort(1) that this command does not offer.
+struct MissingOption {
+  std::string_view name;
   std::string_view what;
 };
 
 constexpr MissingOption kMissingOptions[] = {
-    {"key", 'k', "pas de clés ; la ligne entière décide, ou ses N premiers caractères (--depth N)"},
-    {"field-separator", 't', "pas de champs ; la ligne entière décide"},
-    {"numeric-sort", 'n', "pas de tri numérique"},
-    {"general-numeric-sort", 'g', "pas de tri numérique général"},
-    {"human-numeric-sort", 'h', "pas de tri des tailles lisibles (2K, 1G)"},
-    {"month-sort", 'M', "pas de tri par mois"},
-    {"version-sort", 'V', "pas de tri par numéros de version"},
-    {"random-sort", 'R', "pas de tri aléatoire"},
-    {"ignore-case", 'f', "la casse compte toujours"},
-    {"ignore-leading-blanks", 'b', "les blancs de tête comptent toujours"},
-    {"dictionary-order", 'd', "pas d'ordre du dictionnaire"},
-    {"ignore-nonprinting", 'i', "les caractères non imprimables comptent toujours"},
-    {"sort", 0, "pas d'autre tri que celui de --algorithm"},
-    {"random-source", 0, "pas de tri aléatoire"},
-    {"files0-from", 0, "les fichiers se donnent sur la ligne de commande"},
-    {"compress-program", 0, "pas de compression des fichiers temporaires"},
-    {"debug", 0, "pas d'annotation des clés"},
+    {"files0-from", "les fichiers se donnent sur la ligne de commande"},
+    {"compress-program", "pas de compression des fichiers temporaires"},
+    {"debug", "pas d'annotation des clés"},
 };
 
 void AddMissingOptions(std::vector<OptionSpec>& specs) {
   for (const MissingOption& missing : kMissingOptions) {
-    const bool takesValue = missing.letter == 'k' || missing.letter == 't' || missing.letter == 0;
-    const std::string shown =
-        missing.letter ? std::string("-") + missing.letter : "--" + std::string(missing.name);
-    specs.push_back({missing.name, missing.letter, takesValue && missing.name != "debug" ? "VALEUR" : "", "",
+    const std::string shown = "--" + std::string(missing.name);
+    specs.push_back({missing.name, 0, missing.name != "debug" ? "VALEUR" : "", "",
                      [missing, shown](std::string_view) {
                        throw UsageError("option « " + shown +
                                         " » non proposée : " + std::string(missing.what));
                      }});
   }
+}
+
+// -r, -s and -u order the window's sorts and sort(1)'s keys alike; keysName is the option's name
+// for the keys.
+OptionSpec SharedFlag(std::string_view name, char letter, std::string_view keysName, SortSettings& settings,
+                      std::function<void()> set) {
+  return {name, letter, "", "", [&settings, keysName, set](std::string_view) {
+            set();
+            settings.keys.Option(keysName, {});
+          }};
 }
 
 // The help above lists these options in the layout of sort(1)'s own help, which names some of them
@@ -181,14 +223,22 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, cons
                                           SortSettings& settings) {
   std::vector<OptionSpec> specs = {
       {"algorithm", 0, "NOM", "",
-       [&](std::string_view v) { settings.algorithm = &WindowAlgorithm(table, v); }},
-      {"depth", 0, "N", "", [&](std::string_view v) { settings.depth = ParseInt32("depth", v); }},
-      {"descending", 0, "", "", [&](std::string_view) { settings.direction = Direction::Descending; }},
-      {"reverse", 'r', "", "", [&](std::string_view) { settings.direction = Direction::Descending; }},
-      {"unique", 'u', "", "", [&](std::string_view) { settings.unique = true; }},
-      {"stable", 's', "", "", [&](std::string_view) { settings.stable = true; }},
-      {"check", 'c', "diagnose-first", "", [&](std::string_view v) { settings.check = CheckKind(v); }, true},
-      {"", 'C', "", "", [&](std::string_view) { settings.check = Check::Quiet; }},
+       [&](std::string_view v) {
+         settings.algorithm = &WindowAlgorithm(table, v);
+         settings.algorithmNamed = true;
+       }},
+      {"depth", 0, "N", "",
+       [&](std::string_view v) {
+         settings.depth = ParseInt32("depth", v);
+         settings.depthNamed = true;
+       }},
+      SharedFlag("descending", 0, "reverse", settings, [&] { settings.direction = Direction::Descending; }),
+      SharedFlag("reverse", 'r', "reverse", settings, [&] { settings.direction = Direction::Descending; }),
+      SharedFlag("unique", 'u', "unique", settings, [&] { settings.unique = true; }),
+      SharedFlag("stable", 's', "stable", settings, [&] { settings.stable = true; }),
+      {"check", 'c', "diagnose-first", "", [&](std::string_view v) { SetCheck(settings.check, CheckKind(v)); },
+       true},
+      {"", 'C', "", "", [&](std::string_view) { SetCheck(settings.check, Check::Quiet); }},
       {"merge", 'm', "", "", [&](std::string_view) { settings.merge = true; }},
       {"output", 'o', "FICHIER", "", [&](std::string_view v) { settings.output = OnlyOutput(settings.output, v); }},
       {"buffer-size", 'S', "TAILLE", "",
@@ -207,8 +257,15 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, cons
       HelpOption(settings.help),
       VersionOption(settings.version),
   };
+  AddKeyOptions(specs, settings);
   AddMissingOptions(specs);
-  std::vector<std::string> files = ParseOptions(arguments, specs);
+  // "+POS1 [-POS2]", the old form of a key, stands among the operands.
+  std::vector<std::string> files =
+      ParseOptions(arguments, specs, [&](std::string_view operand, std::optional<std::string_view> next) {
+        const int taken = settings.keys.Operand(operand, next);
+        settings.keyOptions = settings.keyOptions || taken > 0;
+        return taken;
+      });
   if (files.empty()) files.emplace_back("-");
   if (settings.check != Check::None && files.size() > 1)
     throw UsageError("« --check » ne vérifie qu'un fichier : " + Quoted(files[1]) + " en trop");
@@ -217,9 +274,29 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, cons
   return files;
 }
 
+// The C library's C.UTF-8 collates by code points, which is the bytes' order: its lines take the
+// byte sort as the C locale's do.
+bool CollatesBeyondBytes(const LocaleRules& rules) {
+  const std::string_view name = std::setlocale(LC_COLLATE, nullptr);
+  return rules.CollatesText() && !name.starts_with("C.");
+}
+
+// sort(1)'s order, when it decides: whenever a key or ordering option is given, and by default in a
+// locale that collates, unless the window's algorithm or depth is named. Otherwise nothing: the
+// algorithm's own ordering decides, to the depth.
+std::shared_ptr<const LineOrder> KeyedOrder(const SortSettings& settings) {
+  const bool windowOrder = settings.algorithmNamed || settings.depthNamed;
+  if (settings.keyOptions && windowOrder)
+    throw UsageError("« --algorithm » et « --depth » ne vont pas avec les clés et les tris de sort(1)");
+  LocaleRules rules = LocaleRules::Current();
+  if (!settings.keyOptions && (windowOrder || !CollatesBeyondBytes(rules))) return nullptr;
+  return std::make_shared<const LineOrder>(settings.keys.Finish(), std::move(rules));
+}
+
 LineSortSettings LineSettings(const SortSettings& settings, uint64_t stackMargin) {
   LineSortSettings line;
   line.key = KeyOf(*settings.algorithm, settings.depth, settings.direction);
+  line.keyed = KeyedOrder(settings);
   line.algorithm = settings.algorithm;
   line.stable = settings.stable;
   line.unique = settings.unique;
@@ -251,6 +328,9 @@ int CheckOrder(const std::string& file, const LineSortSettings& line, Check chec
 }  // namespace
 
 int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& configuration) {
+  // The locale of the environment decides the order, as sort(1)'s does: LC_ALL, then LC_COLLATE (and
+  // the other categories), then LANG.
+  std::setlocale(LC_ALL, "");
   const AlgorithmTable& table = configuration.algorithms;
   SortSettings settings;
   settings.algorithm = table.Find("ombrelis-parallel");

@@ -7,11 +7,10 @@
 
 #include "data/LineInput.h"
 #include "data/LineOutput.h"
-#include "filesort/KeyRule.h"
+#include "filesort/LineComparison.h"
 #include "filesort/Merge.h"
 #include "filesort/ResourcePlan.h"
 #include "filesort/TemporaryRuns.h"
-#include "sort/SortRunner.h"
 
 namespace ombrelis {
 
@@ -23,50 +22,11 @@ constexpr int32_t kPrefetchDistance = 16;
 
 bool HasNul(std::string_view text) { return std::memchr(text.data(), '\0', text.size()) != nullptr; }
 
-// The in-memory sort ties lines that differ only by NULs after the shorter one ends ("a" and "a\0"),
-// where byte order puts the shorter first (last when descending); within each such run of tied
-// neighbours, the lengths decide, ties keeping their order.
-void PutPaddedTiesInByteOrder(TStringList& list, const SortKey& key) {
-  const auto paddedEqual = [&](std::string_view a, std::string_view b) {
-    a = key.Decisive(a);
-    b = key.Decisive(b);
-    if (a.size() > b.size()) std::swap(a, b);
-    return b.substr(0, a.size()) == a && b.find_first_not_of('\0', a.size()) == std::string_view::npos;
-  };
-  const int32_t count = list.Count();
-  int32_t start = 0;
-  while (start < count) {
-    int32_t end = start + 1;
-    while (end < count && paddedEqual(list.Get(end - 1).View(), list.Get(end).View())) ++end;
-    if (end - start > 1) {
-      std::vector<AnsiString> group;
-      for (int32_t i = start; i < end; ++i) group.push_back(list.Get(i));
-      std::stable_sort(group.begin(), group.end(), [&](const AnsiString& a, const AnsiString& b) {
-        return key.Ascending() ? key.Decisive(a.View()).size() < key.Decisive(b.View()).size()
-                               : key.Decisive(a.View()).size() > key.Decisive(b.View()).size();
-      });
-      for (int32_t i = start; i < end; ++i) list.Put(i, std::move(group[static_cast<size_t>(i - start)]));
-    }
-    start = end;
-  }
-}
-
-void SortInMemory(TStringList& list, int32_t longest, bool hasNul, const LineSortSettings& settings) {
-  SortRun run;
-  run.longest = longest;
-  run.threads = settings.threads;
-  run.stable = settings.stable || settings.unique;
-  run.stackMargin = settings.stackMargin;
-  RunSort(*settings.algorithm, list, settings.key, run);
-  if (settings.key.ordering == Ordering::CharacterCodes && hasNul)
-    PutPaddedTiesInByteOrder(list, settings.key);
-}
-
 // The first of each run of lines with equal keys.
-TStringList FirstOfEachKey(TStringList& list, const SortKey& key) {
+TStringList FirstOfEachKey(TStringList& list, const LineComparison& comparison) {
   TStringList kept;
   for (int32_t i = 0; i < list.Count(); ++i) {
-    if (kept.Count() == 0 || !SameKey(kept.Get(kept.Count() - 1).View(), list.Get(i).View(), key))
+    if (kept.Count() == 0 || !comparison.Repeats(kept.Get(kept.Count() - 1).View(), list.Get(i).View()))
       kept.Add(list.Take(i));
   }
   list.Clear();
@@ -74,8 +34,8 @@ TStringList FirstOfEachKey(TStringList& list, const SortKey& key) {
 }
 
 void WriteList(TStringList& list, ByteSink& output, const LineSortSettings& settings,
-               const ResourcePlan& plan) {
-  if (settings.unique) list = FirstOfEachKey(list, settings.key);
+               const LineComparison& comparison, const ResourcePlan& plan) {
+  if (settings.unique) list = FirstOfEachKey(list, comparison);
   if (output.Descriptor() >= 0) {
     WriteStrings(list, settings.terminator, output.Descriptor(), output.Description(), plan.writerThreads);
     return;
@@ -88,8 +48,9 @@ void WriteList(TStringList& list, ByteSink& output, const LineSortSettings& sett
 // Lines gathered into a list until the budget is reached, then sorted and written as a run.
 class RunMaker {
  public:
-  RunMaker(const LineSortSettings& settings, const ResourcePlan& plan, TemporaryRuns& runs)
-      : settings_(settings), plan_(plan), runs_(runs) {}
+  RunMaker(const LineSortSettings& settings, const LineComparison& comparison, const ResourcePlan& plan,
+           TemporaryRuns& runs)
+      : settings_(settings), comparison_(comparison), plan_(plan), runs_(runs) {}
 
   void Take(std::string_view line) {
     const uint64_t cost = LineFootprint(line.size());
@@ -105,19 +66,19 @@ class RunMaker {
   // Everything in one run goes straight to output; otherwise the runs are merged there.
   void Finish(ByteSink& output) {
     if (written_.empty()) {
-      SortInMemory(list_, longest_, hasNul_, settings_);
-      WriteList(list_, output, settings_, plan_);
+      comparison_.Sort(list_, longest_, hasNul_);
+      WriteList(list_, output, settings_, comparison_, plan_);
       return;
     }
     if (list_.Count() > 0) WriteRun();
-    Merger merger(settings_, plan_, runs_);
+    Merger merger(settings_, comparison_, plan_, runs_);
     for (const size_t run : written_) merger.MergeRun(run);
     merger.Finish(output);
   }
 
  private:
   void WriteRun() {
-    SortInMemory(list_, longest_, hasNul_, settings_);
+    comparison_.Sort(list_, longest_, hasNul_);
     const size_t run = runs_.Create();
     RunOutput file(runs_, run);
     LineWriter writer(file.Sink(), settings_.terminator, plan_.streamBufferBytes);
@@ -128,7 +89,7 @@ class RunMaker {
     for (int32_t i = 0; i < count; ++i) {
       if (i + kPrefetchDistance < count) list_.Get(i + kPrefetchDistance).Prefetch();
       AnsiString line = list_.Take(i);
-      if (!settings_.unique || i == 0 || !SameKey(previous.View(), line.View(), settings_.key))
+      if (!settings_.unique || i == 0 || !comparison_.Repeats(previous.View(), line.View()))
         writer.Put(line.View());
       previous = std::move(line);
     }
@@ -142,6 +103,7 @@ class RunMaker {
   }
 
   const LineSortSettings& settings_;
+  const LineComparison& comparison_;
   const ResourcePlan& plan_;
   TemporaryRuns& runs_;
   TStringList list_;
@@ -153,26 +115,27 @@ class RunMaker {
 
 // The files read whole by the plan's readers, sorted at once and written by its copiers.
 void SortWholeFiles(const std::vector<std::string>& paths, ByteSink& output, const LineSortSettings& settings,
-                    const ResourcePlan& plan) {
+                    const LineComparison& comparison, const ResourcePlan& plan) {
   static std::vector<InputStrings*>* const kept = new std::vector<InputStrings*>;
   std::unique_ptr<InputStrings> owned = std::make_unique<InputStrings>();
   InputStrings& input = *owned;
   if (settings.releaseAtExit) kept->push_back(owned.release());
   ReadStrings(paths, settings.terminator, input, {.threads = plan.readerThreads});
-  SortInMemory(input.list, input.longest, input.hasNul, settings);
-  WriteList(input.list, output, settings, plan);
+  comparison.Sort(input.list, input.longest, input.hasNul);
+  WriteList(input.list, output, settings, comparison, plan);
 }
 
 }  // namespace
 
 void SortLines(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings) {
   const ResourcePlan plan = PlanSort(inputs, settings);
+  const std::unique_ptr<LineComparison> comparison = ComparisonFor(settings);
   if (plan.wholeFiles) {
-    SortWholeFiles(*plan.wholeFiles, output, settings, plan);
+    SortWholeFiles(*plan.wholeFiles, output, settings, *comparison, plan);
     return;
   }
   TemporaryRuns runs(settings.temporaryDirectories);
-  RunMaker maker(settings, plan, runs);
+  RunMaker maker(settings, *comparison, plan, runs);
   for (LineSource* input : inputs) {
     LineReader reader(*input, settings.terminator, plan.streamBufferBytes);
     for (std::string_view line; reader.Next(line);) maker.Take(line);
@@ -196,7 +159,8 @@ size_t CopyToRun(LineSource& input, TemporaryRuns& runs, const ResourcePlan& pla
 void MergeLines(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings) {
   const ResourcePlan plan = PlanMerge(settings);
   TemporaryRuns runs(settings.temporaryDirectories);
-  Merger merger(settings, plan, runs);
+  const std::unique_ptr<LineComparison> comparison = ComparisonFor(settings);
+  Merger merger(settings, *comparison, plan, runs);
   const std::optional<FileIdentity> written = output.Identity();
   for (LineSource* input : inputs) {
     if (written && input->Identity() == written)
@@ -209,12 +173,13 @@ void MergeLines(std::span<LineSource* const> inputs, ByteSink& output, const Lin
 
 std::optional<Disorder> FindDisorder(LineSource& input, const LineSortSettings& settings) {
   LineReader reader(input, settings.terminator, kMostStreamBufferBytes);
+  const std::unique_ptr<LineComparison> comparison = ComparisonFor(settings);
   std::string previous;
   uint64_t number = 0;
   for (std::string_view line; reader.Next(line);) {
     ++number;
     if (number > 1) {
-      const int order = CompareLines(settings.key, previous, line);
+      const int order = comparison->Compare(previous, line);
       if (order > 0 || (settings.unique && order == 0)) return Disorder{number, std::string(line)};
     }
     previous.assign(line);

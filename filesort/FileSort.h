@@ -6,6 +6,7 @@
 // never outlive the call, nor a stop signal.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,9 +19,15 @@
 
 namespace ombrelis {
 
+class LineOrder;
+
 struct LineSortSettings {
   // What orders the lines; in memory, the algorithm below sorts by it, with its own ordering.
   SortKey key;
+  // sort(1)'s keys and orderings, which decide instead of key when given; with them, stable and
+  // unique must be the order's own -s and -u, and the algorithm must order bytes (it sorts the
+  // lines' encoded keys where they have a form).
+  std::shared_ptr<const LineOrder> keyed;
   bool stable = false;  // lines whose keys are equal keep their input order
   bool unique = false;  // of lines whose keys are equal, only the first in input order
   char terminator = '\n';

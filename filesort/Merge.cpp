@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "filesort/KeyRule.h"
 
 namespace ombrelis {
 
@@ -13,8 +12,9 @@ namespace {
 // there, the root the winner, so that replacing the winner's line replays one path of matches.
 class MergeTree {
  public:
-  MergeTree(std::span<LineSource* const> inputs, const LineSortSettings& settings, size_t bufferBytes)
-      : key_(settings.key), heads_(inputs.size()), live_(inputs.size()), tree_(inputs.size()) {
+  MergeTree(std::span<LineSource* const> inputs, const LineSortSettings& settings,
+            const LineComparison& comparison, size_t bufferBytes)
+      : comparison_(comparison), heads_(inputs.size()), live_(inputs.size()), tree_(inputs.size()) {
     for (LineSource* input : inputs)
       readers_.push_back(std::make_unique<LineReader>(*input, settings.terminator, bufferBytes));
     for (size_t i = 0; i < readers_.size(); ++i) live_[i] = readers_[i]->Next(heads_[i]);
@@ -43,7 +43,7 @@ class MergeTree {
   // Whether input a's line comes out before input b's: by key, then by input order.
   bool Before(size_t a, size_t b) const {
     if (!live_[a] || !live_[b]) return live_[a] && !live_[b];
-    const int order = CompareLines(key_, heads_[a], heads_[b]);
+    const int order = comparison_.Compare(heads_[a], heads_[b]);
     return order != 0 ? order < 0 : a < b;
   }
 
@@ -57,7 +57,7 @@ class MergeTree {
     return rightWins ? right : left;
   }
 
-  const SortKey& key_;
+  const LineComparison& comparison_;
   std::vector<std::unique_ptr<LineReader>> readers_;
   std::vector<std::string_view> heads_;
   std::vector<char> live_;
@@ -65,9 +65,9 @@ class MergeTree {
 };
 
 void MergeStreams(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings,
-                  const ResourcePlan& plan) {
+                  const LineComparison& comparison, const ResourcePlan& plan) {
   if (inputs.empty()) return;
-  MergeTree tree(inputs, settings, plan.mergeBufferBytes);
+  MergeTree tree(inputs, settings, comparison, plan.mergeBufferBytes);
   LineWriter writer(output, settings.terminator, plan.streamBufferBytes);
   std::string previous;
   bool first = true;
@@ -75,7 +75,7 @@ void MergeStreams(std::span<LineSource* const> inputs, ByteSink& output, const L
   while (tree.Top(line)) {
     if (!settings.unique) {
       writer.Put(line);
-    } else if (first || !SameKey(previous, line, settings.key)) {
+    } else if (first || !comparison.Repeats(previous, line)) {
       writer.Put(line);
       previous.assign(line);
       first = false;
@@ -86,11 +86,6 @@ void MergeStreams(std::span<LineSource* const> inputs, ByteSink& output, const L
 }
 
 }  // namespace
-
-bool SameKey(std::string_view a, std::string_view b, const SortKey& key) {
-  if (key.ordering != Ordering::Collation) return key.Decisive(a) == key.Decisive(b);
-  return CompareLines(key, a, b) == 0;
-}
 
 void Merger::Finish(ByteSink& output) {
   while (level_.size() > plan_.filesPerMerge) level_ = MergedPass();
@@ -123,7 +118,7 @@ LineSource* Merger::Own(size_t run) {
 void Merger::Merge(std::span<const MergeSource> group, ByteSink& output) {
   std::vector<LineSource*> sources;
   for (const MergeSource& s : group) sources.push_back(s.source);
-  MergeStreams(sources, output, settings_, plan_);
+  MergeStreams(sources, output, settings_, comparison_, plan_);
   for (const MergeSource& s : group) {
     if (s.run) runs_.Remove(*s.run);
   }

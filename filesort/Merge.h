@@ -9,18 +9,17 @@
 #include <vector>
 
 #include "filesort/FileSort.h"
+#include "filesort/LineComparison.h"
 #include "filesort/ResourcePlan.h"
 #include "filesort/TemporaryRuns.h"
 
 namespace ombrelis {
 
-// Whether two lines have equal keys, the test of --unique.
-bool SameKey(std::string_view a, std::string_view b, const SortKey& key);
-
 class Merger {
  public:
-  Merger(const LineSortSettings& settings, const ResourcePlan& plan, TemporaryRuns& runs)
-      : settings_(settings), plan_(plan), runs_(runs) {}
+  Merger(const LineSortSettings& settings, const LineComparison& comparison, const ResourcePlan& plan,
+         TemporaryRuns& runs)
+      : settings_(settings), comparison_(comparison), plan_(plan), runs_(runs) {}
 
   // A run's file, removed once it is merged.
   void MergeRun(size_t run) { level_.push_back({Own(run), run}); }
@@ -41,6 +40,7 @@ class Merger {
   void Merge(std::span<const MergeSource> group, ByteSink& output);
 
   const LineSortSettings& settings_;
+  const LineComparison& comparison_;
   const ResourcePlan& plan_;
   TemporaryRuns& runs_;
   std::vector<MergeSource> level_;

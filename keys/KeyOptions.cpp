@@ -14,7 +14,7 @@ constexpr int kUsageStatus = 2;
 // sort(1) ends with status 1, not 2, when --sort names no ordering.
 constexpr int kSortWordStatus = 1;
 
-constexpr unsigned Bit(Ordering ordering) { return 1u << static_cast<unsigned>(ordering); }
+constexpr unsigned Bit(KeyOrdering ordering) { return 1u << static_cast<unsigned>(ordering); }
 
 // Where a letter "b" applies: in POS1 it skips the blanks before the key's start, in POS2 those
 // before its end, among the global options both.
@@ -36,12 +36,12 @@ size_t ApplyLetters(std::string_view text, KeySpec& key, unsigned& orderings, Bl
         break;
       case 'f': key.foldCase = true; break;
       case 'r': key.reverse = true; break;
-      case 'g': orderings |= Bit(Ordering::kGeneralNumeric); break;
-      case 'h': orderings |= Bit(Ordering::kHumanNumeric); break;
-      case 'M': orderings |= Bit(Ordering::kMonth); break;
-      case 'n': orderings |= Bit(Ordering::kNumeric); break;
-      case 'R': orderings |= Bit(Ordering::kRandom); break;
-      case 'V': orderings |= Bit(Ordering::kVersion); break;
+      case 'g': orderings |= Bit(KeyOrdering::kGeneralNumeric); break;
+      case 'h': orderings |= Bit(KeyOrdering::kHumanNumeric); break;
+      case 'M': orderings |= Bit(KeyOrdering::kMonth); break;
+      case 'n': orderings |= Bit(KeyOrdering::kNumeric); break;
+      case 'R': orderings |= Bit(KeyOrdering::kRandom); break;
+      case 'V': orderings |= Bit(KeyOrdering::kVersion); break;
       default: return taken;
     }
   }
@@ -146,23 +146,23 @@ std::string OrderingLetters(const KeySpec& key, unsigned orderings) {
   std::string letters;
   if (key.ignored == Ignored::kNonDictionary) letters += 'd';
   if (key.foldCase) letters += 'f';
-  if (orderings & Bit(Ordering::kGeneralNumeric)) letters += 'g';
-  if (orderings & Bit(Ordering::kHumanNumeric)) letters += 'h';
+  if (orderings & Bit(KeyOrdering::kGeneralNumeric)) letters += 'g';
+  if (orderings & Bit(KeyOrdering::kHumanNumeric)) letters += 'h';
   if (key.ignored == Ignored::kNonPrinting) letters += 'i';
-  if (orderings & Bit(Ordering::kMonth)) letters += 'M';
-  if (orderings & Bit(Ordering::kNumeric)) letters += 'n';
-  if (orderings & Bit(Ordering::kRandom)) letters += 'R';
-  if (orderings & Bit(Ordering::kVersion)) letters += 'V';
+  if (orderings & Bit(KeyOrdering::kMonth)) letters += 'M';
+  if (orderings & Bit(KeyOrdering::kNumeric)) letters += 'n';
+  if (orderings & Bit(KeyOrdering::kRandom)) letters += 'R';
+  if (orderings & Bit(KeyOrdering::kVersion)) letters += 'V';
   return letters;
 }
 
 // Numbers, sizes and months exclude each other and everything else that shapes the order; a
 // version, a random order and left-out bytes count as one.
 void CheckCompatible(const KeySpec& key, unsigned orderings) {
-  const auto has = [&](Ordering o) { return (orderings & Bit(o)) != 0 ? 1 : 0; };
-  const int others = has(Ordering::kVersion) | has(Ordering::kRandom) | (key.ignored != Ignored::kNone);
-  const int exclusive = has(Ordering::kNumeric) + has(Ordering::kGeneralNumeric) +
-                        has(Ordering::kHumanNumeric) + has(Ordering::kMonth) + others;
+  const auto has = [&](KeyOrdering o) { return (orderings & Bit(o)) != 0 ? 1 : 0; };
+  const int others = has(KeyOrdering::kVersion) | has(KeyOrdering::kRandom) | (key.ignored != Ignored::kNone);
+  const int exclusive = has(KeyOrdering::kNumeric) + has(KeyOrdering::kGeneralNumeric) +
+                        has(KeyOrdering::kHumanNumeric) + has(KeyOrdering::kMonth) + others;
   if (exclusive > 1) {
     throw KeyError("les options « -" + OrderingLetters(key, orderings) + " » ne vont pas ensemble",
                    kUsageStatus);
@@ -170,12 +170,12 @@ void CheckCompatible(const KeySpec& key, unsigned orderings) {
 }
 
 // When a key names several orderings that may go together, the strongest decides.
-Ordering Strongest(unsigned orderings) {
-  for (Ordering o : {Ordering::kNumeric, Ordering::kGeneralNumeric, Ordering::kHumanNumeric, Ordering::kMonth,
-                     Ordering::kRandom, Ordering::kVersion}) {
+KeyOrdering Strongest(unsigned orderings) {
+  for (KeyOrdering o : {KeyOrdering::kNumeric, KeyOrdering::kGeneralNumeric, KeyOrdering::kHumanNumeric, KeyOrdering::kMonth,
+                     KeyOrdering::kRandom, KeyOrdering::kVersion}) {
     if (orderings & Bit(o)) return o;
   }
-  return Ordering::kText;
+  return KeyOrdering::kText;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 
 namespace ombrelis {
 
-enum class Ordering { kText, kNumeric, kGeneralNumeric, kHumanNumeric, kMonth, kVersion, kRandom };
+enum class KeyOrdering { kText, kNumeric, kGeneralNumeric, kHumanNumeric, kMonth, kVersion, kRandom };
 
 // Which bytes a key's text leaves out before it is compared.
 enum class Ignored { kNone, kNonPrinting, kNonDictionary };
@@ -36,7 +36,7 @@ struct KeySpec {
   size_t endOffset = 0;
   bool skipStartBlanks = false;
   bool skipEndBlanks = false;
-  Ordering ordering = Ordering::kText;
+  KeyOrdering ordering = KeyOrdering::kText;
   bool foldCase = false;
   Ignored ignored = Ignored::kNone;
   bool reverse = false;
@@ -59,11 +59,7 @@ struct KeyList {
 // sort(1) gives it.
 class KeyError : public UsageError {
  public:
-  KeyError(const std::string& message, int status) : UsageError(message), status_(status) {}
-  int Status() const { return status_; }
-
- private:
-  int status_;
+  KeyError(const std::string& message, int status) : UsageError(message, status) {}
 };
 
 class KeyOptionsReader {
@@ -87,7 +83,7 @@ class KeyOptionsReader {
   // refuses only once all options are read, or lets the strongest decide.
   struct Draft {
     KeySpec spec;
-    unsigned orderings = 0;  // one bit per ordering, in the order of enum Ordering
+    unsigned orderings = 0;  // one bit per ordering, in the order of enum KeyOrdering
   };
 
   static Draft ReadKey(std::string_view spec);

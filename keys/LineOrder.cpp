@@ -13,7 +13,7 @@ namespace {
 
 bool UsesRandom(const KeyList& keys) {
   for (const KeySpec& key : keys.keys) {
-    if (key.ordering == Ordering::kRandom) return true;
+    if (key.ordering == KeyOrdering::kRandom) return true;
   }
   return false;
 }
@@ -79,13 +79,13 @@ int LineOrder::CompareKey(const KeySpec& spec, std::string_view a, std::string_v
   b = Translated(spec, b, storageB);
   int order = 0;
   switch (spec.ordering) {
-    case Ordering::kText: order = CompareText(a, b); break;
-    case Ordering::kNumeric: order = CompareNumbers(a, b, rules_); break;
-    case Ordering::kGeneralNumeric: order = CompareGeneralNumbers(a, b); break;
-    case Ordering::kHumanNumeric: order = CompareSizes(a, b, rules_); break;
-    case Ordering::kMonth: order = rules_.Month(a) - rules_.Month(b); break;
-    case Ordering::kVersion: order = CompareVersions(a, b); break;
-    case Ordering::kRandom: order = CompareRandom(a, b, randomKey_); break;
+    case KeyOrdering::kText: order = CompareText(a, b); break;
+    case KeyOrdering::kNumeric: order = CompareNumbers(a, b, rules_); break;
+    case KeyOrdering::kGeneralNumeric: order = CompareGeneralNumbers(a, b); break;
+    case KeyOrdering::kHumanNumeric: order = CompareSizes(a, b, rules_); break;
+    case KeyOrdering::kMonth: order = rules_.Month(a) - rules_.Month(b); break;
+    case KeyOrdering::kVersion: order = CompareVersions(a, b); break;
+    case KeyOrdering::kRandom: order = CompareRandom(a, b, randomKey_); break;
   }
   return spec.reverse ? -order : order;
 }
@@ -98,9 +98,9 @@ int LineOrder::CompareText(std::string_view a, std::string_view b) const {
 
 bool LineOrder::KeyHasEncoding(size_t index) const {
   switch (keys_.keys[index].ordering) {
-    case Ordering::kText: return !rules_.CollatesText();
-    case Ordering::kGeneralNumeric: return kGeneralNumberFormExists;
-    case Ordering::kVersion: return false;
+    case KeyOrdering::kText: return !rules_.CollatesText();
+    case KeyOrdering::kGeneralNumeric: return kGeneralNumberFormExists;
+    case KeyOrdering::kVersion: return false;
     default: return true;
   }
 }
@@ -111,18 +111,18 @@ void LineOrder::AppendKeyEncoding(size_t index, std::string_view line, std::stri
   const std::string_view key = Translated(spec, KeyOf(index, line), storage);
   const size_t from = out.size();
   switch (spec.ordering) {
-    case Ordering::kText: AppendTextForm(key, out); break;
-    case Ordering::kNumeric: AppendDecimalForm(ReadDecimal(key, rules_), out); break;
-    case Ordering::kGeneralNumeric: AppendGeneralNumberForm(ReadGeneralNumber(key), out); break;
-    case Ordering::kHumanNumeric:
+    case KeyOrdering::kText: AppendTextForm(key, out); break;
+    case KeyOrdering::kNumeric: AppendDecimalForm(ReadDecimal(key, rules_), out); break;
+    case KeyOrdering::kGeneralNumeric: AppendGeneralNumberForm(ReadGeneralNumber(key), out); break;
+    case KeyOrdering::kHumanNumeric:
       AppendSizeForm(SizeOrder(key, rules_), ReadDecimal(key, rules_), out);
       break;
-    case Ordering::kMonth: out.push_back(static_cast<char>(rules_.Month(key))); break;
-    case Ordering::kRandom:
+    case KeyOrdering::kMonth: out.push_back(static_cast<char>(rules_.Month(key))); break;
+    case KeyOrdering::kRandom:
       AppendBigEndian(KeyedHash(key, randomKey_), out);
       AppendTextForm(key, out);
       break;
-    case Ordering::kVersion: break;
+    case KeyOrdering::kVersion: break;
   }
   if (spec.reverse) AppendComplemented(out, from);
 }

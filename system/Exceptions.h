@@ -15,9 +15,16 @@ class Exception : public std::runtime_error {
 
 // A mistake in what the user asked for (an option, a value, a file name to write), as opposed to a
 // failure while doing it.
+// A command line the program refuses: reported on one line, with exit status 2 unless the refusal
+// has a status of its own.
 class UsageError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit UsageError(const std::string& message, int status = 2)
+      : std::runtime_error(message), status_(status) {}
+  int Status() const { return status_; }
+
+ private:
+  int status_;
 };
 
 class EOutOfMemory : public Exception {

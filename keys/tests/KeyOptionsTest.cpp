@@ -23,7 +23,7 @@ KeySpec Ending(KeySpec key, size_t endField, size_t endOffset) {
   return key;
 }
 
-KeySpec With(KeySpec key, Ordering ordering) {
+KeySpec With(KeySpec key, KeyOrdering ordering) {
   key.ordering = ordering;
   return key;
 }
@@ -41,7 +41,7 @@ TEST(KeyOptionsTest, KeySpecificationsReadInTheirWholeSyntax) {
   blanksStart.skipStartBlanks = true;
   KeySpec blanksEnd = Ending(Key(0, 1), 0, 3);
   blanksEnd.skipEndBlanks = true;
-  KeySpec everything = With(Ending(Key(2, 0), 3, 4), Ordering::kNumeric);
+  KeySpec everything = With(Ending(Key(2, 0), 3, 4), KeyOrdering::kNumeric);
   everything.reverse = true;
   KeySpec folded = Ending(Key(0, 0), 0, 0);
   folded.foldCase = true;
@@ -68,21 +68,21 @@ TEST(KeyOptionsTest, KeySpecificationsReadInTheirWholeSyntax) {
       {"1.+2", Key(0, 1)},
       {"99999999999999999999999", Key(SIZE_MAX - 1, 0)},
       {"1,99999999999999999999999", Ending(Key(0, 0), SIZE_MAX - 1, 0)},
-      {"1,1V", With(Ending(Key(0, 0), 0, 0), Ordering::kVersion)},
-      {"1,1VR", With(Ending(Key(0, 0), 0, 0), Ordering::kRandom)},
+      {"1,1V", With(Ending(Key(0, 0), 0, 0), KeyOrdering::kVersion)},
+      {"1,1VR", With(Ending(Key(0, 0), 0, 0), KeyOrdering::kRandom)},
       {"1,1gr",
        [] {
-         KeySpec k = With(Ending(Key(0, 0), 0, 0), Ordering::kGeneralNumeric);
+         KeySpec k = With(Ending(Key(0, 0), 0, 0), KeyOrdering::kGeneralNumeric);
          k.reverse = true;
          return k;
        }()},
       {"1hb",
        [] {
-         KeySpec k = With(Key(0, 0), Ordering::kHumanNumeric);
+         KeySpec k = With(Key(0, 0), KeyOrdering::kHumanNumeric);
          k.skipStartBlanks = true;
          return k;
        }()},
-      {"1,1M", With(Ending(Key(0, 0), 0, 0), Ordering::kMonth)},
+      {"1,1M", With(Ending(Key(0, 0), 0, 0), KeyOrdering::kMonth)},
   };
   for (const SpecCase& c : cases) {
     const KeyList list = ReadOptions({{"k", c.spec}});
@@ -95,7 +95,7 @@ TEST(KeyOptionsTest, SeveralKeysKeepTheirOrderAndSeparatorAndFlagsAreKept) {
   const KeyList list = ReadOptions(
       {{"t", ","}, {"k", "2,2n"}, {"key", "1,1"}, {"s", ""}, {"unique", ""}, {"field-separator", ","}});
   ASSERT_EQ(list.keys.size(), 2u);
-  EXPECT_EQ(list.keys[0], With(Ending(Key(1, 0), 1, 0), Ordering::kNumeric));
+  EXPECT_EQ(list.keys[0], With(Ending(Key(1, 0), 1, 0), KeyOrdering::kNumeric));
   EXPECT_EQ(list.keys[1], Ending(Key(0, 0), 0, 0));
   EXPECT_EQ(list.separator, ',');
   EXPECT_TRUE(list.stable);
@@ -109,7 +109,7 @@ TEST(KeyOptionsTest, GlobalOptionsReachOnlyKeysWithoutLettersOfTheirOwn) {
   const KeyList list = ReadOptions(
       {{"n", ""}, {"r", ""}, {"b", ""}, {"k", "2,2"}, {"k", "3,3b"}, {"k", "4,4r"}, {"k", "5,5f"}});
   ASSERT_EQ(list.keys.size(), 4u);
-  KeySpec inherited = With(Ending(Key(1, 0), 1, 0), Ordering::kNumeric);
+  KeySpec inherited = With(Ending(Key(1, 0), 1, 0), KeyOrdering::kNumeric);
   inherited.reverse = inherited.skipStartBlanks = inherited.skipEndBlanks = true;
   EXPECT_EQ(list.keys[0], inherited);
   KeySpec own = Ending(Key(2, 0), 2, 0);
@@ -132,8 +132,8 @@ TEST(KeyOptionsTest, GlobalOrderingsWithoutKeysMakeAWholeLineKeyButReverseAloneD
   EXPECT_TRUE(folded.keys[0].foldCase);
   EXPECT_TRUE(folded.keys[0].reverse);
   EXPECT_FALSE(folded.keys[0].hasEnd);
-  EXPECT_EQ(ReadOptions({{"sort", "month"}}).keys.at(0).ordering, Ordering::kMonth);
-  EXPECT_EQ(ReadOptions({{"sort", "h"}}).keys.at(0).ordering, Ordering::kHumanNumeric);
+  EXPECT_EQ(ReadOptions({{"sort", "month"}}).keys.at(0).ordering, KeyOrdering::kMonth);
+  EXPECT_EQ(ReadOptions({{"sort", "h"}}).keys.at(0).ordering, KeyOrdering::kHumanNumeric);
   EXPECT_EQ(ReadOptions({{"i", ""}, {"d", ""}}).keys.at(0).ignored, Ignored::kNonDictionary);
   EXPECT_EQ(ReadOptions({{"d", ""}, {"i", ""}}).keys.at(0).ignored, Ignored::kNonDictionary);
 }
@@ -169,7 +169,7 @@ TEST(KeyOptionsTest, OldStylePositionsReadAsTheirKeys) {
       {"+1", "-", 1, Key(1, 0)},
       {"+1n", "-2r", 2,
        [] {
-         KeySpec k = With(Ending(Key(1, 0), 1, 0), Ordering::kNumeric);
+         KeySpec k = With(Ending(Key(1, 0), 1, 0), KeyOrdering::kNumeric);
          k.reverse = true;
          return k;
        }()},
@@ -268,9 +268,9 @@ TEST(KeyOptionsTest, OldStyleEndsAreRefusedWhereSortRefusesThem) {
 
 // Global orderings that exclude each other are refused only when some key takes them.
 TEST(KeyOptionsTest, GlobalOrderingsThatNoKeyTakesAreNotChecked) {
-  EXPECT_EQ(ReadOptions({{"n", ""}, {"R", ""}, {"k", "1,1n"}}).keys.at(0).ordering, Ordering::kNumeric);
+  EXPECT_EQ(ReadOptions({{"n", ""}, {"R", ""}, {"k", "1,1n"}}).keys.at(0).ordering, KeyOrdering::kNumeric);
   EXPECT_THROW(ReadOptions({{"n", ""}, {"R", ""}, {"k", "1,1"}}), KeyError);
-  EXPECT_EQ(ReadOptions({{"V", ""}, {"R", ""}, {"d", ""}}).keys.at(0).ordering, Ordering::kRandom);
+  EXPECT_EQ(ReadOptions({{"V", ""}, {"R", ""}, {"d", ""}}).keys.at(0).ordering, KeyOrdering::kRandom);
 }
 
 }  // namespace

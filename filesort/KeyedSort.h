@@ -1,0 +1,20 @@
+#pragma once
+// The sort in memory of lines under sort(1)'s keys, always stable. Where every key has a byte form,
+// each line's form is made once, in parallel, followed by the line's place, and the radix engine
+// sorts those forms; otherwise a parallel merge sort compares the lines through the order.
+
+#include "keys/LineOrder.h"
+#include "sort/Algorithms.h"
+#include "sort/SortRunner.h"
+#include "strings/StringList.h"
+
+namespace ombrelis {
+
+// byteSort orders the encoded forms (an algorithm of the bytes' order); run gives its threads and
+// stack. On return the list is in order, ties in their input order.
+void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort, const SortRun& run);
+
+// The comparison sort alone, on the same threads: the reference the encoded sort must agree with.
+void SortKeyedByComparison(TStringList& list, const LineOrder& order, unsigned threads);
+
+}  // namespace ombrelis

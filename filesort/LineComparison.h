@@ -1,0 +1,34 @@
+#pragma once
+// What orders the lines of one sort, in every stage alike: the sort in memory, the runs, the merge,
+// --unique and the order check all ask the same comparison, built once from the sort's settings.
+// Two kinds exist: the window's orderings of the whole line or of its first characters (a SortKey,
+// sorted in memory by the settings' algorithm), and sort(1)'s keys (a LineOrder, sorted by its
+// encoded keys where they exist, else by a parallel stable comparison sort).
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "filesort/FileSort.h"
+#include "strings/StringList.h"
+
+namespace ombrelis {
+
+class LineComparison {
+ public:
+  virtual ~LineComparison() = default;
+  // Negative when a comes first, 0 when the order leaves them to their input order, positive when b
+  // comes first.
+  virtual int Compare(std::string_view a, std::string_view b) const = 0;
+  // Whether b repeats a's key, so that --unique drops it.
+  virtual bool Repeats(std::string_view a, std::string_view b) const = 0;
+  // Sorts a list in memory; ties keep their input order where the settings ask for it. longest and
+  // hasNul tell what the list holds: its longest line, and whether any line holds a NUL.
+  virtual void Sort(TStringList& list, int32_t longest, bool hasNul) const = 0;
+};
+
+// The comparison that the settings describe: their keyed order when they have one, else their key
+// and algorithm.
+std::unique_ptr<LineComparison> ComparisonFor(const LineSortSettings& settings);
+
+}  // namespace ombrelis
