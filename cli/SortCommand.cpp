@@ -150,36 +150,38 @@ unsigned CountOfAtLeast(int32_t least, std::string_view option, std::string_view
   return static_cast<unsigned>(count);
 }
 
-// sort(1)'s key and ordering options, which the keys library reads.
+// sort(1)'s key and ordering options, which the keys library reads, by their letter where they
+// have one, so that its messages name them as the user most likely did.
 struct KeyOptionName {
   std::string_view name;
-  char letter;
+  std::string_view letter;
   bool takesValue;
 };
 
 constexpr KeyOptionName kKeyOptions[] = {
-    {"key", 'k', true},
-    {"field-separator", 't', true},
-    {"numeric-sort", 'n', false},
-    {"general-numeric-sort", 'g', false},
-    {"human-numeric-sort", 'h', false},
-    {"month-sort", 'M', false},
-    {"version-sort", 'V', false},
-    {"random-sort", 'R', false},
-    {"ignore-case", 'f', false},
-    {"ignore-leading-blanks", 'b', false},
-    {"dictionary-order", 'd', false},
-    {"ignore-nonprinting", 'i', false},
-    {"sort", 0, true},
-    {"random-source", 0, true},
+    {"key", "k", true},
+    {"field-separator", "t", true},
+    {"numeric-sort", "n", false},
+    {"general-numeric-sort", "g", false},
+    {"human-numeric-sort", "h", false},
+    {"month-sort", "M", false},
+    {"version-sort", "V", false},
+    {"random-sort", "R", false},
+    {"ignore-case", "f", false},
+    {"ignore-leading-blanks", "b", false},
+    {"dictionary-order", "d", false},
+    {"ignore-nonprinting", "i", false},
+    {"sort", "", true},
+    {"random-source", "", true},
 };
 
 void AddKeyOptions(std::vector<OptionSpec>& specs, SortSettings& settings) {
   for (const KeyOptionName& option : kKeyOptions) {
-    specs.push_back({option.name, option.letter, option.takesValue ? "VALEUR" : "", "",
+    const char letter = option.letter.empty() ? 0 : option.letter.front();
+    specs.push_back({option.name, letter, option.takesValue ? "VALEUR" : "", "",
                      [&settings, option](std::string_view value) {
                        settings.keyOptions = true;
-                       settings.keys.Option(option.name, value);
+                       settings.keys.Option(option.letter.empty() ? option.name : option.letter, value);
                      }});
   }
 }

@@ -57,7 +57,9 @@ def make_inputs(folder):
     # go four million levels deep.
     with open(os.path.join(folder, "shared-prefix"), "wb") as f:
         f.write(b"q" * 4_000_000 + b"y\n" + b"q" * 4_000_000 + b"x\n")
-    return b"".join(sorted(line.encode() for line in lines))
+    # The cases run in French, whose collation orders the lines, as GNU sort's does.
+    return subprocess.run(["sort"], input="".join(lines).encode(), capture_output=True, check=True,
+                          env=dict(os.environ, LC_ALL="fr_FR.UTF-8")).stdout
 
 
 def cases(folder, sorted_input):
