@@ -131,6 +131,15 @@ def random_order(check, folder):
             check.failures.append(f"random {extra}: not one grouped order")
 
 
+def parallel_paths(check, rng):
+    """Lists long enough that the encoding and the comparison sort share the work among threads."""
+    lines = [table.random_line(rng) for _ in range(30000)]
+    data = b"".join(line + b"\n" for line in lines)
+    for locale, options in [("C", ["-k2,2n"]), ("C", ["-V"]), ("C", ["-f", "-u"]), ("C", ["-t,", "-k2", "-s"]),
+                            ("C", ["-k1,1M", "-k2,2gr"]), ("fr_FR.UTF-8", []), ("fr_FR.UTF-8", ["-k2,2", "-u"])]:
+        check.same("parallel", options, data, locale, ["--parallel=4"])
+
+
 def locale_default(check, rng, folder):
     words = [w.encode() for w in LOCALE_WORDS] + ILL_FORMED
     lines = words * 6 + [w.upper() for w in words] + [w + b" " + rng.choice(words) for w in words]
@@ -156,6 +165,7 @@ def main():
         keyed_table(check, rng, folder)
         refused_keys(check, rng)
         random_order(check, folder)
+        parallel_paths(check, rng)
         locale_default(check, rng, folder)
         if os.listdir(temporary):
             check.failures.append(f"temporary files left behind: {os.listdir(temporary)}")
