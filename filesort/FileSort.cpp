@@ -11,6 +11,7 @@
 #include "filesort/Merge.h"
 #include "filesort/ResourcePlan.h"
 #include "filesort/TemporaryRuns.h"
+#include "system/TaskPool.h"
 
 namespace ombrelis {
 
@@ -22,12 +23,26 @@ constexpr int32_t kPrefetchDistance = 16;
 
 bool HasNul(std::string_view text) { return std::memchr(text.data(), '\0', text.size()) != nullptr; }
 
-// The first of each run of lines with equal keys.
-TStringList FirstOfEachKey(TStringList& list, const LineComparison& comparison) {
+// Lines per block of the comparison of neighbours, and the fewest lines worth sharing among threads.
+constexpr size_t kNeighboursPerBlock = 1 << 14;
+
+// The first of each run of lines with equal keys. The list is sorted, so a line repeats the first of
+// its run when it repeats its neighbour: the neighbours are compared side by side, on the threads.
+TStringList FirstOfEachKey(TStringList& list, const LineComparison& comparison, unsigned threads) {
+  const size_t count = static_cast<size_t>(list.Count());
+  std::vector<char> repeats(count, 0);
+  const size_t blocks = (count + kNeighboursPerBlock - 1) / kNeighboursPerBlock;
+  TaskPool pool(blocks > 1 ? (threads == 0 ? AvailableCores() : threads) : 1);
+  pool.ParallelFor(blocks, [&](size_t block) {
+    const size_t end = std::min(count, (block + 1) * kNeighboursPerBlock);
+    for (size_t i = std::max<size_t>(1, block * kNeighboursPerBlock); i < end; ++i) {
+      const auto at = [&](size_t k) { return list.Get(static_cast<int32_t>(k)).View(); };
+      repeats[i] = comparison.Repeats(at(i - 1), at(i));
+    }
+  });
   TStringList kept;
-  for (int32_t i = 0; i < list.Count(); ++i) {
-    if (kept.Count() == 0 || !comparison.Repeats(kept.Get(kept.Count() - 1).View(), list.Get(i).View()))
-      kept.Add(list.Take(i));
+  for (size_t i = 0; i < count; ++i) {
+    if (!repeats[i]) kept.Add(list.Take(static_cast<int32_t>(i)));
   }
   list.Clear();
   return kept;
@@ -35,7 +50,7 @@ TStringList FirstOfEachKey(TStringList& list, const LineComparison& comparison) 
 
 void WriteList(TStringList& list, ByteSink& output, const LineSortSettings& settings,
                const LineComparison& comparison, const ResourcePlan& plan) {
-  if (settings.unique) list = FirstOfEachKey(list, comparison);
+  if (settings.unique) list = FirstOfEachKey(list, comparison, settings.threads);
   if (output.Descriptor() >= 0) {
     WriteStrings(list, settings.terminator, output.Descriptor(), output.Description(), plan.writerThreads);
     return;
@@ -66,7 +81,7 @@ class RunMaker {
   // Everything in one run goes straight to output; otherwise the runs are merged there.
   void Finish(ByteSink& output) {
     if (written_.empty()) {
-      comparison_.Sort(list_, longest_, hasNul_);
+      comparison_.Sort(list_, longest_, hasNul_, true);
       WriteList(list_, output, settings_, comparison_, plan_);
       return;
     }
@@ -78,7 +93,7 @@ class RunMaker {
 
  private:
   void WriteRun() {
-    comparison_.Sort(list_, longest_, hasNul_);
+    comparison_.Sort(list_, longest_, hasNul_, false);
     const size_t run = runs_.Create();
     RunOutput file(runs_, run);
     LineWriter writer(file.Sink(), settings_.terminator, plan_.streamBufferBytes);
@@ -121,7 +136,7 @@ void SortWholeFiles(const std::vector<std::string>& paths, ByteSink& output, con
   InputStrings& input = *owned;
   if (settings.releaseAtExit) kept->push_back(owned.release());
   ReadStrings(paths, settings.terminator, input, {.threads = plan.readerThreads});
-  comparison.Sort(input.list, input.longest, input.hasNul);
+  comparison.Sort(input.list, input.longest, input.hasNul, true);
   WriteList(input.list, output, settings, comparison, plan);
 }
 

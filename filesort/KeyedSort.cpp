@@ -1,6 +1,9 @@
 #include "filesort/KeyedSort.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <span>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,8 +15,8 @@ namespace ombrelis {
 
 namespace {
 
-// Lines per block of the encoding loop: enough to outweigh a task's cost.
-constexpr size_t kEncodingBlock = 4096;
+// Lines per block of the loops shared among threads: enough to outweigh a task's cost.
+constexpr size_t kBlock = 1 << 14;
 // Below this many lines, one thread sorts: the others would cost more to start than they save.
 constexpr size_t kLeastParallelLines = 1 << 14;
 
@@ -22,12 +25,23 @@ unsigned ThreadsFor(unsigned asked, size_t lines) {
   return asked == 0 ? AvailableCores() : asked;
 }
 
-// The list put in the order of places: its entry i becomes the line that was at places[i].
-void Reorder(TStringList& list, const std::vector<uint32_t>& places) {
-  std::vector<AnsiString> moved;
-  moved.reserve(places.size());
-  for (const uint32_t place : places) moved.push_back(list.Take(static_cast<int32_t>(place)));
-  for (size_t i = 0; i < moved.size(); ++i) list.Put(static_cast<int32_t>(i), std::move(moved[i]));
+// body(begin, end) over blocks of [0, count), spread over the pool.
+void ForBlocks(TaskPool& pool, size_t count, const std::function<void(size_t, size_t)>& body) {
+  pool.ParallelFor((count + kBlock - 1) / kBlock,
+                   [&](size_t block) { body(block * kBlock, std::min(count, (block + 1) * kBlock)); });
+}
+
+// The list put in the order of places: its entry i becomes the line that was at places[i]. Each
+// line moves once out and once back, its handle only: no count of references changes.
+void Reorder(TStringList& list, const std::vector<uint32_t>& places, TaskPool& pool) {
+  AnsiString* const entries = list.Entries();
+  std::vector<AnsiString> moved(places.size());
+  ForBlocks(pool, places.size(), [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) moved[i] = std::move(entries[places[i]]);
+  });
+  ForBlocks(pool, places.size(), [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) entries[i] = std::move(moved[i]);
+  });
 }
 
 void AppendPlace(uint32_t place, std::string& out) {
@@ -41,21 +55,42 @@ uint32_t PlaceAtEnd(std::string_view form) {
 }
 
 // Each line's encoded keys, then its place: the forms are prefix-free, so the place decides only
-// between lines whose keys are equal, and then by input order.
-TStringList EncodedLines(const TStringList& list, const LineOrder& order, TaskPool& pool) {
+// between lines whose keys are equal, and then by input order. Returns the longest form's length.
+int32_t EncodeLines(const TStringList& list, const LineOrder& order, TStringList& forms, TaskPool& pool) {
   const size_t count = static_cast<size_t>(list.Count());
-  TStringList forms;
   forms.AddEmpty(static_cast<int32_t>(count), &pool);
-  pool.ParallelFor((count + kEncodingBlock - 1) / kEncodingBlock, [&](size_t block) {
-    const size_t end = std::min(count, (block + 1) * kEncodingBlock);
+  std::atomic<int32_t> longest = 0;
+  ForBlocks(pool, count, [&](size_t begin, size_t end) {
     std::string form;
-    for (size_t i = block * kEncodingBlock; i < end; ++i) {
-      form = order.Encode(list.Get(static_cast<int32_t>(i)).View());
+    int32_t blockLongest = 0;
+    for (size_t i = begin; i < end; ++i) {
+      order.Encode(list.Get(static_cast<int32_t>(i)).View(), form);
       AppendPlace(static_cast<uint32_t>(i), form);
       forms.Put(static_cast<int32_t>(i), AnsiString(form));
+      blockLongest = std::max(blockLongest, static_cast<int32_t>(form.size()));
+    }
+    for (int32_t seen = longest; seen < blockLongest && !longest.compare_exchange_weak(seen, blockLongest);) {
     }
   });
-  return forms;
+  return longest;
+}
+
+std::vector<uint32_t> PlacesOf(const TStringList& forms, TaskPool& pool) {
+  std::vector<uint32_t> places(static_cast<size_t>(forms.Count()));
+  ForBlocks(pool, places.size(), [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) places[i] = PlaceAtEnd(forms.Get(static_cast<int32_t>(i)).View());
+  });
+  return places;
+}
+
+// Releasing millions of small forms one by one costs more than making them did; a program about to
+// end may leave them to the system, as it leaves the lines themselves.
+void Release(TStringList& forms, FormRelease release) {
+  static std::vector<TStringList>* const kept = new std::vector<TStringList>;
+  if (release == FormRelease::kAtExit)
+    kept->push_back(std::move(forms));
+  else
+    forms.Clear();
 }
 
 struct PlacedLine {
@@ -63,64 +98,100 @@ struct PlacedLine {
   uint32_t place;
 };
 
-// Sorted runs of the chunks side by side, then merged in pairs, each round's merges side by side.
-// std::stable_sort and std::merge both keep the earlier of two equal lines first.
+using Before = std::function<bool(const PlacedLine&, const PlacedLine&)>;
+
+// How many of the first k lines of the merge of a and b come from a, ties going to a.
+size_t SplitOf(std::span<const PlacedLine> a, std::span<const PlacedLine> b, size_t k, const Before& before) {
+  size_t low = k > b.size() ? k - b.size() : 0;
+  size_t high = std::min(k, a.size());
+  while (true) {
+    const size_t i = low + (high - low) / 2;
+    const size_t j = k - i;
+    if (i > 0 && j < b.size() && before(b[j], a[i - 1]))
+      high = i - 1;
+    else if (j > 0 && i < a.size() && !before(b[j - 1], a[i]))
+      low = i + 1;
+    else
+      return i;
+  }
+}
+
+// One round of the merge sort: each pair of neighbouring runs of width lines merged into out, every
+// merge cut into pieces of the output that the threads take side by side.
+void MergeRound(const std::vector<PlacedLine>& in, std::vector<PlacedLine>& out, size_t width, const Before& before,
+                TaskPool& pool) {
+  const size_t pairs = (in.size() + 2 * width - 1) / (2 * width);
+  const size_t pieces = std::max<size_t>(1, pool.Threads() / pairs);
+  pool.ParallelFor(pairs * pieces, [&](size_t task) {
+    const size_t begin = task / pieces * 2 * width;
+    const size_t middle = std::min(in.size(), begin + width);
+    const size_t end = std::min(in.size(), begin + 2 * width);
+    const std::span<const PlacedLine> a(in.data() + begin, middle - begin);
+    const std::span<const PlacedLine> b(in.data() + middle, end - middle);
+    const size_t piece = task % pieces;
+    const size_t from = (end - begin) * piece / pieces;
+    const size_t to = (end - begin) * (piece + 1) / pieces;
+    const size_t i = SplitOf(a, b, from, before);
+    const size_t iEnd = SplitOf(a, b, to, before);
+    std::merge(a.begin() + static_cast<ptrdiff_t>(i), a.begin() + static_cast<ptrdiff_t>(iEnd),
+               b.begin() + static_cast<ptrdiff_t>(from - i), b.begin() + static_cast<ptrdiff_t>(to - iEnd),
+               out.begin() + static_cast<ptrdiff_t>(begin + from), before);
+  });
+}
+
+// Sorted chunks side by side, then merged in pairs. std::stable_sort and std::merge both keep the
+// earlier of two equal lines first.
 void MergeSort(std::vector<PlacedLine>& lines, const LineOrder& order, TaskPool& pool) {
-  const auto before = [&](const PlacedLine& a, const PlacedLine& b) { return order.CompareLines(a.line, b.line) < 0; };
-  const size_t chunks = pool.Threads();
-  const size_t chunk = (lines.size() + chunks - 1) / chunks;
-  pool.ParallelFor(chunks, [&](size_t c) {
-    const size_t begin = std::min(lines.size(), c * chunk);
-    const size_t end = std::min(lines.size(), begin + chunk);
-    std::stable_sort(lines.begin() + static_cast<ptrdiff_t>(begin), lines.begin() + static_cast<ptrdiff_t>(end), before);
+  const Before before = [&](const PlacedLine& a, const PlacedLine& b) { return order.CompareLines(a.line, b.line) < 0; };
+  const size_t chunk = std::max<size_t>(1, (lines.size() + pool.Threads() - 1) / pool.Threads());
+  pool.ParallelFor((lines.size() + chunk - 1) / chunk, [&](size_t c) {
+    const auto begin = lines.begin() + static_cast<ptrdiff_t>(c * chunk);
+    std::stable_sort(begin, begin + static_cast<ptrdiff_t>(std::min(chunk, lines.size() - c * chunk)), before);
   });
   std::vector<PlacedLine> merged(lines.size());
   for (size_t width = chunk; width < lines.size(); width *= 2) {
-    pool.ParallelFor((lines.size() + 2 * width - 1) / (2 * width), [&](size_t pair) {
-      const auto at = [&](size_t i) { return static_cast<ptrdiff_t>(std::min(lines.size(), i)); };
-      const auto begin = lines.begin();
-      std::merge(begin + at(2 * pair * width), begin + at((2 * pair + 1) * width), begin + at((2 * pair + 1) * width),
-                 begin + at((2 * pair + 2) * width), merged.begin() + at(2 * pair * width), before);
-    });
+    MergeRound(lines, merged, width, before, pool);
     lines.swap(merged);
   }
 }
 
 }  // namespace
 
-void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort, const SortRun& run) {
+void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort, const SortRun& run,
+               FormRelease release) {
   if (!order.HasEncoding()) {
     SortKeyedByComparison(list, order, run.threads);
     return;
   }
-  const size_t count = static_cast<size_t>(list.Count());
+  const unsigned threads = ThreadsFor(run.threads, static_cast<size_t>(list.Count()));
   TStringList forms;
-  {
-    // The encoding's threads end before the radix sort starts its own: together they stay within
-    // the sort's threads.
-    TaskPool pool(ThreadsFor(run.threads, count));
-    forms = EncodedLines(list, order, pool);
-  }
   SortRun formRun = run;
-  formRun.longest = 0;
-  for (int32_t i = 0; i < forms.Count(); ++i) formRun.longest = std::max(formRun.longest, forms.Get(i).Length());
+  {
+    // The pool's threads end before the radix sort starts its own: together they stay within the
+    // sort's threads.
+    TaskPool pool(threads);
+    formRun.longest = EncodeLines(list, order, forms, pool);
+  }
   RunSort(byteSort, forms, SortKey{.ordering = byteSort.ordering}, formRun);
-  std::vector<uint32_t> places(count);
-  for (size_t i = 0; i < count; ++i) places[i] = PlaceAtEnd(forms.Get(static_cast<int32_t>(i)).View());
-  forms.Clear();
-  Reorder(list, places);
+  TaskPool pool(threads);
+  const std::vector<uint32_t> places = PlacesOf(forms, pool);
+  Release(forms, release);
+  Reorder(list, places, pool);
 }
 
 void SortKeyedByComparison(TStringList& list, const LineOrder& order, unsigned threads) {
   const size_t count = static_cast<size_t>(list.Count());
-  std::vector<PlacedLine> lines(count);
-  for (size_t i = 0; i < count; ++i)
-    lines[i] = {list.Get(static_cast<int32_t>(i)).View(), static_cast<uint32_t>(i)};
   TaskPool pool(ThreadsFor(threads, count));
+  std::vector<PlacedLine> lines(count);
+  ForBlocks(pool, count, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) lines[i] = {list.Get(static_cast<int32_t>(i)).View(), static_cast<uint32_t>(i)};
+  });
   MergeSort(lines, order, pool);
   std::vector<uint32_t> places(count);
-  for (size_t i = 0; i < count; ++i) places[i] = lines[i].place;
-  Reorder(list, places);
+  ForBlocks(pool, count, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) places[i] = lines[i].place;
+  });
+  Reorder(list, places, pool);
 }
 
 }  // namespace ombrelis

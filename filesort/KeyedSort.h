@@ -10,9 +10,14 @@
 
 namespace ombrelis {
 
+// When the encoded forms are released: at once, or left for the process's end (a program that sorts
+// once and ends).
+enum class FormRelease { kNow, kAtExit };
+
 // byteSort orders the encoded forms (an algorithm of the bytes' order); run gives its threads and
 // stack. On return the list is in order, ties in their input order.
-void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort, const SortRun& run);
+void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort, const SortRun& run,
+               FormRelease release);
 
 // The comparison sort alone, on the same threads: the reference the encoded sort must agree with.
 void SortKeyedByComparison(TStringList& list, const LineOrder& order, unsigned threads);

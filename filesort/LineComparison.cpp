@@ -62,7 +62,7 @@ class KeyRuleComparison : public LineComparison {
     return Compare(a, b) == 0;
   }
 
-  void Sort(TStringList& list, int32_t longest, bool hasNul) const override {
+  void Sort(TStringList& list, int32_t longest, bool hasNul, bool) const override {
     RunSort(*settings_.algorithm, list, settings_.key, RunOf(settings_, longest));
     if (settings_.key.ordering == Ordering::CharacterCodes && hasNul) PutPaddedTiesInByteOrder(list, settings_.key);
   }
@@ -82,8 +82,9 @@ class KeyedComparison : public LineComparison {
   // whole lines compare equal.
   bool Repeats(std::string_view a, std::string_view b) const override { return Compare(a, b) == 0; }
 
-  void Sort(TStringList& list, int32_t longest, bool) const override {
-    SortKeyed(list, order_, *settings_.algorithm, RunOf(settings_, longest));
+  void Sort(TStringList& list, int32_t longest, bool, bool last) const override {
+    const FormRelease release = last && settings_.releaseAtExit ? FormRelease::kAtExit : FormRelease::kNow;
+    SortKeyed(list, order_, *settings_.algorithm, RunOf(settings_, longest), release);
   }
 
  private:

@@ -23,8 +23,10 @@ class LineComparison {
   // Whether b repeats a's key, so that --unique drops it.
   virtual bool Repeats(std::string_view a, std::string_view b) const = 0;
   // Sorts a list in memory; ties keep their input order where the settings ask for it. longest and
-  // hasNul tell what the list holds: its longest line, and whether any line holds a NUL.
-  virtual void Sort(TStringList& list, int32_t longest, bool hasNul) const = 0;
+  // hasNul tell what the list holds: its longest line, and whether any line holds a NUL. last tells
+  // that no other sort follows in this process, which may then leave what it made to the process's
+  // end, where the settings allow it.
+  virtual void Sort(TStringList& list, int32_t longest, bool hasNul, bool last) const = 0;
 };
 
 // The comparison that the settings describe: their keyed order when they have one, else their key

@@ -136,13 +136,18 @@ bool LineOrder::HasEncoding() const {
 
 std::string LineOrder::Encode(std::string_view line) const {
   std::string out;
+  Encode(line, out);
+  return out;
+}
+
+void LineOrder::Encode(std::string_view line, std::string& out) const {
+  out.clear();
   for (size_t i = 0; i < keys_.keys.size(); ++i) AppendKeyEncoding(i, line, out);
   if (ComparesWholeLines()) {
     const size_t from = out.size();
     AppendTextForm(line, out);
     if (keys_.reverse) AppendComplemented(out, from);
   }
-  return out;
 }
 
 }  // namespace ombrelis

@@ -40,6 +40,8 @@ class LineOrder {
   // Whether Encode applies: every key has a form, and so does the whole line where it decides last.
   bool HasEncoding() const;
   std::string Encode(std::string_view line) const;
+  // The same form, in place of what out held: a caller that encodes many lines reuses one buffer.
+  void Encode(std::string_view line, std::string& out) const;
 
  private:
   bool ComparesWholeLines() const;

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Times "ombrelis-cli sort" with sort(1)'s keys and orderings against GNU sort on every core, in the
+# same run, runs of the two alternating, each writing a file with -o; checks with cmp that both wrote
+# the same bytes. The input: COUNT lines of "word,integer,decimal,month" (words from
+# /usr/share/dict/words) under LC_ALL=C; then, under fr_FR.UTF-8, the default order on the word list
+# repeated and shuffled. Prints the median wall seconds and peak resident megabytes of each.
+#
+#   cli/bench/keyed-sort.sh [path/to/ombrelis-cli]
+#   COUNT (5000000), RUNS (3) and FOLDER (a temporary folder, removed at the end) in the environment.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+export LC_ALL=C
+
+cli=$(realpath "${1:-build/release/bin/ombrelis-cli}")
+count=${COUNT:-5000000}
+runs=${RUNS:-3}
+folder=${FOLDER:-$(mktemp -d)}
+threads=$(nproc)
+[ -x /usr/bin/time ] || { echo "/usr/bin/time manque : lancez scripts/setup.sh" >&2; exit 1; }
+[ -x "$cli" ] || { echo "$cli introuvable : construisez d'abord build/release" >&2; exit 1; }
+[ -r /usr/share/dict/words ] || { echo "/usr/share/dict/words manque (paquet wamerican)" >&2; exit 1; }
+mkdir -p "$folder"
+trap 'rm -rf "$folder"' EXIT
+
+fields="$folder/fields.txt"
+LC_ALL=C awk -v count="$count" 'BEGIN { srand(7); split("Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec", month, " ") }
+  { words[n++] = $0 }
+  END { for (i = 0; i < count; i++)
+          printf "%s,%d,%.3f,%s\n", words[int(rand() * n)], int(rand() * 2000000) - 1000000,
+                 (rand() - 0.5) * 1e6, month[1 + int(rand() * 12)] }' /usr/share/dict/words >"$fields"
+words="$folder/words.txt"
+for _ in $(seq 1 $(( (count + 99999) / 100000 ))); do cat /usr/share/dict/words; done | shuf --random-source="$fields" >"$words"
+
+rss="$folder/rss"
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# One run of a command to a file under a locale: "seconds kilobytes". The script's own locale stays
+# C, whose decimal point the clock readings use.
+timed() {
+  local locale=$1 out=$2 start end
+  shift 2
+  start=$EPOCHREALTIME
+  /usr/bin/time -f %M -o "$rss" env LC_ALL="$locale" "$@" -o "$out"
+  end=$EPOCHREALTIME
+  echo "$(LC_ALL=C awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }') $(cat "$rss")"
+}
+
+# locale, input, then the options shared by both.
+compare() {
+  local locale=$1 input=$2
+  shift 2
+  local ours_s="" ours_k="" gnu_s="" gnu_k="" result
+  for _ in $(seq "$runs"); do
+    result=$(timed "$locale" "$folder/ours" "$cli" sort --parallel="$threads" "$@" "$input")
+    ours_s+="${result% *} " ours_k+="${result#* } "
+    result=$(timed "$locale" "$folder/gnu" sort --parallel="$threads" "$@" "$input")
+    gnu_s+="${result% *} " gnu_k+="${result#* } "
+  done
+  local same=identique
+  cmp -s "$folder/ours" "$folder/gnu" || same=DIFFÉRENT
+  local o g
+  o=$(median <<<"$ours_s") g=$(median <<<"$gnu_s")
+  printf '%-12s %-24s ombrelis %7.3f s %6d Mo   GNU %7.3f s %6d Mo   %5.1f×   %s\n' "$locale" "$*" "$o" \
+    $(( $(median <<<"$ours_k") / 1024 )) "$g" $(( $(median <<<"$gnu_k") / 1024 )) \
+    "$(LC_ALL=C awk -v o="$o" -v g="$g" 'BEGIN { print g / o }')" "$same"
+}
+
+echo "$count lignes « mot,entier,décimal,mois » ($(du -h "$fields" | cut -f1)), $threads fils, $runs essais alternés"
+compare C "$fields" -t, -k2,2n
+compare C "$fields" -t, -k1,1
+compare C "$fields" -t, -k3,3g
+compare C "$fields" -t, -k4,4M -k2,2n
+compare C "$fields" -n
+compare C "$fields" -f
+compare C "$fields" -t, -k1,1 -u
+echo "$(wc -l <"$words") mots de /usr/share/dict/words, mélangés"
+compare fr_FR.UTF-8 "$words"
