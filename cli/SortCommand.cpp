@@ -1,5 +1,5 @@
-// ombrelis-cli sort: the window's sorts as a filter over text files, with the everyday options of
-// sort(1) and inputs of any size.
+// ombrelis-cli sort: sort(1) over text files of any size, its keys, orderings and the locale's order
+// included, and the window's sorts as algorithms of their own.
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,19 +31,38 @@ Trie les lignes des FICHIERs, mises bout à bout, vers la sortie standard.
 Sans FICHIER, ou quand FICHIER est -, l'entrée standard est lue. Une ligne finit
 au saut de ligne, qui est retiré puis remis à la sortie ; une dernière ligne
 sans saut de ligne compte ; tout autre octet, retour chariot et NUL compris,
-fait partie de la ligne. Par défaut, la ligne entière décide, dans l'ordre des
-octets, et les lignes égales gardent leur ordre : comme « LC_ALL=C sort -s ».
+fait partie de la ligne.
 
-Options :
-  --algorithm NOM        l'algorithme de tri, ci-dessous (ombrelis-parallel par
-                         défaut)
-  --depth N              seuls les N premiers caractères décident de l'ordre
-                         (par défaut, la ligne entière)
+L'ordre suit la locale, comme celui de sort(1) : la collation de la
+bibliothèque C pour la locale de LC_ALL, sinon de LC_COLLATE, sinon de LANG ;
+dans les locales C et POSIX (et C.UTF-8), l'ordre des octets. « LC_ALL=C »
+donne donc l'ordre des octets. Sans clé, la ligne entière décide ; les lignes
+que les clés laissent à égalité se départagent par la ligne entière, sauf
+avec -s ou -u.
+
+Options d'ordre (celles de sort(1), globales ou propres à une clé) :
+  -b, --ignore-leading-blanks  ignore les blancs de tête
+  -d, --dictionary-order  ne compte que les blancs, lettres et chiffres
+  -f, --ignore-case      compare les minuscules comme des majuscules
+  -g, --general-numeric-sort  valeur numérique générale (exposants, inf, nan)
+  -h, --human-numeric-sort  tailles lisibles (2K, 1G)
+  -i, --ignore-nonprinting  ne compte que les caractères imprimables
+  -M, --month-sort       (inconnu) < « JAN » < ... < « DEC », selon la locale
+  -n, --numeric-sort     valeur numérique (signe, décimales de la locale)
+  -R, --random-sort      ordre aléatoire, les clés égales restant ensemble
+      --random-source=FICHIER  les octets aléatoires, pris dans FICHIER
   -r, --reverse          ordre décroissant (aussi --descending)
+      --sort=MOT         general-numeric (-g), human-numeric (-h), month (-M),
+                         numeric (-n), random (-R) ou version (-V)
+  -V, --version-sort     numéros de version dans le texte
+
+Autres options :
+  -k, --key=CLÉ          trie sur une clé (plusieurs -k : dans l'ordre donné)
+  -t, --field-separator=SÉP
+                         les champs sont séparés par SÉP (un octet, « \0 »
+                         pour NUL) au lieu du passage d'un blanc à un non-blanc
   -u, --unique           de chaque suite de lignes de même clé, la première
-  -s, --stable           les lignes de même clé gardent leur ordre d'entrée (le
-                         tri par octets le fait toujours, quicksort seulement
-                         avec -s ou -u)
+  -s, --stable           les lignes de même clé gardent leur ordre d'entrée
   -c, --check[=diagnose-first]
                          vérifie que l'entrée est triée, sans la trier : code 1
                          et message à la première ligne en désordre
@@ -66,19 +85,31 @@ Options :
                          processeurs disponibles)
   -z, --zero-terminated  les lignes finissent par NUL au lieu du saut de ligne,
                          en entrée et en sortie
+  --algorithm NOM        trie la ligne entière avec un algorithme de la fenêtre,
+                         ci-dessous, dans son propre ordre, au lieu de l'ordre
+                         de la locale ; ne va pas avec les clés ni les options
+                         d'ordre (seuls -r, -s et -u s'y appliquent)
+  --depth N              seuls les N premiers caractères décident de l'ordre de
+                         cet algorithme (ombrelis-parallel sans --algorithm) ;
+                         ne va pas non plus avec les clés
   --help                 affiche cette aide et quitte
   --version              affiche la version et quitte
 
-Les clés, les champs et les tris particuliers de sort(1) (-k -t -n -g -h -M -V
--R -f -b -d -i) ne sont pas proposés.
+CLÉ s'écrit F[.C][OPTS][,F[.C][OPTS]] : le début et la fin de la clé, F un
+numéro de champ et C un caractère du champ, comptés à partir de 1 ; sans fin,
+la clé va jusqu'au bout de la ligne. Sans -t ni -b, un champ commence aux
+blancs qui le précèdent. OPTS : des lettres parmi bdfgiMhnRrV, qui remplacent
+pour cette clé les options d'ordre globales. L'ancienne forme « +POS1 [-POS2] »
+est lue comme sort(1) la lit. --debug, --files0-from et --compress-program ne
+sont pas proposés.
 
-Algorithmes :
+Algorithmes (--algorithm) :
   ombrelis-parallel
              tri par paquets sur tous les processeurs (voir --parallel) :
              ordre des octets, stable
   ombrelis   le même ordre, sur un seul processeur : le tri de la fenêtre
-  quicksort  QuickSort récursif : ordre de collation de la locale (prise de
-             LC_ALL, LC_COLLATE ou LANG), le texte lu dans le codage de la
+  quicksort  QuickSort récursif : ordre de collation ICU de la locale (prise
+             de LC_ALL, LC_COLLATE ou LANG), le texte lu dans le codage de la
              locale
 
 Code de sortie : 0 en cas de succès, 1 si -c ou -C trouve un désordre, 2 pour

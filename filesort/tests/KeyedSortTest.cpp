@@ -1,0 +1,92 @@
+// The in-memory sorts of keyed lines, on lists long enough that they share the work among threads:
+// the encoded sort and the comparison sort must both give std::stable_sort's order by the keys'
+// comparison, for orders with and without byte forms, with and without GNU's last resort.
+#include <algorithm>
+#include <clocale>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "filesort/KeyedSort.h"
+#include "keys/KeyOptions.h"
+#include "keys/LineOrder.h"
+#include "sort/Algorithms.h"
+
+namespace ombrelis {
+namespace {
+
+constexpr int kLines = 40000;
+
+std::vector<std::string> RandomLines() {
+  std::mt19937 random(11);
+  const std::vector<std::string> words = {"a", "B", "b", "é", "école", "Zz", "1.2", "1.10", "-3", "10", "", " x"};
+  std::vector<std::string> lines;
+  for (int i = 0; i < kLines; ++i) {
+    std::string line = words[random() % words.size()];
+    for (int n = static_cast<int>(random() % 3); n > 0; --n) line += (random() % 2 ? "," : " ") + words[random() % words.size()];
+    lines.push_back(line + (random() % 4 == 0 ? std::to_string(random() % 100) : ""));
+  }
+  return lines;
+}
+
+LineOrder OrderOf(const std::vector<std::pair<std::string, std::string>>& options) {
+  KeyOptionsReader reader;
+  for (const auto& [name, value] : options) reader.Option(name, value);
+  return LineOrder(reader.Finish(), LocaleRules::Current(), RandomKey{3, 7});
+}
+
+std::vector<std::string> TextsOf(const TStringList& list) {
+  std::vector<std::string> texts;
+  for (int32_t i = 0; i < list.Count(); ++i) texts.emplace_back(list.Get(i).View());
+  return texts;
+}
+
+TStringList ListOf(const std::vector<std::string>& texts) {
+  TStringList list;
+  for (const std::string& text : texts) list.Add(AnsiString(text));
+  return list;
+}
+
+struct KeyedCase {
+  const char* locale;
+  std::vector<std::pair<std::string, std::string>> options;
+  bool encoded;  // whether every key has a byte form, so that the encoded sort runs
+};
+
+TEST(KeyedSortTest, BothSortsOnSeveralThreadsGiveTheStableOrderOfTheComparison) {
+  const std::vector<KeyedCase> cases = {
+      {"C", {{"k", "2,2n"}}, true},
+      {"C", {{"t", ","}, {"k", "2"}, {"s", ""}}, true},
+      {"C", {{"f", ""}, {"u", ""}}, true},
+      {"C", {{"k", "1,1M"}, {"k", "2,2hr"}, {"r", ""}}, true},
+      {"C", {{"R", ""}}, true},
+      {"C", {{"V", ""}}, false},
+      {"fr_FR.UTF-8", {}, false},
+      {"fr_FR.UTF-8", {{"k", "2,2"}, {"u", ""}}, false},
+  };
+  const std::vector<std::string> lines = RandomLines();
+  const SortAlgorithm& byteSort = *AlgorithmTable().Find("ombrelis-parallel");
+  for (const KeyedCase& c : cases) {
+    if (!std::setlocale(LC_ALL, c.locale)) continue;
+    const LineOrder order = OrderOf(c.options);
+    EXPECT_EQ(order.HasEncoding(), c.encoded) << c.locale << " " << c.options.size();
+    std::vector<std::string> expected = lines;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const std::string& a, const std::string& b) { return order.CompareLines(a, b) < 0; });
+    TStringList encoded = ListOf(lines);
+    SortRun run;
+    run.threads = 4;
+    SortKeyed(encoded, order, byteSort, run, FormRelease::kNow);
+    EXPECT_EQ(TextsOf(encoded), expected) << c.locale << ", case of " << c.options.size() << " options";
+    TStringList compared = ListOf(lines);
+    SortKeyedByComparison(compared, order, 4);
+    EXPECT_EQ(TextsOf(compared), expected) << c.locale << ", case of " << c.options.size() << " options";
+  }
+  std::setlocale(LC_ALL, "C");
+}
+
+}  // namespace
+}  // namespace ombrelis
