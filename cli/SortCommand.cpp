@@ -15,6 +15,8 @@
 #include "cli/MemorySize.h"
 #include "data/FileReplacement.h"
 #include "filesort/FileSort.h"
+#include "filesort/LineStreams.h"
+#include "filesort/ResourcePlan.h"
 #include "keys/KeyOptions.h"
 #include "keys/LineOrder.h"
 #include "sort/Algorithms.h"
@@ -68,6 +70,9 @@ Autres options :
                          et message à la première ligne en désordre
   -C, --check=quiet      de même, sans message (aussi --check=silent)
   -m, --merge            fusionne des FICHIERs déjà triés
+      --files0-from=F    lit les FICHIERs nommés dans F, chaque nom fini par NUL
+                         (F = - : l'entrée standard), au lieu de la ligne de
+                         commande
   -o, --output=FICHIER   écrit dans FICHIER au lieu de la sortie standard ;
                          FICHIER peut être une des entrées : il n'est ouvert
                          qu'une fois toutes les entrées lues, et reste le même
@@ -100,8 +105,8 @@ numéro de champ et C un caractère du champ, comptés à partir de 1 ; sans fin
 la clé va jusqu'au bout de la ligne. Sans -t ni -b, un champ commence aux
 blancs qui le précèdent. OPTS : des lettres parmi bdfgiMhnRrV, qui remplacent
 pour cette clé les options d'ordre globales. L'ancienne forme « +POS1 [-POS2] »
-est lue comme sort(1) la lit. --debug, --files0-from et --compress-program ne
-sont pas proposés.
+est lue comme sort(1) la lit. --debug et --compress-program ne sont pas
+proposés.
 
 Algorithmes (--algorithm) :
   ombrelis-parallel
@@ -137,6 +142,7 @@ struct SortSettings {
   bool merge = false;
   Check check = Check::None;
   std::optional<std::string> output;
+  std::optional<std::string> files0From;  // the file that names the inputs, each name ending with NUL
   std::optional<uint64_t> memoryBudget;
   std::vector<std::string> temporaryDirectories;
   unsigned threads = AvailableCores();
@@ -224,7 +230,6 @@ struct MissingOption {
 };
 
 constexpr MissingOption kMissingOptions[] = {
-    {"files0-from", "les fichiers se donnent sur la ligne de commande"},
     {"compress-program", "pas de compression des fichiers temporaires"},
     {"debug", "pas d'annotation des clés"},
 };
@@ -248,6 +253,22 @@ OptionSpec SharedFlag(std::string_view name, char letter, std::string_view keysN
             set();
             settings.keys.Option(keysName, {});
           }};
+}
+
+// The inputs that a file names, each name ending with NUL (the last one may end with the file).
+std::vector<std::string> NamedFiles(const std::string& list) {
+  FileSource source(list);
+  LineReader reader(source, '\0', kMostStreamBufferBytes);
+  std::vector<std::string> names;
+  for (std::string_view name; reader.Next(name);) {
+    if (name.empty())
+      throw UsageError("nom de fichier vide dans " + Quoted(list) + " (nom " + std::to_string(names.size() + 1) + ")");
+    if (name == "-" && list == "-")
+      throw UsageError("« - » ne peut pas nommer un fichier quand les noms sont lus sur l'entrée standard");
+    names.emplace_back(name);
+  }
+  if (names.empty()) throw UsageError("aucun fichier nommé dans " + Quoted(list));
+  return names;
 }
 
 // The help above lists these options in the layout of sort(1)'s own help, which names some of them
@@ -274,6 +295,7 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, cons
       {"", 'C', "", "", [&](std::string_view) { SetCheck(settings.check, Check::Quiet); }},
       {"merge", 'm', "", "", [&](std::string_view) { settings.merge = true; }},
       {"output", 'o', "FICHIER", "", [&](std::string_view v) { settings.output = OnlyOutput(settings.output, v); }},
+      {"files0-from", 0, "FICHIER", "", [&](std::string_view v) { settings.files0From = std::string(v); }},
       {"buffer-size", 'S', "TAILLE", "",
        [&](std::string_view v) {
          settings.memoryBudget = ParseMemorySize(v);
@@ -299,6 +321,12 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, cons
         settings.keyOptions = settings.keyOptions || taken > 0;
         return taken;
       });
+  if (settings.files0From) {
+    if (!files.empty())
+      throw UsageError("« --files0-from » ne va pas avec des fichiers sur la ligne de commande : " +
+                       Quoted(files.front()) + " en trop");
+    files = NamedFiles(*settings.files0From);
+  }
   if (files.empty()) files.emplace_back("-");
   if (settings.check != Check::None && files.size() > 1)
     throw UsageError("« --check » ne vérifie qu'un fichier : " + Quoted(files[1]) + " en trop");

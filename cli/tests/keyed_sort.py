@@ -155,6 +155,27 @@ def locale_default(check, rng, folder):
         check.checked(["-u"], data, locale)
 
 
+def files0_from(check, folder):
+    """--files0-from: the inputs that a file or standard input names, and GNU's refusals, by status."""
+    names = []
+    for k, text in enumerate([b"b 2\nd 1\n", b"a 3\n", b"c 10\nb 1\n"]):
+        names.append(os.path.join(folder, f"named{k}").encode())
+        with open(names[-1], "wb") as named:
+            named.write(text)
+    listed = os.path.join(folder, "names")
+    with open(listed, "wb") as out:
+        out.write(b"\0".join(names))
+    check.same("files0", [f"--files0-from={listed}", "-k2,2n"], b"", "C")
+    check.same("files0", ["--files0-from=-"], b"\0".join(names) + b"\0", "fr_FR.UTF-8")
+    for options, data in [(["--files0-from=-"], b""), (["--files0-from=-"], names[0] + b"\0\0" + names[1]),
+                          (["--files0-from=-"], b"-\0"), ([f"--files0-from={listed}", listed], b""),
+                          (["--files0-from=-", "-c"], b"\0".join(names)),
+                          (["--files0-from=" + os.path.join(folder, "missing")], b"")]:
+        gnu = check.same("files0 refused", options, data, "C")
+        if gnu[0] != 2:
+            check.failures.append(f"files0 {options}: GNU accepts what the table says it refuses")
+
+
 def main():
     check = Comparison(sys.argv[1])
     rng = random.Random(20270103)
@@ -166,6 +187,7 @@ def main():
         refused_keys(check, rng)
         random_order(check, folder)
         parallel_paths(check, rng)
+        files0_from(check, folder)
         locale_default(check, rng, folder)
         if os.listdir(temporary):
             check.failures.append(f"temporary files left behind: {os.listdir(temporary)}")
