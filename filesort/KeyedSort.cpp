@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "strings/StringBlocks.h"
 #include "system/TaskPool.h"
 
 namespace ombrelis {
@@ -56,20 +57,26 @@ uint32_t PlaceAtEnd(std::string_view form) {
 
 // Each line's encoded keys, then its place: the forms are prefix-free, so the place decides only
 // between lines whose keys are equal, and then by input order. Returns the longest form's length.
+// Each block's forms are packed in large blocks of memory: a heap call per form, on every thread at
+// once, would spend more time waiting for the system's memory map than encoding.
 int32_t EncodeLines(const TStringList& list, const LineOrder& order, TStringList& forms, TaskPool& pool) {
   const size_t count = static_cast<size_t>(list.Count());
   forms.AddEmpty(static_cast<int32_t>(count), &pool);
+  // A few parts per thread, so that the threads even out, each part large enough that the unused end
+  // of its last block of memory stays small beside it.
+  const size_t parts = std::min<size_t>(pool.Threads() * 4, (count + kBlock - 1) / kBlock);
   std::atomic<int32_t> longest = 0;
-  ForBlocks(pool, count, [&](size_t begin, size_t end) {
+  pool.ParallelFor(std::max<size_t>(parts, 1), [&](size_t part) {
     std::string form;
-    int32_t blockLongest = 0;
-    for (size_t i = begin; i < end; ++i) {
+    StringBlocks memory(0, 0);
+    int32_t partLongest = 0;
+    for (size_t i = count * part / parts, end = count * (part + 1) / parts; i < end; ++i) {
       order.Encode(list.Get(static_cast<int32_t>(i)).View(), form);
       AppendPlace(static_cast<uint32_t>(i), form);
-      forms.Put(static_cast<int32_t>(i), AnsiString(form));
-      blockLongest = std::max(blockLongest, static_cast<int32_t>(form.size()));
+      forms.Put(static_cast<int32_t>(i), memory.New(form));
+      partLongest = std::max(partLongest, static_cast<int32_t>(form.size()));
     }
-    for (int32_t seen = longest; seen < blockLongest && !longest.compare_exchange_weak(seen, blockLongest);) {
+    for (int32_t seen = longest; seen < partLongest && !longest.compare_exchange_weak(seen, partLongest);) {
     }
   });
   return longest;
