@@ -108,7 +108,7 @@ pour cette clé les options d'ordre globales. L'ancienne forme « +POS1 [-POS2] 
 est lue comme sort(1) la lit. --debug et --compress-program ne sont pas
 proposés.
 
-Algorithmes (--algorithm) :
+Algorithmes :
   ombrelis-parallel
              tri par paquets sur tous les processeurs (voir --parallel) :
              ordre des octets, stable
