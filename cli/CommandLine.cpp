@@ -76,7 +76,8 @@ std::vector<std::string> ParseOptions(std::span<char* const> arguments, const st
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
-      const auto next = i + 1 < arguments.size() ? std::optional<std::string_view>(arguments[i + 1]) : std::nullopt;
+      const auto next =
+          i + 1 < arguments.size() ? std::optional<std::string_view>(arguments[i + 1]) : std::nullopt;
       const int taken = optionsEnded || !readOperand ? 0 : readOperand(argument, next);
       if (taken == 0) operands.emplace_back(argument);
       i += static_cast<size_t>(std::max(taken, 1) - 1);

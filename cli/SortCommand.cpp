@@ -237,11 +237,10 @@ constexpr MissingOption kMissingOptions[] = {
 void AddMissingOptions(std::vector<OptionSpec>& specs) {
   for (const MissingOption& missing : kMissingOptions) {
     const std::string shown = "--" + std::string(missing.name);
-    specs.push_back({missing.name, 0, missing.name != "debug" ? "VALEUR" : "", "",
-                     [missing, shown](std::string_view) {
-                       throw UsageError("option « " + shown +
-                                        " » non proposée : " + std::string(missing.what));
-                     }});
+    specs.push_back(
+        {missing.name, 0, missing.name != "debug" ? "VALEUR" : "", "", [missing, shown](std::string_view) {
+           throw UsageError("option « " + shown + " » non proposée : " + std::string(missing.what));
+         }});
   }
 }
 
@@ -262,7 +261,8 @@ std::vector<std::string> NamedFiles(const std::string& list) {
   std::vector<std::string> names;
   for (std::string_view name; reader.Next(name);) {
     if (name.empty())
-      throw UsageError("nom de fichier vide dans " + Quoted(list) + " (nom " + std::to_string(names.size() + 1) + ")");
+      throw UsageError("nom de fichier vide dans " + Quoted(list) + " (nom " +
+                       std::to_string(names.size() + 1) + ")");
     if (name == "-" && list == "-")
       throw UsageError("« - » ne peut pas nommer un fichier quand les noms sont lus sur l'entrée standard");
     names.emplace_back(name);
@@ -290,11 +290,12 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, cons
       SharedFlag("reverse", 'r', "reverse", settings, [&] { settings.direction = Direction::Descending; }),
       SharedFlag("unique", 'u', "unique", settings, [&] { settings.unique = true; }),
       SharedFlag("stable", 's', "stable", settings, [&] { settings.stable = true; }),
-      {"check", 'c', "diagnose-first", "", [&](std::string_view v) { SetCheck(settings.check, CheckKind(v)); },
-       true},
+      {"check", 'c', "diagnose-first", "",
+       [&](std::string_view v) { SetCheck(settings.check, CheckKind(v)); }, true},
       {"", 'C', "", "", [&](std::string_view) { SetCheck(settings.check, Check::Quiet); }},
       {"merge", 'm', "", "", [&](std::string_view) { settings.merge = true; }},
-      {"output", 'o', "FICHIER", "", [&](std::string_view v) { settings.output = OnlyOutput(settings.output, v); }},
+      {"output", 'o', "FICHIER", "",
+       [&](std::string_view v) { settings.output = OnlyOutput(settings.output, v); }},
       {"files0-from", 0, "FICHIER", "", [&](std::string_view v) { settings.files0From = std::string(v); }},
       {"buffer-size", 'S', "TAILLE", "",
        [&](std::string_view v) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <span>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,8 +125,8 @@ size_t SplitOf(std::span<const PlacedLine> a, std::span<const PlacedLine> b, siz
 
 // One round of the merge sort: each pair of neighbouring runs of width lines merged into out, every
 // merge cut into pieces of the output that the threads take side by side.
-void MergeRound(const std::vector<PlacedLine>& in, std::vector<PlacedLine>& out, size_t width, const Before& before,
-                TaskPool& pool) {
+void MergeRound(const std::vector<PlacedLine>& in, std::vector<PlacedLine>& out, size_t width,
+                const Before& before, TaskPool& pool) {
   const size_t pairs = (in.size() + 2 * width - 1) / (2 * width);
   const size_t pieces = std::max<size_t>(1, pool.Threads() / pairs);
   pool.ParallelFor(pairs * pieces, [&](size_t task) {
@@ -149,11 +149,14 @@ void MergeRound(const std::vector<PlacedLine>& in, std::vector<PlacedLine>& out,
 // Sorted chunks side by side, then merged in pairs. std::stable_sort and std::merge both keep the
 // earlier of two equal lines first.
 void MergeSort(std::vector<PlacedLine>& lines, const LineOrder& order, TaskPool& pool) {
-  const Before before = [&](const PlacedLine& a, const PlacedLine& b) { return order.CompareLines(a.line, b.line) < 0; };
+  const Before before = [&](const PlacedLine& a, const PlacedLine& b) {
+    return order.CompareLines(a.line, b.line) < 0;
+  };
   const size_t chunk = std::max<size_t>(1, (lines.size() + pool.Threads() - 1) / pool.Threads());
   pool.ParallelFor((lines.size() + chunk - 1) / chunk, [&](size_t c) {
     const auto begin = lines.begin() + static_cast<ptrdiff_t>(c * chunk);
-    std::stable_sort(begin, begin + static_cast<ptrdiff_t>(std::min(chunk, lines.size() - c * chunk)), before);
+    std::stable_sort(begin, begin + static_cast<ptrdiff_t>(std::min(chunk, lines.size() - c * chunk)),
+                     before);
   });
   std::vector<PlacedLine> merged(lines.size());
   for (size_t width = chunk; width < lines.size(); width *= 2) {
@@ -191,7 +194,8 @@ void SortKeyedByComparison(TStringList& list, const LineOrder& order, unsigned t
   TaskPool pool(ThreadsFor(threads, count));
   std::vector<PlacedLine> lines(count);
   ForBlocks(pool, count, [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) lines[i] = {list.Get(static_cast<int32_t>(i)).View(), static_cast<uint32_t>(i)};
+    for (size_t i = begin; i < end; ++i)
+      lines[i] = {list.Get(static_cast<int32_t>(i)).View(), static_cast<uint32_t>(i)};
   });
   MergeSort(lines, order, pool);
   std::vector<uint32_t> places(count);

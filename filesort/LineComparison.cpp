@@ -55,16 +55,24 @@ class KeyRuleComparison : public LineComparison {
  public:
   explicit KeyRuleComparison(const LineSortSettings& settings) : settings_(settings) {}
 
-  int Compare(std::string_view a, std::string_view b) const override { return CompareLines(settings_.key, a, b); }
+  int Compare(std::string_view a, std::string_view b) const override {
+    return CompareLines(settings_.key, a, b);
+  }
+
+  // The lines' own bytes are as quick to compare as any form of them.
+  bool HasForms() const override { return false; }
+  void FormOf(std::string_view, std::string&) const override {}
 
   bool Repeats(std::string_view a, std::string_view b) const override {
-    if (settings_.key.ordering != Ordering::Collation) return settings_.key.Decisive(a) == settings_.key.Decisive(b);
+    if (settings_.key.ordering != Ordering::Collation)
+      return settings_.key.Decisive(a) == settings_.key.Decisive(b);
     return Compare(a, b) == 0;
   }
 
   void Sort(TStringList& list, int32_t longest, bool hasNul, bool) const override {
     RunSort(*settings_.algorithm, list, settings_.key, RunOf(settings_, longest));
-    if (settings_.key.ordering == Ordering::CharacterCodes && hasNul) PutPaddedTiesInByteOrder(list, settings_.key);
+    if (settings_.key.ordering == Ordering::CharacterCodes && hasNul)
+      PutPaddedTiesInByteOrder(list, settings_.key);
   }
 
  private:
@@ -77,6 +85,9 @@ class KeyedComparison : public LineComparison {
   explicit KeyedComparison(const LineSortSettings& settings) : settings_(settings), order_(*settings.keyed) {}
 
   int Compare(std::string_view a, std::string_view b) const override { return order_.CompareLines(a, b); }
+
+  bool HasForms() const override { return order_.HasEncoding(); }
+  void FormOf(std::string_view line, std::string& out) const override { order_.Encode(line, out); }
 
   // With -u the order has no last resort: lines tie when their keys do, or, without keys, when the
   // whole lines compare equal.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "filesort/FileSort.h"
@@ -20,6 +21,11 @@ class LineComparison {
   // Negative when a comes first, 0 when the order leaves them to their input order, positive when b
   // comes first.
   virtual int Compare(std::string_view a, std::string_view b) const = 0;
+  // Whether the order has byte forms: two lines' forms (FormOf) compare as bytes exactly as Compare
+  // compares the lines, ties included.
+  virtual bool HasForms() const = 0;
+  // Where HasForms holds, line's form in place of what out held.
+  virtual void FormOf(std::string_view line, std::string& out) const = 0;
   // Whether b repeats a's key, so that --unique drops it.
   virtual bool Repeats(std::string_view a, std::string_view b) const = 0;
   // Sorts a list in memory; ties keep their input order where the settings ask for it. longest and

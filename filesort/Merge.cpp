@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-
 namespace ombrelis {
 
 namespace {
@@ -14,10 +13,15 @@ class MergeTree {
  public:
   MergeTree(std::span<LineSource* const> inputs, const LineSortSettings& settings,
             const LineComparison& comparison, size_t bufferBytes)
-      : comparison_(comparison), heads_(inputs.size()), live_(inputs.size()), tree_(inputs.size()) {
+      : comparison_(comparison),
+        byForms_(comparison.HasForms()),
+        heads_(inputs.size()),
+        live_(inputs.size()),
+        tree_(inputs.size()) {
     for (LineSource* input : inputs)
       readers_.push_back(std::make_unique<LineReader>(*input, settings.terminator, bufferBytes));
-    for (size_t i = 0; i < readers_.size(); ++i) live_[i] = readers_[i]->Next(heads_[i]);
+    if (byForms_) forms_.resize(inputs.size());
+    for (size_t i = 0; i < readers_.size(); ++i) Advance(i);
     tree_[0] = Build(1);
   }
 
@@ -30,7 +34,7 @@ class MergeTree {
 
   void Pop() {
     size_t winner = tree_[0];
-    live_[winner] = readers_[winner]->Next(heads_[winner]);
+    Advance(winner);
     for (size_t node = (winner + Size()) / 2; node > 0; node /= 2) {
       if (Before(tree_[node], winner)) std::swap(tree_[node], winner);
     }
@@ -40,10 +44,17 @@ class MergeTree {
  private:
   size_t Size() const { return readers_.size(); }
 
+  // The next line of an input, and its form where the order has forms: each line is encoded once,
+  // instead of its keys being found again at every match it plays.
+  void Advance(size_t input) {
+    live_[input] = readers_[input]->Next(heads_[input]);
+    if (byForms_ && live_[input]) comparison_.FormOf(heads_[input], forms_[input]);
+  }
+
   // Whether input a's line comes out before input b's: by key, then by input order.
   bool Before(size_t a, size_t b) const {
     if (!live_[a] || !live_[b]) return live_[a] && !live_[b];
-    const int order = comparison_.Compare(heads_[a], heads_[b]);
+    const int order = byForms_ ? forms_[a].compare(forms_[b]) : comparison_.Compare(heads_[a], heads_[b]);
     return order != 0 ? order < 0 : a < b;
   }
 
@@ -58,8 +69,10 @@ class MergeTree {
   }
 
   const LineComparison& comparison_;
+  const bool byForms_;
   std::vector<std::unique_ptr<LineReader>> readers_;
   std::vector<std::string_view> heads_;
+  std::vector<std::string> forms_;
   std::vector<char> live_;
   std::vector<size_t> tree_;
 };

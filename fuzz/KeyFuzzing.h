@@ -10,13 +10,14 @@
 namespace ombrelis::fuzz {
 
 // The options the reader knows, so that the fuzzer reaches past the unknown ones from the start.
-inline constexpr std::string_view kNames[] = {"k", "k", "k", "t", "b", "d", "f", "g",    "h",   "i",
-                                       "M", "n", "R", "r", "V", "s", "u", "sort", "key", "field-separator",
-                                       "o"};
+inline constexpr std::string_view kNames[] = {
+    "k", "k", "k", "t", "b", "d", "f", "g",    "h",   "i",
+    "M", "n", "R", "r", "V", "s", "u", "sort", "key", "field-separator",
+    "o"};
 // Pieces of values, joined at random, that read as keys more often than random bytes do.
 inline constexpr std::string_view kPieces[] = {"1", "2", "3", "0", ".", ",", "b",
-                                        "n", "r", "f", "d", "M", "g", "h",
-                                        "V", "R", "i", "+", "-", " ", "99999999999999999999"};
+                                               "n", "r", "f", "d", "M", "g", "h",
+                                               "V", "R", "i", "+", "-", " ", "99999999999999999999"};
 
 inline std::string ValueFrom(FuzzedDataProvider& input) {
   if (input.ConsumeBool()) return input.ConsumeRandomLengthString(12);

@@ -75,8 +75,8 @@ std::vector<std::string> Split(std::string_view bytes, char terminator) {
 }
 
 // Sorts, or with merge merges, each of parts as one input.
-std::vector<std::string> Through(const std::vector<std::vector<std::string>>& parts, LineSortSettings settings,
-                                 bool merge) {
+std::vector<std::string> Through(const std::vector<std::vector<std::string>>& parts,
+                                 LineSortSettings settings, bool merge) {
   const RunsFolder runs;
   settings.temporaryDirectories = {runs.Path()};
   std::vector<std::string> bytes;
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   keys.randomSource.reset();
   LineSortSettings settings;
   settings.keyed = std::make_shared<const LineOrder>(keys, LocaleRules::Current(),
-                                                      RandomKey{input.ConsumeIntegral<uint64_t>(), 7});
+                                                     RandomKey{input.ConsumeIntegral<uint64_t>(), 7});
   settings.algorithm = AlgorithmTable().Find("ombrelis-parallel");
   settings.stable = keys.stable;
   settings.unique = keys.unique;
@@ -121,8 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> sorted = Through({lines}, settings, false);
   Expect(sorted == expected, "the keyed sort of lines differs from the stable model");
   std::vector<std::vector<std::string>> pieces(3);
-  for (size_t i = 0; i < sorted.size(); ++i) pieces[i * 3 / std::max<size_t>(sorted.size(), 1)].push_back(sorted[i]);
-  Expect(Through(pieces, settings, true) == expected, "the merge of the sorted pieces differs from the model");
+  for (size_t i = 0; i < sorted.size(); ++i)
+    pieces[i * 3 / std::max<size_t>(sorted.size(), 1)].push_back(sorted[i]);
+  Expect(Through(pieces, settings, true) == expected,
+         "the merge of the sorted pieces differs from the model");
   const std::string bytes = Joined(sorted, settings.terminator);
   BytesSource source(bytes, "fuzz");
   Expect(!FindDisorder(source, settings), "the order check finds disorder in the sorted lines");

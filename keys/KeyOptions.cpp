@@ -171,8 +171,8 @@ void CheckCompatible(const KeySpec& key, unsigned orderings) {
 
 // When a key names several orderings that may go together, the strongest decides.
 KeyOrdering Strongest(unsigned orderings) {
-  for (KeyOrdering o : {KeyOrdering::kNumeric, KeyOrdering::kGeneralNumeric, KeyOrdering::kHumanNumeric, KeyOrdering::kMonth,
-                     KeyOrdering::kRandom, KeyOrdering::kVersion}) {
+  for (KeyOrdering o : {KeyOrdering::kNumeric, KeyOrdering::kGeneralNumeric, KeyOrdering::kHumanNumeric,
+                        KeyOrdering::kMonth, KeyOrdering::kRandom, KeyOrdering::kVersion}) {
     if (orderings & Bit(o)) return o;
   }
   return KeyOrdering::kText;

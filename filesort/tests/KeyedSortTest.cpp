@@ -22,11 +22,13 @@ constexpr int kLines = 40000;
 
 std::vector<std::string> RandomLines() {
   std::mt19937 random(11);
-  const std::vector<std::string> words = {"a", "B", "b", "é", "école", "Zz", "1.2", "1.10", "-3", "10", "", " x"};
+  const std::vector<std::string> words = {"a",   "B",    "b",  "é",  "école", "Zz",
+                                          "1.2", "1.10", "-3", "10", "",      " x"};
   std::vector<std::string> lines;
   for (int i = 0; i < kLines; ++i) {
     std::string line = words[random() % words.size()];
-    for (int n = static_cast<int>(random() % 3); n > 0; --n) line += (random() % 2 ? "," : " ") + words[random() % words.size()];
+    for (int n = static_cast<int>(random() % 3); n > 0; --n)
+      line += (random() % 2 ? "," : " ") + words[random() % words.size()];
     lines.push_back(line + (random() % 4 == 0 ? std::to_string(random() % 100) : ""));
   }
   return lines;
@@ -74,8 +76,9 @@ TEST(KeyedSortTest, BothSortsOnSeveralThreadsGiveTheStableOrderOfTheComparison) 
     const LineOrder order = OrderOf(c.options);
     EXPECT_EQ(order.HasEncoding(), c.encoded) << c.locale << " " << c.options.size();
     std::vector<std::string> expected = lines;
-    std::stable_sort(expected.begin(), expected.end(),
-                     [&](const std::string& a, const std::string& b) { return order.CompareLines(a, b) < 0; });
+    std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+      return order.CompareLines(a, b) < 0;
+    });
     TStringList encoded = ListOf(lines);
     SortRun run;
     run.threads = 4;
