@@ -91,5 +91,18 @@ TEST(KeyedSortTest, BothSortsOnSeveralThreadsGiveTheStableOrderOfTheComparison) 
   std::setlocale(LC_ALL, "C");
 }
 
+// Found by fuzzing: an empty list once divided by its count of parts.
+TEST(KeyedSortTest, EmptyAndSingleLineListsAreLeftAsTheyAre) {
+  const LineOrder order = OrderOf({{"k", "1,1n"}});
+  const SortAlgorithm& byteSort = *AlgorithmTable().Find("ombrelis-parallel");
+  for (const std::vector<std::string>& lines : {std::vector<std::string>{}, std::vector<std::string>{"x 1"}}) {
+    TStringList list = ListOf(lines);
+    SortKeyed(list, order, byteSort, SortRun{}, FormRelease::kNow);
+    EXPECT_EQ(TextsOf(list), lines);
+    SortKeyedByComparison(list, order, 4);
+    EXPECT_EQ(TextsOf(list), lines);
+  }
+}
+
 }  // namespace
 }  // namespace ombrelis
