@@ -64,7 +64,8 @@ int32_t EncodeLines(const TStringList& list, const LineOrder& order, TStringList
   forms.AddEmpty(static_cast<int32_t>(count), &pool);
   // A few parts per thread, so that the threads even out, each part large enough that the unused end
   // of its last block of memory stays small beside it.
-  const size_t parts = std::max<size_t>(1, std::min<size_t>(pool.Threads() * 4, (count + kBlock - 1) / kBlock));
+  const size_t parts =
+      std::max<size_t>(1, std::min<size_t>(pool.Threads() * 4, (count + kBlock - 1) / kBlock));
   std::atomic<int32_t> longest = 0;
   pool.ParallelFor(parts, [&](size_t part) {
     std::string form;

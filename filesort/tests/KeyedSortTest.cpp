@@ -95,7 +95,8 @@ TEST(KeyedSortTest, BothSortsOnSeveralThreadsGiveTheStableOrderOfTheComparison) 
 TEST(KeyedSortTest, EmptyAndSingleLineListsAreLeftAsTheyAre) {
   const LineOrder order = OrderOf({{"k", "1,1n"}});
   const SortAlgorithm& byteSort = *AlgorithmTable().Find("ombrelis-parallel");
-  for (const std::vector<std::string>& lines : {std::vector<std::string>{}, std::vector<std::string>{"x 1"}}) {
+  for (const std::vector<std::string>& lines :
+       {std::vector<std::string>{}, std::vector<std::string>{"x 1"}}) {
     TStringList list = ListOf(lines);
     SortKeyed(list, order, byteSort, SortRun{}, FormRelease::kNow);
     EXPECT_EQ(TextsOf(list), lines);
