@@ -2,7 +2,9 @@
 
 namespace ombrelis {
 
-#if defined(__x86_64__)
+// A clone's resolver runs while the program is being loaded, before ThreadSanitizer's runtime is
+// ready, which then crashes in it: that build keeps the default form alone.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define OMBRELIS_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define OMBRELIS_AVX2_CLONES
