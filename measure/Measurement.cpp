@@ -11,15 +11,15 @@
 
 namespace ombrelis {
 
-SortTiming TimeSort(const SortAlgorithm& algorithm, TStringList& list, int32_t depth, uint8_t direction,
-                    uint64_t stackBytes) {
+SortTiming TimeSorts(const SortAlgorithm& algorithm, std::span<TStringList> lists, int32_t depth,
+                     uint8_t direction, uint64_t stackBytes) {
   SortTiming timing{};
   RunWithStack(
       stackBytes,
       [&] {
         const uint32_t startTick = GetTickCount();
         const auto start = std::chrono::steady_clock::now();
-        algorithm.sort(list, depth, direction);
+        for (TStringList& list : lists) algorithm.sort(list, depth, direction);
         const auto end = std::chrono::steady_clock::now();
         const uint32_t endTick = GetTickCount();
         timing.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
