@@ -66,8 +66,10 @@ constexpr int32_t kDefaultCount = 10'000;
 int32_t From(const SweepSettings& s) { return s.from.value_or(kDefaultRange[static_cast<int>(s.variable)][0]); }
 int32_t To(const SweepSettings& s) { return s.to.value_or(kDefaultRange[static_cast<int>(s.variable)][1]); }
 
+// A decimal number, with a point or, as French writes it, a comma.
 double ParseFactor(std::string_view text) {
-  const std::string value(text);
+  std::string value(text);
+  std::replace(value.begin(), value.end(), ',', '.');
   size_t used = 0;
   double factor = 0;
   try {
@@ -77,7 +79,7 @@ double ParseFactor(std::string_view text) {
   }
   if (value.empty() || used != value.size() || !std::isfinite(factor) ||
       value.find_first_not_of("0123456789.") != std::string::npos)
-    throw UsageError("facteur invalide " + Quoted(value) + " (--factor) : un nombre décimal, tel 1.5");
+    throw UsageError("facteur invalide " + Quoted(text) + " (--factor) : un nombre décimal, tel 1.5");
   return factor;
 }
 

@@ -128,33 +128,6 @@ Span XSpan(const PlotSpec& spec) {
   return span;
 }
 
-// The picture goes to gnuplot's standard output, which is the file that will replace the target.
-std::string Script(bool png, const PlotSpec& spec) {
-  std::ostringstream script;
-  script.precision(10);
-  script
-      << "set encoding utf8\n"
-      << Terminal(png, spec.panels.size()) << "set xlabel " << GnuplotQuoted(spec.xLabel) << " noenhanced\n"
-      << "set logscale xy\nset decimalsign ','\nset grid xtics ytics\nset key top left box opaque\n";
-  WriteAxis(script, "x", XSpan(spec));
-  size_t curve = 0;
-  for (const Panel& panel : spec.panels)
-    for (const Curve& c : panel.curves) WriteData(script, c, curve++);
-  if (spec.panels.size() > 1) {
-    script << "set multiplot layout " << spec.panels.size() << ",1 title " << GnuplotQuoted(spec.title)
-           << " noenhanced\n";
-  } else {
-    script << "set title " << GnuplotQuoted(spec.title) << " noenhanced\n";
-  }
-  curve = 0;
-  for (const Panel& panel : spec.panels) {
-    WritePanel(script, panel, curve);
-    curve += panel.curves.size();
-  }
-  if (spec.panels.size() > 1) script << "unset multiplot\n";
-  return script.str();
-}
-
 void WriteAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
@@ -208,6 +181,32 @@ int RunGnuplot(const std::string& script, int output) {
 
 }  // namespace
 
+std::string GnuplotScript(bool png, const PlotSpec& spec) {
+  std::ostringstream script;
+  script.precision(10);
+  script
+      << "set encoding utf8\n"
+      << Terminal(png, spec.panels.size()) << "set xlabel " << GnuplotQuoted(spec.xLabel) << " noenhanced\n"
+      << "set logscale xy\nset decimalsign ','\nset grid xtics ytics\nset key top left box opaque\n";
+  WriteAxis(script, "x", XSpan(spec));
+  size_t curve = 0;
+  for (const Panel& panel : spec.panels)
+    for (const Curve& c : panel.curves) WriteData(script, c, curve++);
+  if (spec.panels.size() > 1) {
+    script << "set multiplot layout " << spec.panels.size() << ",1 title " << GnuplotQuoted(spec.title)
+           << " noenhanced\n";
+  } else {
+    script << "set title " << GnuplotQuoted(spec.title) << " noenhanced\n";
+  }
+  curve = 0;
+  for (const Panel& panel : spec.panels) {
+    WritePanel(script, panel, curve);
+    curve += panel.curves.size();
+  }
+  if (spec.panels.size() > 1) script << "unset multiplot\n";
+  return script.str();
+}
+
 void CheckPlotFile(const std::string& file) {
   if (file.find_first_of("\n\r") != std::string::npos) {
     throw UsageError("le nom du fichier de courbe ne peut pas contenir de saut de ligne");
@@ -249,7 +248,7 @@ PlotFile::PlotFile(const std::string& file) : file_(file), replacement_(ReportRe
 }
 
 void PlotFile::Draw(const PlotSpec& spec) {
-  const int status = RunGnuplot(Script(IsPng(file_), spec), replacement_.Descriptor());
+  const int status = RunGnuplot(GnuplotScript(IsPng(file_), spec), replacement_.Descriptor());
   if (status != 0)
     throw Exception("gnuplot a échoué (code " + std::to_string(status) + "), " + Quoted(file_) +
                     " n'a pas été tracé");

@@ -38,6 +38,9 @@ void CheckPlotFile(const std::string& file);
 // else 1 alone, of each power of ten, the finest set with at most twelve tics within the range.
 std::vector<double> LogTics(double low, double high);
 
+// The script that has gnuplot draw spec on its standard output, as PNG when png, else as SVG.
+std::string GnuplotScript(bool png, const PlotSpec& spec);
+
 // gnuplot is not installed.
 class GnuplotMissing : public Exception {
  public:

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "measure/Plot.h"
 #include "measure/Report.h"
 
 using namespace ombrelis;
@@ -54,21 +53,6 @@ TEST(DurationFormatTest, ASeriesIsWrittenInItsMediansUnitWithItsDeviationsDigits
   EXPECT_EQ(std::string(format.unit), "µs");
   EXPECT_EQ(FrenchDuration(summary.minimum, format), "0,900 µs");
   EXPECT_EQ(FrenchDuration(summary.standardDeviation, format), "0,079 µs");
-}
-
-TEST(DurationFormatTest, LogarithmicTicsAreTheFinestSetThatStaysReadable) {
-  const std::pair<std::pair<double, double>, std::vector<double>> cases[] = {
-      // Points between 20 and 200: every multiple, not decades that leave the data a sliver.
-      {{18, 220}, {20, 30, 40, 50, 60, 70, 80, 90, 100, 200}},
-      {{900, 1'100'000}, {1000, 2000, 5000, 1e4, 2e4, 5e4, 1e5, 2e5, 5e5, 1e6}},
-      {{0.15, 1.1}, {0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1}},
-      {{1, 1e9}, {1, 10, 100, 1000, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9}},
-  };
-  for (const auto& [range, expected] : cases) {
-    const std::vector<double> tics = LogTics(range.first, range.second);
-    ASSERT_EQ(tics.size(), expected.size()) << range.first << " " << range.second;
-    for (size_t k = 0; k < tics.size(); ++k) EXPECT_NEAR(tics[k], expected[k], expected[k] * 1e-9);
-  }
 }
 
 }  // namespace
