@@ -2,8 +2,6 @@
 // algorithm was given, the machine, the build and the run's moments and load.
 #include <sched.h>
 
-#include <regex>
-
 #include "cli/tests/CliTestSupport.h"
 
 using namespace ombrelis;
@@ -24,6 +22,18 @@ Json WithoutMeasurements(Json report) {
   }
   report.erase("comparison");
   return report;
+}
+
+// "2027-01-03T05:04:31+01:00": a date and a time, to the second, with the offset from UTC.
+bool IsIsoTime(const std::string& text) {
+  const std::string shape = "dddd-dd-ddTdd:dd:dd+dd:dd";
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (shape[i] == 'd' ? !digit : shape[i] == '+' ? text[i] != '+' && text[i] != '-' : text[i] != shape[i])
+      return false;
+  }
+  return true;
 }
 
 bool TwoProcessorsOrMore() {
@@ -65,10 +75,9 @@ TEST_F(BenchConditionsTest, JsonRecordsTheProcessorsAllowedAndTheThreadsEachAlgo
   EXPECT_EQ(json.at("build_type"), kBuildType);
   EXPECT_EQ(json.at("compiler_flags"), kCompilerFlags);
   EXPECT_NE(json.at("compiler_flags").get<std::string>().find("-Wall"), std::string::npos);
-  const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
   const Json& run = json.at("run");
-  EXPECT_TRUE(std::regex_match(run.at("started").get<std::string>(), iso)) << run;
-  EXPECT_TRUE(std::regex_match(run.at("finished").get<std::string>(), iso)) << run;
+  EXPECT_TRUE(IsIsoTime(run.at("started").get<std::string>())) << run;
+  EXPECT_TRUE(IsIsoTime(run.at("finished").get<std::string>())) << run;
   EXPECT_LE(run.at("started").get<std::string>(), run.at("finished").get<std::string>());
   for (const char* load : {"load_average_before", "load_average_after"}) {
     ASSERT_EQ(run.at(load).size(), 3u) << run;

@@ -1,7 +1,5 @@
 // bench's text for people: the summary first, --quiet, times in the unit that suits them with the
 // digits their spread makes significant, and lists too quick for one sort per sample.
-#include <regex>
-
 #include "cli/tests/CliTestSupport.h"
 
 using namespace ombrelis;
@@ -9,12 +7,18 @@ using namespace ombrelis::cli_testing;
 
 namespace {
 
-const std::regex kRunLine(R"(^\S+ essai \d+/\d+ : .*mesure précise : .*$)");
-
+// The lines of the runs: "ombrelis essai 2/3 : … ; mesure précise : 7,00 µs".
 size_t RunLines(const std::string& out) {
   const std::vector<std::string> lines = Lines(out);
-  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
-                                           [](const std::string& l) { return std::regex_match(l, kRunLine); }));
+  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find(" essai ") != std::string::npos && l.find(" ; mesure précise : ") != std::string::npos;
+  }));
+}
+
+// "11,2 µs" as its number and its unit.
+std::pair<std::string, std::string> NumberAndUnit(const std::string& text) {
+  const size_t space = text.rfind(' ');
+  return {text.substr(0, space), text.substr(space + 1)};
 }
 
 // The significant digits of a French number: "0,056" has 2, "11,2" has 3.
@@ -57,15 +61,24 @@ TEST_F(CliTest, TimesHaveTheirUnitAndTheDigitsTheirSpreadAllows) {
       {"20", "10", {"ns", "µs"}},
       {"300000", "20", {"ms", "s"}},
   };
-  const std::regex mean(R"(  moyenne     ([0-9 ,]+) (ns|µs|ms|s) ± ([0-9 ,]+) (ns|µs|ms|s) \(écart type\))");
   for (const UnitCase& c : cases) {
     const Outcome outcome = Cli({"bench", "--count", c.count, "--length", c.length, "--runs", "5", "-q"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(outcome.out, found, mean)) << outcome.out;
-    EXPECT_NE(std::find(c.units.begin(), c.units.end(), found[2].str()), c.units.end()) << found[0];
-    EXPECT_EQ(found[2], found[4]) << "one unit for the value and its deviation: " << found[0];
-    const std::string meanText = found[1], deviationText = found[3], unit = found[4];
+    // "  moyenne     11,2 µs ± 1,0 µs (écart type)"
+    const std::vector<std::string> lines = Lines(outcome.out);
+    const std::string head = "  moyenne     ", tail = " (écart type)";
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const std::string& l) { return l.starts_with(head); });
+    ASSERT_NE(line, lines.end()) << outcome.out;
+    ASSERT_TRUE(line->ends_with(tail)) << *line;
+    const std::string both = line->substr(head.size(), line->size() - head.size() - tail.size());
+    const size_t plusMinus = both.find(" ± ");
+    ASSERT_NE(plusMinus, std::string::npos) << *line;
+    const auto [meanText, meanUnit] = NumberAndUnit(both.substr(0, plusMinus));
+    const auto [deviationText, unit] = NumberAndUnit(both.substr(plusMinus + 4));
+    const std::string found = *line;
+    EXPECT_NE(std::find(c.units.begin(), c.units.end(), meanUnit), c.units.end()) << found;
+    EXPECT_EQ(meanUnit, unit) << "one unit for the value and its deviation: " << found;
     const auto decimals = [](const std::string& n) {
       const size_t comma = n.find(',');
       return comma == std::string::npos ? size_t{0} : n.size() - comma - 1;
@@ -75,8 +88,8 @@ TEST_F(CliTest, TimesHaveTheirUnitAndTheDigitsTheirSpreadAllows) {
     const bool atTheNanosecond = (unit == "ns" && places == 0) || (unit == "µs" && places == 3) ||
                                  (unit == "ms" && places == 6) || (unit == "s" && places == 9);
     const size_t digits = SignificantDigits(deviationText);
-    EXPECT_TRUE(digits == 2 || (atTheNanosecond && digits < 2)) << found[0];
-    EXPECT_EQ(decimals(meanText), decimals(deviationText)) << found[0];
+    EXPECT_TRUE(digits == 2 || (atTheNanosecond && digits < 2)) << found;
+    EXPECT_EQ(decimals(meanText), decimals(deviationText)) << found;
   }
 }
 
