@@ -100,7 +100,8 @@ std::vector<OptionSpec> Options(const AlgorithmTable& table, BenchSettings& s) {
                  "compilation, date, charge) en JSON",
                  s.jsonFile),
       std::move(shared.csv),
-      FileOption("markdown", "enregistre le tableau des statistiques et les conditions de la mesure en Markdown",
+      FileOption("markdown",
+                 "enregistre le tableau des statistiques et les conditions de la mesure en Markdown",
                  s.markdownFile),
       std::move(shared.help),
   };
@@ -231,8 +232,8 @@ std::string PhaseText(const BenchSettings& s, int32_t k) {
   return "essai " + std::to_string(k - s.warmup + 1) + "/" + std::to_string(s.measure.runs);
 }
 
-void RecordTrial(const BenchSettings& s, int32_t k, const TrialList& list, const std::vector<TrialResult>& results,
-                 Measured& measured) {
+void RecordTrial(const BenchSettings& s, int32_t k, const TrialList& list,
+                 const std::vector<TrialResult>& results, Measured& measured) {
   const std::vector<const SortAlgorithm*>& algorithms = s.measure.algorithms;
   const bool counted = k >= s.warmup;
   for (size_t a = 0; a < results.size(); ++a) {
@@ -243,7 +244,8 @@ void RecordTrial(const BenchSettings& s, int32_t k, const TrialList& list, const
     }
     if (!counted) continue;
     Record(results[a], measured.result.algorithms[a]);
-    measured.runs.push_back({a, k - s.warmup + 1, RunLine(*algorithms[a], list, results[a].timing.milliseconds),
+    measured.runs.push_back({a, k - s.warmup + 1,
+                             RunLine(*algorithms[a], list, results[a].timing.milliseconds),
                              results[a].timing.nanoseconds});
   }
   if (counted) measured.result.characters += static_cast<double>(list.characters) / s.measure.runs;

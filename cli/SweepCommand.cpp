@@ -1,8 +1,8 @@
 // ombrelis-cli sweep: how the cost of each sort grows with the length of the list.
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,7 +63,9 @@ struct SweepSettings {
 constexpr int32_t kDefaultRange[][2] = {{1000, 1'000'000}, {10, 1000}, {1, 250}};
 constexpr int32_t kDefaultCount = 10'000;
 
-int32_t From(const SweepSettings& s) { return s.from.value_or(kDefaultRange[static_cast<int>(s.variable)][0]); }
+int32_t From(const SweepSettings& s) {
+  return s.from.value_or(kDefaultRange[static_cast<int>(s.variable)][0]);
+}
 int32_t To(const SweepSettings& s) { return s.to.value_or(kDefaultRange[static_cast<int>(s.variable)][1]); }
 
 // A decimal number, with a point or, as French writes it, a comma.
@@ -133,7 +135,8 @@ std::vector<OptionSpec> Options(const AlgorithmTable& table, SweepSettings& s) {
       std::move(shared.csv),
       FileOption("json", "enregistre chaque essai, les statistiques et les conditions de la mesure en JSON",
                  s.jsonFile),
-      FileOption("markdown", "enregistre un tableau par algorithme et les conditions de la mesure en Markdown",
+      FileOption("markdown",
+                 "enregistre un tableau par algorithme et les conditions de la mesure en Markdown",
                  s.markdownFile),
       FileOption("plot",
                  "trace le temps par chaîne selon le paramètre qui varie, en échelles logarithmiques, une "
@@ -222,17 +225,13 @@ PointPlan PlanPoint(const SweepSettings& s, const ListSource& common, int32_t va
   switch (s.variable) {
     case SweepVariable::Count: point.count = value; break;
     case SweepVariable::Depth: point.depth = value; break;
-    case SweepVariable::Length:
-      point.length = value;
-      return {ListSource(ListKind(m)->kind, value), point};
+    case SweepVariable::Length: point.length = value; return {ListSource(ListKind(m)->kind, value), point};
   }
   return {common, point};
 }
 
 // How much of the work a point is, as its strings or characters, for the time left to be told.
-double Weight(const SweepPoint& point) {
-  return static_cast<double>(point.count) * point.length.value_or(1);
-}
+double Weight(const SweepPoint& point) { return static_cast<double>(point.count) * point.length.value_or(1); }
 
 std::string PointPhase(const SweepSettings& s, const SweepPoint& point, int32_t k) {
   static const char* const kNames[] = {"chaînes", "longueur", "profondeur"};
@@ -249,7 +248,8 @@ void MeasurePoint(const SweepSettings& s, const PointPlan& plan, int64_t seed, u
   const MeasureSettings& m = s.measure;
   const TrialSettings trial{plan.point.depth, 1, false, stackMargin};
   const int32_t count = plan.point.count;
-  const std::vector<int32_t> sorts = CalibrateSortsPerSample(trial, m.algorithms, plan.source.ListFor(count, seed));
+  const std::vector<int32_t> sorts =
+      CalibrateSortsPerSample(trial, m.algorithms, plan.source.ListFor(count, seed));
   std::vector<SweepPoint> points(m.algorithms.size(), plan.point);
   const int32_t trials = s.warmup + m.runs;
   for (int32_t k = 0; k < trials; ++k) {
@@ -269,7 +269,8 @@ std::string Lists(const SweepSettings& s) {
   const MeasureSettings& m = s.measure;
   std::string text =
       s.variable == SweepVariable::Length ? "de type " + std::string(ListKind(m)->name) : ListDescription(m);
-  if (s.variable != SweepVariable::Count) text += ", " + std::to_string(s.count.value_or(kDefaultCount)) + " par liste";
+  if (s.variable != SweepVariable::Count)
+    text += ", " + std::to_string(s.count.value_or(kDefaultCount)) + " par liste";
   if (s.variable != SweepVariable::Depth) text += ", profondeur " + std::to_string(m.depth);
   return text;
 }
@@ -277,14 +278,15 @@ std::string Lists(const SweepSettings& s) {
 // The factor with the decimals it has, up to two: "2", "1,5", "1,25".
 std::string FactorText(double factor) {
   int decimals = 0;
-  while (decimals < 2 && std::fabs(factor * std::pow(10, decimals) - std::round(factor * std::pow(10, decimals))) > 1e-9)
+  while (decimals < 2 &&
+         std::fabs(factor * std::pow(10, decimals) - std::round(factor * std::pow(10, decimals))) > 1e-9)
     ++decimals;
   return FrenchNumber(factor, decimals);
 }
 
 std::string Description(const SweepSettings& s, int64_t seed) {
   static const char* const kVaried[] = {"du nombre de chaînes", "de la longueur des chaînes",
-                                         "de la profondeur du tri"};
+                                        "de la profondeur du tri"};
   const MeasureSettings& m = s.measure;
   std::string text = std::string("Balayage ") + kVaried[static_cast<int>(s.variable)] + " de " +
                      std::to_string(From(s)) + " à " + std::to_string(To(s)) + " (facteur " +
@@ -298,8 +300,8 @@ std::string Description(const SweepSettings& s, int64_t seed) {
 SweepResult EmptyResult(const SweepSettings& s, int64_t seed) {
   const MeasureSettings& m = s.measure;
   SweepResult result;
-  result.parameters = {ListOriginOf(m, seed), s.variable, From(s), To(s), s.factor,
-                       s.count.value_or(kDefaultCount), m.depth, m.runs, s.warmup};
+  result.parameters = {ListOriginOf(m, seed),           s.variable, From(s), To(s),   s.factor,
+                       s.count.value_or(kDefaultCount), m.depth,    m.runs,  s.warmup};
   if (s.variable == SweepVariable::Length) result.parameters.lists.length.reset();
   result.description = Description(s, seed);
   for (const SortAlgorithm* algorithm : m.algorithms)
@@ -336,7 +338,7 @@ std::string CurveTitle(const SortAlgorithm& algorithm) {
 // What the x axis shows, by the variable.
 const char* AxisLabel(SweepVariable variable) {
   static const char* const kLabels[] = {"Nombre de chaînes", "Longueur des chaînes (caractères)",
-                                         "Profondeur du tri"};
+                                        "Profondeur du tri"};
   return kLabels[static_cast<int>(variable)];
 }
 
@@ -426,7 +428,8 @@ int RunSweepCommand(std::span<char* const> arguments, const CliConfiguration& co
   RefuseSharedReportFiles(s.measure, files);
   KeepAllocatorMemoryBetweenTrials();
   // One string beyond M tells whether the file ends at M, which then makes the last count.
-  const int64_t most = s.variable == SweepVariable::Count ? int64_t{To(s)} + 1 : s.count.value_or(kDefaultCount);
+  const int64_t most =
+      s.variable == SweepVariable::Count ? int64_t{To(s)} + 1 : s.count.value_or(kDefaultCount);
   const ListSource source = MakeListSource(s.measure, most);
   const std::vector<PointPlan> plans = Plans(s, source);
   // Every output is made ready before the first trial, so that none is found wanting at the end.

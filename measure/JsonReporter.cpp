@@ -22,13 +22,18 @@ Json RunsJson(const BenchParameters& parameters, const AlgorithmRuns& algorithm)
 
 Json AlgorithmJson(const BenchParameters& parameters, const AlgorithmRuns& algorithm) {
   const Summary summary = Summarize(Nanoseconds(algorithm));
-  return {{"name", algorithm.name},       {"threads", algorithm.threads},
+  return {{"name", algorithm.name},
+          {"threads", algorithm.threads},
           {"sorts_per_sample", algorithm.sortsPerSample},
           {"runs", RunsJson(parameters, algorithm)},
-          {"mean_ns", summary.mean},      {"stddev_ns", summary.standardDeviation},
-          {"median_ns", summary.median},  {"min_ns", summary.minimum},
-          {"max_ns", summary.maximum},    {"mad_ns", summary.medianAbsoluteDeviation},
-          {"outliers", summary.outliers}, {"peak_memory_bytes", algorithm.peakBytes}};
+          {"mean_ns", summary.mean},
+          {"stddev_ns", summary.standardDeviation},
+          {"median_ns", summary.median},
+          {"min_ns", summary.minimum},
+          {"max_ns", summary.maximum},
+          {"mad_ns", summary.medianAbsoluteDeviation},
+          {"outliers", summary.outliers},
+          {"peak_memory_bytes", algorithm.peakBytes}};
 }
 
 Json ComparisonJson(const std::vector<AlgorithmRuns>& algorithms) {
@@ -93,7 +98,8 @@ void AddContext(const RunContext& context, Json& report) {
 
 // The report with its command and version first, then the parameters and the context.
 Json ReportHead(const char* command, Json parameters, const RunContext& context) {
-  Json report = {{"command", command}, {"version", context.build.version}, {"parameters", std::move(parameters)}};
+  Json report = {
+      {"command", command}, {"version", context.build.version}, {"parameters", std::move(parameters)}};
   AddContext(context, report);
   return report;
 }
@@ -121,7 +127,8 @@ Json PointJson(SweepVariable variable, const SweepPoint& point) {
 }
 
 Json SweepParametersJson(const SweepParameters& p) {
-  Json parameters = {{"vary", SweepVariableName(p.variable)}, {"from", p.from}, {"to", p.to}, {"factor", p.factor}};
+  Json parameters = {
+      {"vary", SweepVariableName(p.variable)}, {"from", p.from}, {"to", p.to}, {"factor", p.factor}};
   parameters.update(OriginJson(p.lists));
   if (p.variable != SweepVariable::Count) parameters["count"] = p.count;
   if (p.variable != SweepVariable::Depth) parameters["depth"] = p.depth;

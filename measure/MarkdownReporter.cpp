@@ -30,9 +30,10 @@ void WriteTable(std::ostream& out, const std::vector<AlgorithmRuns>& algorithms)
     const Summary summary = Summarize(Nanoseconds(a));
     const DurationFormat format = SeriesFormat(summary);
     out << "| `" << a.name << "` | " << FrenchDuration(summary.mean, format) << " ± "
-        << FrenchDuration(summary.standardDeviation, format) << " | " << FrenchDuration(summary.median, format)
-        << " | " << FrenchDuration(summary.minimum, format) << " … " << FrenchDuration(summary.maximum, format)
-        << " | " << summary.outliers << " sur " << summary.count << " | "
+        << FrenchDuration(summary.standardDeviation, format) << " | "
+        << FrenchDuration(summary.median, format) << " | " << FrenchDuration(summary.minimum, format) << " … "
+        << FrenchDuration(summary.maximum, format) << " | " << summary.outliers << " sur " << summary.count
+        << " | "
         << (&a == &fastest ? std::string("1")
                            : RatioText(RatioOfMedians(Nanoseconds(a), Nanoseconds(fastest))))
         << " |\n";
@@ -62,15 +63,15 @@ void WriteContext(std::ostream& out, const RunContext& context, const ThreadCoun
   const MachineDescription& machine = context.machine;
   const BuildDescription& build = context.build;
   out << "## Conditions\n\n"
-      << "- Processeurs : " << machine.cores << " autorisés pour le processus sur " << machine.processorsPresent
-      << " présents\n- Fils d'exécution donnés à chaque algorithme :";
+      << "- Processeurs : " << machine.cores << " autorisés pour le processus sur "
+      << machine.processorsPresent << " présents\n- Fils d'exécution donnés à chaque algorithme :";
   for (size_t k = 0; k < threads.size(); ++k)
     out << (k ? "," : "") << " `" << threads[k].first << "` " << threads[k].second;
   out << "\n- Début : " << context.started << " ; fin : " << context.finished
       << "\n- Charge moyenne du système (1, 5 et 15 minutes) : avant " << LoadText(context.loadBefore)
       << " ; après " << LoadText(context.loadAfter) << "\n- Système : " << machine.kernel
-      << "\n- Processeur : " << machine.cpu << "\n- Mémoire : "
-      << FrenchNumber(static_cast<double>(machine.memoryBytes) / 1e9, 1) << " Go"
+      << "\n- Processeur : " << machine.cpu
+      << "\n- Mémoire : " << FrenchNumber(static_cast<double>(machine.memoryBytes) / 1e9, 1) << " Go"
       << "\n- Pages énormes transparentes : " << machine.transparentHugePages
       << "\n- Compilateur : " << build.compiler << " ; options : `" << build.compilerFlags
       << "` ; compilation " << build.buildType << "\n- Version d'ombrelis-cli : " << build.version << "\n";

@@ -184,10 +184,10 @@ int RunGnuplot(const std::string& script, int output) {
 std::string GnuplotScript(bool png, const PlotSpec& spec) {
   std::ostringstream script;
   script.precision(10);
-  script
-      << "set encoding utf8\n"
-      << Terminal(png, spec.panels.size()) << "set xlabel " << GnuplotQuoted(spec.xLabel) << " noenhanced\n"
-      << "set logscale xy\nset decimalsign ','\nset grid xtics ytics\nset key top left box opaque\n";
+  script << "set encoding utf8\n"
+         << Terminal(png, spec.panels.size()) << "set xlabel " << GnuplotQuoted(spec.xLabel)
+         << " noenhanced\n"
+         << "set logscale xy\nset decimalsign ','\nset grid xtics ytics\nset key top left box opaque\n";
   WriteAxis(script, "x", XSpan(spec));
   size_t curve = 0;
   for (const Panel& panel : spec.panels)

@@ -17,7 +17,7 @@ namespace ombrelis {
 std::string FrenchNumber(double value, int decimals);
 // How a duration is written: in which unit, with how many decimals.
 struct DurationFormat {
-  const char* unit;   // "ns", "µs", "ms" or "s"
+  const char* unit;    // "ns", "µs", "ms" or "s"
   double nanoseconds;  // in one unit
   int decimals;
 };

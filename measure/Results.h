@@ -98,9 +98,9 @@ struct SweepParameters {
   int32_t from = 0;
   int32_t to = 0;
   double factor = 2;
-  int32_t count = 0;  // when the sweep does not vary it
-  int32_t depth = 0;  // when the sweep does not vary it
-  int32_t runs = 0;   // at each point
+  int32_t count = 0;   // when the sweep does not vary it
+  int32_t depth = 0;   // when the sweep does not vary it
+  int32_t runs = 0;    // at each point
   int32_t warmup = 0;  // at each point
 };
 

@@ -69,8 +69,8 @@ std::string Compiler() {
 
 MachineDescription DescribeMachine() {
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return {CpuModel(),   AvailableCores(), online > 0 ? static_cast<unsigned>(online) : 1u,
-          MemoryBytes(), Kernel(),        TransparentHugePages()};
+  return {CpuModel(),    AvailableCores(), online > 0 ? static_cast<unsigned>(online) : 1u,
+          MemoryBytes(), Kernel(),         TransparentHugePages()};
 }
 
 BuildDescription DescribeBuild() { return {kVersion, Compiler(), kCompilerFlags, kBuildType}; }

@@ -10,11 +10,11 @@
 namespace ombrelis {
 
 struct MachineDescription {
-  std::string cpu;             // the model name the system reports
-  unsigned cores = 0;          // processors this process may run on: its affinity, as taskset sets it
-  unsigned processorsPresent = 0;  // processors the system has online
-  uint64_t memoryBytes = 0;    // the system's memory, in all
-  std::string kernel;          // the system's name, release, version and machine, as uname gives them
+  std::string cpu;                   // the model name the system reports
+  unsigned cores = 0;                // processors this process may run on: its affinity, as taskset sets it
+  unsigned processorsPresent = 0;    // processors the system has online
+  uint64_t memoryBytes = 0;          // the system's memory, in all
+  std::string kernel;                // the system's name, release, version and machine, as uname gives them
   std::string transparentHugePages;  // the mode the system selects: always, madvise or never
 };
 
@@ -35,8 +35,8 @@ struct LoadAverage {
 struct RunContext {
   MachineDescription machine;
   BuildDescription build;
-  std::string started;   // ISO 8601, local time with its offset from UTC
-  std::string finished;  // the same, once the measurement is done
+  std::string started;                    // ISO 8601, local time with its offset from UTC
+  std::string finished;                   // the same, once the measurement is done
   std::optional<LoadAverage> loadBefore;  // none where the system does not publish it
   std::optional<LoadAverage> loadAfter;
 };

@@ -41,10 +41,12 @@ TrialResult RunSample(const TrialSettings& settings, const SortAlgorithm& algori
   const bool ownPeak = PeakMemory::Restart();
   const SortTiming sample = TimeSorts(algorithm, lists, settings.depth, settings.direction, stackBytes);
   TrialResult result{{(sample.nanoseconds + sorts / 2) / sorts, sample.milliseconds / sorts},
-                     PeakMemory::Bytes(), ownPeak, std::nullopt};
+                     PeakMemory::Bytes(),
+                     ownPeak,
+                     std::nullopt};
   for (size_t k = 0; settings.check && !result.fault && k < lists.size(); ++k)
-    result.fault = FindSortFault(input, lists[k], algorithm.order, algorithm.stable, settings.depth,
-                                 settings.direction);
+    result.fault =
+        FindSortFault(input, lists[k], algorithm.order, algorithm.stable, settings.depth, settings.direction);
   return result;
 }
 
@@ -62,7 +64,8 @@ std::vector<TrialResult> RunTrial(const TrialSettings& settings,
 
 int32_t NextSortsPerSample(int32_t sorts, int64_t nanoseconds) {
   if (nanoseconds >= kShortestSample) return sorts;
-  const double growth = std::min(10.0, 1.4 * kShortestSample / static_cast<double>(std::max<int64_t>(nanoseconds, 1)));
+  const double growth =
+      std::min(10.0, 1.4 * kShortestSample / static_cast<double>(std::max<int64_t>(nanoseconds, 1)));
   const double next = std::ceil(sorts * growth);
   return static_cast<int32_t>(std::clamp<double>(next, sorts + 1.0, kMostSortsPerSample));
 }
@@ -85,7 +88,9 @@ std::vector<int32_t> CalibrateSortsPerSample(const TrialSettings& settings,
   return sorts;
 }
 
-unsigned ThreadsGiven(const SortAlgorithm& algorithm) { return algorithm.sortOnThreads ? AvailableCores() : 1; }
+unsigned ThreadsGiven(const SortAlgorithm& algorithm) {
+  return algorithm.sortOnThreads ? AvailableCores() : 1;
+}
 
 void KeepAllocatorMemoryBetweenTrials() {
   mallopt(M_MMAP_THRESHOLD, kLargestArenaBlock);

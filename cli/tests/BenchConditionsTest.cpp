@@ -122,11 +122,11 @@ TEST_F(BenchConditionsTest, CsvAndMarkdownCarryTheConditionsToo) {
     EXPECT_EQ(fields.at(column("cores")), processors) << csv[i];
   }
   const std::string markdown = ReadFile(Path("r.md"));
-  for (const char* part : {"## Conditions", "- Processeurs : ", " autorisés pour le processus sur ",
-                           "- Fils d'exécution donnés à chaque algorithme : `ombrelis` 1, `ombrelis-parallel` ",
-                           "- Début : ", "- Charge moyenne du système", "- Système : Linux ", "- Processeur : ",
-                           "- Mémoire : ", "- Pages énormes transparentes : ", "- Compilateur : ",
-                           "- Version d'ombrelis-cli : "})
+  for (const char* part :
+       {"## Conditions", "- Processeurs : ", " autorisés pour le processus sur ",
+        "- Fils d'exécution donnés à chaque algorithme : `ombrelis` 1, `ombrelis-parallel` ",
+        "- Début : ", "- Charge moyenne du système", "- Système : Linux ", "- Processeur : ", "- Mémoire : ",
+        "- Pages énormes transparentes : ", "- Compilateur : ", "- Version d'ombrelis-cli : "})
     EXPECT_NE(markdown.find(part), std::string::npos) << part << "\n" << markdown;
 }
 

@@ -30,8 +30,8 @@ size_t SignificantDigits(std::string number) {
 }
 
 TEST_F(CliTest, QuietPrintsTheSummaryAloneAndOtherwiseItComesFirst) {
-  const std::vector<std::string> arguments = {"bench", "--algorithm", "ombrelis,std-sort", "--count", "300",
-                                              "--runs", "3", "--seed", "2"};
+  const std::vector<std::string> arguments = {
+      "bench", "--algorithm", "ombrelis,std-sort", "--count", "300", "--runs", "3", "--seed", "2"};
   for (const char* quiet : {"--quiet", "-q"}) {
     std::vector<std::string> quieter = arguments;
     quieter.push_back(quiet);
@@ -67,8 +67,8 @@ TEST_F(CliTest, TimesHaveTheirUnitAndTheDigitsTheirSpreadAllows) {
     // "  moyenne     11,2 µs ± 1,0 µs (écart type)"
     const std::vector<std::string> lines = Lines(outcome.out);
     const std::string head = "  moyenne     ", tail = " (écart type)";
-    const auto line = std::find_if(lines.begin(), lines.end(),
-                                   [&](const std::string& l) { return l.starts_with(head); });
+    const auto line =
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(head); });
     ASSERT_NE(line, lines.end()) << outcome.out;
     ASSERT_TRUE(line->ends_with(tail)) << *line;
     const std::string both = line->substr(head.size(), line->size() - head.size() - tail.size());
@@ -109,10 +109,11 @@ TEST_F(CliTest, AListTooQuickToTimeOnceIsSortedSeveralTimesPerRunAndSaysSo) {
     EXPECT_GE(run.at("nanoseconds").get<double>() * sorts, 0.5e6) << run;
   EXPECT_NE(small.out.find("Vérification : toutes les sorties"), std::string::npos);
 
-  const Outcome large = Cli({"bench", "--count", "200000", "--length", "20", "--runs", "1", "-q", "--json",
-                             Path("large.json")});
+  const Outcome large = Cli(
+      {"bench", "--count", "200000", "--length", "20", "--runs", "1", "-q", "--json", Path("large.json")});
   ASSERT_EQ(large.status, 0) << large.err;
-  EXPECT_EQ(nlohmann::json::parse(ReadFile(Path("large.json"))).at("algorithms").at(0).at("sorts_per_sample"), 1);
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(Path("large.json"))).at("algorithms").at(0).at("sorts_per_sample"),
+            1);
   EXPECT_EQ(large.out.find("  par essai "), std::string::npos) << large.out;
 }
 

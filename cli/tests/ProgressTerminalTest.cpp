@@ -39,7 +39,8 @@ class ProgressTerminalTest : public CliTest {
     std::string text;
     char buffer[4096];
     // Read until the child's end closes the last writer: a pipe then gives 0, a terminal EIO.
-    for (ssize_t got; spawned == 0 && (got = read(reader, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    for (ssize_t got; spawned == 0 && (got = read(reader, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, got);
     close(reader);
     int status = 0;
     if (spawned == 0) waitpid(child, &status, 0);
@@ -49,7 +50,8 @@ class ProgressTerminalTest : public CliTest {
 };
 
 TEST_F(ProgressTerminalTest, BenchShowsItsProgressOnATerminalAndNothingOnAPipe) {
-  const std::vector<std::string> bench = {"bench", "--count", "20000", "--runs", "3", "--warmup", "1", "--seed", "1"};
+  const std::vector<std::string> bench = {"bench",    "--count", "20000",  "--runs", "3",
+                                          "--warmup", "1",       "--seed", "1"};
   const std::string shown = StandardError(bench, true);
   for (const char* part : {"\rétalonnage · 0 %", "\réchauffement 1/1 · 0 %", "\ressai 1/3 · 25 % · reste ≈ ",
                            "\ressai 3/3 · 75 % · reste ≈ "})
@@ -62,9 +64,11 @@ TEST_F(ProgressTerminalTest, BenchShowsItsProgressOnATerminalAndNothingOnAPipe) 
 }
 
 TEST_F(ProgressTerminalTest, SweepShowsEachPointsPhase) {
-  const std::vector<std::string> sweep = {"sweep", "--from", "100", "--to", "400", "--runs", "2", "--seed", "1"};
+  const std::vector<std::string> sweep = {"sweep",  "--from", "100",    "--to", "400",
+                                          "--runs", "2",      "--seed", "1"};
   const std::string shown = StandardError(sweep, true);
-  for (const char* part : {"\r100 chaînes, échauffement 1/1 · 0 %", "\r400 chaînes, essai 2/2 · ", " · reste ≈ "})
+  for (const char* part :
+       {"\r100 chaînes, échauffement 1/1 · 0 %", "\r400 chaînes, essai 2/2 · ", " · reste ≈ "})
     EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
   EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown;
   EXPECT_EQ(StandardError(sweep, false), "");

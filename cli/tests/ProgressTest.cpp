@@ -30,8 +30,9 @@ TEST(ProgressTest, TheLineTellsThePhaseTheShareAndTheTimeLeft) {
 }
 
 TEST(ProgressTest, RemainingTimeIsRoundedToTheSecond) {
-  const std::pair<double, const char*> cases[] = {
-      {0.4, "0 s"}, {59.4, "59 s"}, {59.6, "1 min 00 s"}, {3599, "59 min 59 s"}, {7380, "2 h 03 min"}, {-3, "0 s"}};
+  const std::pair<double, const char*> cases[] = {{0.4, "0 s"},         {59.4, "59 s"},
+                                                  {59.6, "1 min 00 s"}, {3599, "59 min 59 s"},
+                                                  {7380, "2 h 03 min"}, {-3, "0 s"}};
   for (const auto& [seconds, expected] : cases) EXPECT_EQ(RemainingText(seconds), expected) << seconds;
 }
 

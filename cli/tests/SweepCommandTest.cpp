@@ -14,8 +14,9 @@ TEST_F(CliTest, SweepWritesMediansAndDrawsThem) {
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::vector<std::string> csv = Lines(outcome.out);
   ASSERT_EQ(csv.size(), 7u) << outcome.out;
-  EXPECT_TRUE(csv[0].starts_with("algorithm,count,length,depth,runs,seed,median_ns,ns_per_string,kind,input,"
-                                 "min_ns,max_ns,mad_ns,warmup,vary,threads,sorts_per_sample,"))
+  EXPECT_TRUE(
+      csv[0].starts_with("algorithm,count,length,depth,runs,seed,median_ns,ns_per_string,kind,input,"
+                         "min_ns,max_ns,mad_ns,warmup,vary,threads,sorts_per_sample,"))
       << csv[0];
   const char* const expected[][2] = {{"ombrelis", "100"}, {"ombrelis", "200"}, {"ombrelis", "400"},
                                      {"std-sort", "100"}, {"std-sort", "200"}, {"std-sort", "400"}};

@@ -21,10 +21,29 @@ std::vector<std::string> Column(const std::string& csv, const std::string& name)
 }
 
 TEST_F(CliTest, SweepWithADecimalFactorReportsEveryPointsSpreadInEveryFormat) {
-  const Outcome outcome =
-      Cli({"sweep", "--algorithm", "ombrelis,std-sort", "--from", "100", "--to", "400", "--factor", "1.5",
-           "--runs", "3", "--warmup", "1", "--length", "20", "--seed", "2", "--json", Path("s.json"),
-           "--markdown", Path("s.md"), "--plot", Path("s.svg")});
+  const Outcome outcome = Cli({"sweep",
+                               "--algorithm",
+                               "ombrelis,std-sort",
+                               "--from",
+                               "100",
+                               "--to",
+                               "400",
+                               "--factor",
+                               "1.5",
+                               "--runs",
+                               "3",
+                               "--warmup",
+                               "1",
+                               "--length",
+                               "20",
+                               "--seed",
+                               "2",
+                               "--json",
+                               Path("s.json"),
+                               "--markdown",
+                               Path("s.md"),
+                               "--plot",
+                               Path("s.svg")});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   // 100 × 1.5^k, rounded: 100, 150, 225, 338 (337.5), and 506 is beyond 400.
   EXPECT_EQ(Column(outcome.out, "count"),
@@ -53,9 +72,10 @@ TEST_F(CliTest, SweepWithADecimalFactorReportsEveryPointsSpreadInEveryFormat) {
     }
   }
   const std::string markdown = ReadFile(Path("s.md"));
-  EXPECT_TRUE(markdown.starts_with("# Balayage (ombrelis-cli sweep)\n\nBalayage du nombre de chaînes de 100 à "
-                                   "400 (facteur 1,5) : chaînes de 20 caractères, profondeur 250, 3 essais (+ 1 "
-                                   "d'échauffement) par valeur, graine 2.\n"))
+  EXPECT_TRUE(
+      markdown.starts_with("# Balayage (ombrelis-cli sweep)\n\nBalayage du nombre de chaînes de 100 à "
+                           "400 (facteur 1,5) : chaînes de 20 caractères, profondeur 250, 3 essais (+ 1 "
+                           "d'échauffement) par valeur, graine 2.\n"))
       << markdown;
   EXPECT_NE(markdown.find("## `std-sort`\n\n| count | médiane | min … max | MAD | par chaîne (médiane) |"),
             std::string::npos)
@@ -97,7 +117,9 @@ TEST_F(CliTest, SweepRefusesFactorsAndVariablesItCannotUse) {
       {{"--vary", "length", "--length", "5"}, 2, "--length ne va pas avec --vary length"},
       {{"--vary", "depth", "--depth", "5"}, 2, "--depth ne va pas avec --vary depth"},
       {{"--vary", "length", "--kind", "words"}, 2, "--vary length ne sert qu'avec des chaînes aléatoires"},
-      {{"--vary", "length", "--input", Path("lines")}, 2, "--vary length ne sert qu'avec des chaînes aléatoires"},
+      {{"--vary", "length", "--input", Path("lines")},
+       2,
+       "--vary length ne sert qu'avec des chaînes aléatoires"},
       {{"--vary", "depth", "--count", "0"}, 2, "il faut au moins une chaîne (--count)"},
       {{"--warmup", "-1"}, 2, "ne peut pas être négatif"},
   };

@@ -26,11 +26,11 @@ TEST(PlotScriptTest, LogarithmicTicsAreTheFinestSetThatStaysReadable) {
 }
 
 TEST(PlotScriptTest, CurvesWithRangesHaveErrorBarsAndTheAxesSpanTheData) {
-  const PlotSpec spec{"Titre",
-                      "Nombre de chaînes",
-                      {{"Temps par chaîne (ns)",
-                        {{"a", {{100, 0.5}, {200, 0.8}}, {{0.4, 0.6}, {0.7, 0.9}}},
-                         {"b", {{100, 0.6}, {200, 0.7}}}}}}};
+  const PlotSpec spec{
+      "Titre",
+      "Nombre de chaînes",
+      {{"Temps par chaîne (ns)",
+        {{"a", {{100, 0.5}, {200, 0.8}}, {{0.4, 0.6}, {0.7, 0.9}}}, {"b", {{100, 0.6}, {200, 0.7}}}}}}};
   const std::string script = GnuplotScript(false, spec);
   // a with its bars, b with its line alone.
   EXPECT_NE(script.find("$curve0 using 1:2:3:4 with yerrorlines"), std::string::npos) << script;

@@ -85,8 +85,8 @@ TEST(ReportersTest, MarkdownTableComparesEveryMedianWithTheFastest) {
                            "- Début : 2027-01-01T10:00:00+01:00 ; fin : 2027-01-01T10:00:05+01:00",
                            "- Charge moyenne du système (1, 5 et 15 minutes) : avant 0,50 0,25 0,75 ; après "
                            "1,00 0,50 0,75",
-                           "- Système : Linux 6.1 x86_64", "- Processeur : Processeur X", "- Mémoire : 16,0 Go",
-                           "- Pages énormes transparentes : madvise",
+                           "- Système : Linux 6.1 x86_64", "- Processeur : Processeur X",
+                           "- Mémoire : 16,0 Go", "- Pages énormes transparentes : madvise",
                            "- Compilateur : GCC 12 ; options : `-O2 -Wall` ; compilation Release",
                            "- Version d'ombrelis-cli : 0.1.0"})
     EXPECT_TRUE(HasLine(report, line)) << line << "\n" << report;
