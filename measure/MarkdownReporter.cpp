@@ -50,6 +50,17 @@ void WriteWarnings(std::ostream& out, const std::vector<AlgorithmRuns>& algorith
   }
 }
 
+// For lists sorted several times per run: how many times, since a run's time is one sort's.
+void WriteSortsPerSample(std::ostream& out, const std::vector<AlgorithmRuns>& algorithms) {
+  if (std::none_of(algorithms.begin(), algorithms.end(),
+                   [](const AlgorithmRuns& a) { return a.sortsPerSample > 1; }))
+    return;
+  out << "\nTris de copies fraîches chronométrés ensemble à chaque essai (les temps sont ceux d'un tri) :";
+  for (size_t k = 0; k < algorithms.size(); ++k)
+    out << (k ? "," : "") << " `" << algorithms[k].name << "` " << algorithms[k].sortsPerSample;
+  out << ".\n";
+}
+
 std::string LoadText(const std::optional<LoadAverage>& load) {
   if (!load) return "inconnue";
   return FrenchNumber(load->oneMinute, 2) + " " + FrenchNumber(load->fiveMinutes, 2) + " " +
@@ -83,6 +94,7 @@ void MarkdownBenchReporter::Report(const BenchResult& result, std::ostream& out)
   out << "# " << title_ << "\n\n" << result.description << "\n\n";
   if (!result.algorithms.empty()) WriteTable(out, result.algorithms);
   WriteWarnings(out, result.algorithms);
+  WriteSortsPerSample(out, result.algorithms);
   out << "\nMéthode : " << kStatisticsMethod << ".\n\n";
   ThreadCounts threads;
   for (const AlgorithmRuns& a : result.algorithms) threads.emplace_back(a.name, a.threads);
@@ -95,7 +107,8 @@ void MarkdownSweepReporter::Report(const SweepResult& result, std::ostream& out)
   ThreadCounts threads;
   for (const SweepSeries& series : result.series) {
     out << "\n## `" << series.name << "`\n\n| " << SweepVariableName(variable)
-        << " | médiane | min … max | MAD | par chaîne (médiane) |\n|---:|---:|---:|---:|---:|\n";
+        << " | médiane | min … max | MAD | par chaîne (médiane) | tris par essai |\n"
+        << "|---:|---:|---:|---:|---:|---:|\n";
     for (const SweepPoint& point : series.points) {
       const Summary summary = Summarize(point.nanoseconds);
       const DurationFormat format = DurationFormatFor(summary.median, summary.medianAbsoluteDeviation);
@@ -103,7 +116,8 @@ void MarkdownSweepReporter::Report(const SweepResult& result, std::ostream& out)
       out << "| " << point.Value(variable) << " | " << FrenchDuration(summary.median, format) << " | "
           << FrenchDuration(summary.minimum, format) << " … " << FrenchDuration(summary.maximum, format)
           << " | " << FrenchDuration(summary.medianAbsoluteDeviation, format) << " | "
-          << FrenchDuration(perString, DurationFormatFor(perString, std::nullopt)) << " |\n";
+          << FrenchDuration(perString, DurationFormatFor(perString, std::nullopt)) << " | "
+          << point.sortsPerSample << " |\n";
     }
     threads.emplace_back(series.name, series.threads);
   }

@@ -77,8 +77,10 @@ TEST_F(CliTest, SweepWithADecimalFactorReportsEveryPointsSpreadInEveryFormat) {
                            "400 (facteur 1,5) : chaînes de 20 caractères, profondeur 250, 3 essais (+ 1 "
                            "d'échauffement) par valeur, graine 2.\n"))
       << markdown;
-  EXPECT_NE(markdown.find("## `std-sort`\n\n| count | médiane | min … max | MAD | par chaîne (médiane) |"),
-            std::string::npos)
+  EXPECT_NE(
+      markdown.find(
+          "## `std-sort`\n\n| count | médiane | min … max | MAD | par chaîne (médiane) | tris par essai |"),
+      std::string::npos)
       << markdown;
   EXPECT_NE(markdown.find("## Conditions"), std::string::npos);
   const std::string svg = ReadFile(Path("s.svg"));

@@ -92,6 +92,49 @@ TEST(ReportersTest, MarkdownTableComparesEveryMedianWithTheFastest) {
     EXPECT_TRUE(HasLine(report, line)) << line << "\n" << report;
 }
 
+TEST(ReportersTest, MarkdownSaysHowManySortsEachRunTimedOnlyWhenSeveral) {
+  BenchResult result = Measured("", {{"a", {5000, 5100}}, {"b", {4'000'000, 4'100'000}}});
+  EXPECT_EQ(Markdown("M", result).find("Tris de copies fraîches"), std::string::npos);
+  result.algorithms[0].sortsPerSample = 268;
+  EXPECT_TRUE(HasLine(Markdown("M", result),
+                      "Tris de copies fraîches chronométrés ensemble à chaque essai (les temps sont ceux "
+                      "d'un tri) : `a` 268, `b` 1."))
+      << Markdown("M", result);
+}
+
+TEST(ReportersTest, SweepReportsGiveEveryPointsSpreadAndTheConditions) {
+  SweepResult sweep;
+  sweep.parameters = {
+      {"dna", std::nullopt, std::nullopt, 3}, SweepVariable::Length, 10, 20, 1.5, 100, 250, 3, 1};
+  sweep.description = "Balayage.";
+  sweep.series = {
+      {"ombrelis", 1, {{100, 10, 250, 40, {1000, 1200, 1500}}, {100, 15, 250, 1, {2000, 2000, 2600}}}}};
+  sweep.context = kContext;
+  std::ostringstream markdown;
+  MarkdownSweepReporter("Balayage").Report(sweep, markdown);
+  EXPECT_TRUE(HasLine(markdown.str(), "| 10 | 1,20 µs | 1,00 µs … 1,50 µs | 0,20 µs | 12 ns | 40 |"))
+      << markdown.str();
+  EXPECT_TRUE(HasLine(markdown.str(), "| 15 | 2,00 µs | 2,00 µs … 2,60 µs | 0,00 µs | 20 ns | 1 |"))
+      << markdown.str();
+  EXPECT_TRUE(HasLine(markdown.str(), "- Fils d'exécution donnés à chaque algorithme : `ombrelis` 1"));
+  std::ostringstream text;
+  JsonSweepReporter().Report(sweep, text);
+  const nlohmann::json json = nlohmann::json::parse(text.str());
+  EXPECT_EQ(json.at("parameters").at("vary"), "length");
+  EXPECT_EQ(json.at("parameters").at("factor"), 1.5);
+  EXPECT_EQ(json.at("parameters").at("count"), 100);
+  EXPECT_FALSE(json.at("parameters").contains("length")) << "the length varies";
+  const nlohmann::json& point = json.at("series").at(0).at("points").at(0);
+  EXPECT_EQ(point.at("length"), 10);
+  EXPECT_EQ(point.at("sorts_per_sample"), 40);
+  EXPECT_EQ(point.at("median_ns"), 1200.0);
+  EXPECT_EQ(point.at("min_ns"), 1000.0);
+  EXPECT_EQ(point.at("max_ns"), 1500.0);
+  EXPECT_EQ(point.at("mad_ns"), 200.0);
+  EXPECT_EQ(json.at("machine").at("cores"), 4);
+  EXPECT_EQ(json.at("run").at("load_average_after").at(0), 1.0);
+}
+
 TEST(ReportersTest, MarkdownReportWarnsOfANoisySeries) {
   const std::string report = Markdown(
       "Mesure", Measured("", {{"calme", {10'000'000, 10'000'000, 10'000'000}},
