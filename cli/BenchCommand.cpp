@@ -110,9 +110,7 @@ std::vector<OptionSpec> Options(const AlgorithmTable& table, BenchSettings& s) {
 void CompleteSettings(const AlgorithmTable& table, const std::vector<std::string>& operands,
                       BenchSettings& s) {
   CompleteMeasureSettings(table, operands, s.measure);
-  if (s.warmup < 0) throw UsageError("le nombre d'essais d'échauffement ne peut pas être négatif");
-  if (s.warmup > kMostRuns)
-    throw UsageError("au plus " + std::to_string(kMostRuns) + " essais d'échauffement (--warmup)");
+  CheckWarmup(s.warmup);
 }
 
 TrialSettings Trial(const BenchSettings& s, uint64_t stackMargin) {
@@ -227,11 +225,6 @@ struct Measured {
   std::vector<RunRecord> runs;
 };
 
-std::string PhaseText(const BenchSettings& s, int32_t k) {
-  if (k < s.warmup) return "échauffement " + std::to_string(k + 1) + "/" + std::to_string(s.warmup);
-  return "essai " + std::to_string(k - s.warmup + 1) + "/" + std::to_string(s.measure.runs);
-}
-
 void RecordTrial(const BenchSettings& s, int32_t k, const TrialList& list,
                  const std::vector<TrialResult>& results, Measured& measured) {
   const std::vector<const SortAlgorithm*>& algorithms = s.measure.algorithms;
@@ -263,7 +256,7 @@ Measured Measure(const BenchSettings& s, const ListSource& source, const TrialSe
   for (size_t a = 0; a < sorts.size(); ++a) measured.result.algorithms[a].sortsPerSample = sorts[a];
   const int32_t trials = s.warmup + s.measure.runs;
   for (int32_t k = 0; k < trials; ++k) {
-    progress.Show(PhaseText(s, k), static_cast<double>(k) / trials);
+    progress.Show(TrialPhase(k, s.warmup, s.measure.runs), static_cast<double>(k) / trials);
     const TrialList list = source.ListFor(count, seed + k);
     RecordTrial(s, k, list, RunTrial(t, algorithms, list, sorts), measured);
   }

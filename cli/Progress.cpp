@@ -18,6 +18,11 @@ std::string TwoDigits(long value) {
 
 }  // namespace
 
+std::string TrialPhase(int32_t k, int32_t warmup, int32_t runs) {
+  if (k < warmup) return "échauffement " + std::to_string(k + 1) + "/" + std::to_string(warmup);
+  return "essai " + std::to_string(k - warmup + 1) + "/" + std::to_string(runs);
+}
+
 std::string RemainingText(double seconds) {
   const long whole = std::lround(std::max(seconds, 0.0));
   if (whole < 60) return std::to_string(whole) + " s";

@@ -188,9 +188,7 @@ void CompleteSettings(const AlgorithmTable& table, const std::vector<std::string
   if (To(s) < From(s)) throw UsageError("--to doit être au moins égal à --from");
   if (!(s.factor >= kLeastFactor)) throw UsageError("le facteur doit être au moins 1.1 (--factor)");
   if (s.count && *s.count < 1) throw UsageError("il faut au moins une chaîne (--count)");
-  if (s.warmup < 0) throw UsageError("le nombre d'essais d'échauffement ne peut pas être négatif");
-  if (s.warmup > kMostRuns)
-    throw UsageError("au plus " + std::to_string(kMostRuns) + " essais d'échauffement (--warmup)");
+  CheckWarmup(s.warmup);
   if (s.plotFile) CheckPlotFile(*s.plotFile);
   CheckReference(s);
 }
@@ -238,8 +236,7 @@ std::string PointPhase(const SweepSettings& s, const SweepPoint& point, int32_t 
   const std::string value = std::to_string(point.Value(s.variable));
   const std::string name = kNames[static_cast<int>(s.variable)];
   const std::string where = s.variable == SweepVariable::Count ? value + " " + name : name + " " + value;
-  if (k < s.warmup) return where + ", échauffement " + std::to_string(k + 1) + "/" + std::to_string(s.warmup);
-  return where + ", essai " + std::to_string(k - s.warmup + 1) + "/" + std::to_string(s.measure.runs);
+  return where + ", " + TrialPhase(k, s.warmup, s.measure.runs);
 }
 
 // The sorts per sample found, the warm-ups, then the counted runs of one point, for every algorithm.

@@ -29,6 +29,14 @@ TEST(ProgressTest, TheLineTellsThePhaseTheShareAndTheTimeLeft) {
   for (const Case& c : cases) EXPECT_EQ(ProgressLine("essai 1/4", c.done, c.elapsed), c.expected) << c.done;
 }
 
+TEST(ProgressTest, ThePhaseCountsTheWarmUpsThenTheCountedRunsFromOne) {
+  EXPECT_EQ(TrialPhase(0, 2, 3), "échauffement 1/2");
+  EXPECT_EQ(TrialPhase(1, 2, 3), "échauffement 2/2");
+  EXPECT_EQ(TrialPhase(2, 2, 3), "essai 1/3");
+  EXPECT_EQ(TrialPhase(4, 2, 3), "essai 3/3");
+  EXPECT_EQ(TrialPhase(0, 0, 1), "essai 1/1");
+}
+
 TEST(ProgressTest, RemainingTimeIsRoundedToTheSecond) {
   const std::pair<double, const char*> cases[] = {{0.4, "0 s"},         {59.4, "59 s"},
                                                   {59.6, "1 min 00 s"}, {3599, "59 min 59 s"},
