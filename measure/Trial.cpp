@@ -17,10 +17,6 @@ namespace {
 // The largest block glibc lets its arenas serve instead of mapping it on its own.
 constexpr int kLargestArenaBlock = 32 << 20;
 
-}  // namespace
-
-namespace {
-
 // Fresh copies of the trial's list, one per sort of the sample.
 std::vector<TStringList> Copies(const TStringList& input, int32_t sorts) {
   std::vector<TStringList> copies(static_cast<size_t>(sorts));
