@@ -37,7 +37,7 @@ TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
       {{"bench", "--count", "-1"}, 2, "ne peut pas être négatif"},
       {{"bench", "--seed", "0x10"}, 2, "valeur invalide pour « --seed »"},
       {{"bench", "extra"}, 2, "argument inattendu « extra »"},
-      {{"sweep", "--factor", "1"}, 2, "au moins 2"},
+      {{"sweep", "--factor", "1"}, 2, "au moins 1.1"},
       {{"sweep", "--from", "10", "--to", "5"}, 2, "--to doit être au moins égal à --from"},
       {{"sweep", "--plot", "courbe.pdf"}, 2, "doit finir par .svg ou .png"},
       {{"sweep", "--plot", "a\nb.svg"}, 2, "saut de ligne"},
