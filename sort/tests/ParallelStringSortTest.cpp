@@ -240,6 +240,11 @@ std::vector<ListCase> SharedPrefixCases() {
   const std::pair<int, int> sharings[] = {{7, 3000},  {8, 3000},  {9, 3000},  {15, 3000},           {16, 3000},
                                           {17, 3000}, {1000, 17000}, {100000, 100}, {17, kManyForShared}};
   for (const auto& [shared, count] : sharings) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's own record of the calls in progress holds 65,536 at most, which the model's
+    // level per character overflows; and so few strings are sorted on one thread anyway.
+    if (shared == 100000) continue;
+#endif
     cases.push_back({"Sharing" + std::to_string(shared) + "Among" + std::to_string(count),
                      [=] { return SharingPrefix(count, shared); }, DepthsAround(shared),
                      count == kManyForShared ? kSomeThreadCounts : kEveryThreadCount});
