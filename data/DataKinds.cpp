@@ -80,7 +80,8 @@ std::unique_ptr<TStringList> LongPrefixList(int32_t count, int32_t length, TRand
 
 // Every string is a copy of one of the distinct ones, but has characters of its own, as lines read
 // from a file would: a sort then meets equal strings, not one shared string.
-std::unique_ptr<TStringList> CopiesList(int32_t count, int32_t length, int32_t distinct, TRandomGenerator& random) {
+std::unique_ptr<TStringList> CopiesList(int32_t count, int32_t length, int32_t distinct,
+                                        TRandomGenerator& random) {
   std::vector<std::string> originals;
   for (int32_t k = 0; k < distinct; ++k)
     originals.push_back(SmallLetters(static_cast<size_t>(std::max(length, 0)), random));
@@ -237,7 +238,8 @@ std::unique_ptr<TStringList> NewDataList(DataKind kind, int32_t count, int32_t l
     case DataKind::Bytes: return BytesList(count, length, random);
     case DataKind::CommonPrefix: return CommonPrefixList(count, length, random);
     case DataKind::LongPrefix: return LongPrefixList(count, length, random);
-    case DataKind::FewDistinct: return CopiesList(count, length, std::clamp(count, 1, kDistinctStrings), random);
+    case DataKind::FewDistinct:
+      return CopiesList(count, length, std::clamp(count, 1, kDistinctStrings), random);
     case DataKind::Identical: return CopiesList(count, length, 1, random);
     case DataKind::Words: return WordsList(count, random);
     case DataKind::Paths: return PathsList(count, random, seed);

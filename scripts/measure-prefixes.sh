@@ -10,7 +10,7 @@
 #
 #   scripts/measure-prefixes.sh [DIRECTORY]     (default: build/measure-prefixes; it needs 8 GB free)
 #   RUNS=5 ROUNDS=3 BASELINE=/path/to/older/ombrelis-cli scripts/measure-prefixes.sh /big/disk
-#   KEEP=1 keeps the generated files.
+#   KEEP=1 keeps the generated files; PARTS=files or PARTS=memory measures one part alone.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -20,6 +20,7 @@ baseline=${BASELINE:-}
 dir=${1:-build/measure-prefixes}
 runs=${RUNS:-5}
 rounds=${ROUNDS:-3}
+parts=${PARTS:-files memory}
 cores=$(nproc)
 mkdir -p "$dir"
 [ -x "$cli" ] || { echo "build the release first: cmake --preset release && cmake --build --preset release" >&2; exit 1; }
@@ -87,8 +88,11 @@ file_case() {  # name, generate's arguments
   [ -n "${KEEP:-}" ] || rm -f "$input"
 }
 
-file_case identical-lines --kind identical --count 2000000 --length 1000
-file_case shared-900-prefix --kind long-prefix --count 2000000 --length 920
+if [[ " $parts " == *" files "* ]]; then
+  file_case identical-lines --kind identical --count 2000000 --length 1000
+  file_case shared-900-prefix --kind long-prefix --count 2000000 --length 920
+fi
+[[ " $parts " == *" memory "* ]] || exit 0
 
 # Every run of each algorithm of a bench, in milliseconds, one "name milliseconds" a line.
 bench_runs() {  # tool, bench's arguments
@@ -108,8 +112,13 @@ kernel_case() {  # label, bench's arguments
   shift
   [ -n "$baseline" ] && "$baseline" bench "$@" --count 2 --runs 1 --warmup 0 >/dev/null 2>&1 && older=$baseline
   : >"$runs_file"
+  # The engines alone, one build after the other, then this build's beside its peers: the peers'
+  # threads may still be spinning when the next sort starts, which the first comparison leaves out.
   for _ in $(seq "$rounds"); do
-    [ -z "$older" ] || bench_runs "$older" "$@" --algorithm ombrelis-parallel | sed 's/^/baseline:/' >>"$runs_file"
+    if [ -n "$older" ]; then
+      bench_runs "$older" "$@" --algorithm ombrelis-parallel | sed 's/^/baseline:/' >>"$runs_file"
+      bench_runs "$cli" "$@" --algorithm ombrelis-parallel | sed 's/^/alone:/' >>"$runs_file"
+    fi
     bench_runs "$cli" "$@" --algorithm ombrelis-parallel,std-sort-parallel,boost-string-sort >>"$runs_file"
   done
   python3 - "$label" "$runs_file" <<'EOF'
@@ -119,24 +128,27 @@ for line in open(sys.argv[2]):
     name, ms = line.split()
     times.setdefault(name, []).append(float(ms))
 ours = statistics.median(times["ombrelis-parallel"])
-row = [f"{sys.argv[1]:<26}"]
-for name in ["ombrelis-parallel", "std-sort-parallel", "boost-string-sort", "baseline:ombrelis-parallel"]:
-    if name in times:
-        row.append(f"{name.replace('baseline:ombrelis-parallel', 'baseline'):>18} {statistics.median(times[name]):9.1f}"
-                   f" (min {min(times[name]):8.1f})" + ("" if name == "ombrelis-parallel" else
-                   f" x{statistics.median(times[name]) / ours:6.2f}"))
-print("  " + "  ".join(row))
+row = [f"{sys.argv[1]:<24} {ours:8.1f} (min {min(times['ombrelis-parallel']):7.1f})"]
+for name in ["std-sort-parallel", "boost-string-sort"]:
+    row.append(f"{name} {statistics.median(times[name]):8.1f} x{statistics.median(times[name]) / ours:6.2f}")
+if "baseline:ombrelis-parallel" in times:
+    alone, older = statistics.median(times["alone:ombrelis-parallel"]), statistics.median(times["baseline:ombrelis-parallel"])
+    row.append(f"alone {alone:7.1f} (min {min(times['alone:ombrelis-parallel']):7.1f})"
+               f" baseline {older:7.1f} (min {min(times['baseline:ombrelis-parallel']):7.1f}) x{older / alone:5.2f}")
+print("  " + "   ".join(row))
 EOF
   rm -f "$runs_file"
 }
 
 echo
-echo "Sort kernel in memory, every core: medians (and fastest) in ms of $rounds rounds of $runs runs;"
-echo "x: the median over ombrelis-parallel's. 1,000,000 strings, length 250, depth 250, ascending, seed 1."
+echo "Sort kernel in memory, every core: medians (and fastest) in ms of $rounds rounds of $runs runs."
+echo "ombrelis-parallel beside its peers, each peer's median and x its ratio over ours; then, when a"
+echo "baseline is given, ombrelis-parallel alone against the baseline's alone, x the baseline's over ours."
+echo "1,000,000 strings, length 250, depth 250, ascending, seed 1, unless said."
 for kind in $("$cli" bench --help | awk '/^Types de données/ { on = 1; next } on && /^$/ { exit } on { print $1 }'); do
   kernel_case "$kind" --kind "$kind" --count 1000000
   # A kind the baseline cannot make: both builds sort it from a file.
-  if [ -n "$baseline" ] && ! "$baseline" generate --kind "$kind" --count 1 >/dev/null 2>&1; then
+  if [ -n "$baseline" ] && ! "$baseline" bench --kind "$kind" --count 2 --runs 1 --warmup 0 >/dev/null 2>&1; then
     "$cli" generate --kind "$kind" --count 1000000 --seed 1 >"$dir/kind.txt"
     kernel_case "$kind (from a file)" --input "$dir/kind.txt"
     rm -f "$dir/kind.txt"

@@ -153,7 +153,9 @@ class Sorter {
     std::vector<Loaded> found(blocks);
     Item* const items = ItemsOf(group);
     const int64_t offset = group.offset;
-    const uint64_t firstWord = WordAt(strings_[items[group.begin].index], offset);
+    const AnsiString& first = strings_[items[group.begin].index];
+    const uint64_t firstWord = WordAt(first, offset);
+    const bool firstLonger = Limit(first) > offset + kWordBytes;
     ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
       // Kept in registers and stored once: the blocks' results share a cache line.
       bool anyLonger = false;
@@ -168,13 +170,19 @@ class Sorter {
         differing |= word ^ firstWord;
       }
       int64_t nearest = kNoDifference;
-      if (kFindDifference)
-        nearest = differing != 0 ? offset + __builtin_clzll(differing) / 8
-                                 : DifferenceBeyondWords(group, std::max(begin, group.begin + 1), end);
+      // Strings with the first's word and nothing past it, when the first has nothing past it
+      // either, agree with it wholly.
+      if constexpr (kFindDifference) {
+        if (differing != 0)
+          nearest = offset + __builtin_clzll(differing) / 8;
+        else if (anyLonger || firstLonger)
+          nearest = DifferenceBeyondWords(group, std::max(begin, group.begin + 1), end);
+      }
       found[k] = {anyLonger, nearest};
     });
     Loaded all{false, kNoDifference};
-    for (const Loaded& block : found) all = {all.longer || block.longer, std::min(all.differing, block.differing)};
+    for (const Loaded& block : found)
+      all = {all.longer || block.longer, std::min(all.differing, block.differing)};
     return all;
   }
 

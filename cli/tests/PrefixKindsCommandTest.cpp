@@ -12,7 +12,8 @@ const char* const kEveryAlgorithm =
     "std-sort-parallel";
 
 TEST_F(CliTest, GenerateWritesLongPrefixesWithTailsOfAAndBAndIdenticalLines) {
-  const Outcome prefixes = Cli({"generate", "--kind", "long-prefix", "--count", "200", "--length", "60", "--seed", "5"});
+  const Outcome prefixes =
+      Cli({"generate", "--kind", "long-prefix", "--count", "200", "--length", "60", "--seed", "5"});
   ASSERT_EQ(prefixes.status, 0) << prefixes.err;
   const std::vector<std::string> lines = Lines(prefixes.out);
   ASSERT_EQ(lines.size(), 200u);
@@ -27,7 +28,8 @@ TEST_F(CliTest, GenerateWritesLongPrefixesWithTailsOfAAndBAndIdenticalLines) {
   // 2^20 tails for 200 lines: nearly all differ.
   EXPECT_GT(std::unique(tails.begin(), tails.end()) - tails.begin(), 190);
 
-  const Outcome identical = Cli({"generate", "--kind", "identical", "--count", "50", "--length", "40", "--seed", "5"});
+  const Outcome identical =
+      Cli({"generate", "--kind", "identical", "--count", "50", "--length", "40", "--seed", "5"});
   ASSERT_EQ(identical.status, 0) << identical.err;
   const std::vector<std::string> copies = Lines(identical.out);
   ASSERT_EQ(copies.size(), 50u);
@@ -40,10 +42,11 @@ TEST_F(CliTest, GenerateWritesLongPrefixesWithTailsOfAAndBAndIdenticalLines) {
 // Depth past the length, so that the tails decide, and below it, so that whole lists tie.
 TEST_F(CliTest, BenchChecksEveryAlgorithmOnLongPrefixesAndIdenticalLines) {
   for (const char* kind : {"long-prefix", "identical"}) {
-    for (const std::vector<std::string>& order : {std::vector<std::string>{"--depth=400"},
-                                                 {"--depth=150", "--descending"}}) {
-      std::vector<std::string> arguments = {"bench", "--kind", kind, "--algorithm", kEveryAlgorithm, "--count",
-                                            "3000", "--length", "300", "--runs", "1", "--warmup", "0", "--check"};
+    for (const std::vector<std::string>& order :
+         {std::vector<std::string>{"--depth=400"}, {"--depth=150", "--descending"}}) {
+      std::vector<std::string> arguments = {"bench",   "--kind",   kind,       "--algorithm", kEveryAlgorithm,
+                                            "--count", "3000",     "--length", "300",         "--runs",
+                                            "1",       "--warmup", "0",        "--check"};
       arguments.insert(arguments.end(), order.begin(), order.end());
       const Outcome outcome = Cli(arguments);
       EXPECT_EQ(outcome.status, 0) << kind << " " << order.front() << outcome.err;
@@ -54,8 +57,8 @@ TEST_F(CliTest, BenchChecksEveryAlgorithmOnLongPrefixesAndIdenticalLines) {
 
 TEST_F(CliTest, SweepMeasuresTheNewKindsUnderTheirNames) {
   for (const char* kind : {"long-prefix", "identical"}) {
-    const Outcome outcome = Cli({"sweep", "--kind", kind, "--algorithm", "ombrelis-parallel", "--from", "100", "--to",
-                                 "200", "--length", "100", "--runs", "1", "--seed", "1"});
+    const Outcome outcome = Cli({"sweep", "--kind", kind, "--algorithm", "ombrelis-parallel", "--from", "100",
+                                 "--to", "200", "--length", "100", "--runs", "1", "--seed", "1"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::vector<std::string> csv = Lines(outcome.out);
     ASSERT_EQ(csv.size(), 3u) << outcome.out;

@@ -40,8 +40,8 @@ size_t SharedPrefix(const std::string& a, const std::string& b) {
 TEST(DataKindsTest, NamesAreFoundAndLettersComesFirst) {
   ASSERT_FALSE(DataKinds().empty());
   EXPECT_EQ(DataKinds().front().kind, DataKind::Letters);
-  for (const char* name :
-       {"letters", "dna", "bytes", "common-prefix", "long-prefix", "few-distinct", "identical", "words", "paths"}) {
+  for (const char* name : {"letters", "dna", "bytes", "common-prefix", "long-prefix", "few-distinct",
+                           "identical", "words", "paths"}) {
     const DataKindInfo* found = FindDataKind(name);
     ASSERT_NE(found, nullptr) << name;
     EXPECT_EQ(found->name, name);

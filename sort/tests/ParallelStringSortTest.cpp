@@ -174,7 +174,8 @@ constexpr uint64_t kModelStackBytes = uint64_t{1} << 30;
 
 TStringList BucketSorted(const TStringList& input, int32_t depth, uint8_t direction) {
   TStringList sorted = input;
-  RunWithStack(kModelStackBytes, [&] { BucketStringSort(sorted, depth, direction); }, Placement::AnyProcessor);
+  RunWithStack(
+      kModelStackBytes, [&] { BucketStringSort(sorted, depth, direction); }, Placement::AnyProcessor);
   return sorted;
 }
 
@@ -237,8 +238,9 @@ std::vector<ListCase> SharedPrefixCases() {
   std::vector<ListCase> cases;
   // How many characters the strings share, and how many strings there are: 17,000 or more go to
   // more than one thread.
-  const std::pair<int, int> sharings[] = {{7, 3000},  {8, 3000},  {9, 3000},  {15, 3000},           {16, 3000},
-                                          {17, 3000}, {1000, 17000}, {100000, 100}, {17, kManyForShared}};
+  const std::pair<int, int> sharings[] = {{7, 3000},     {8, 3000},     {9, 3000},
+                                          {15, 3000},    {16, 3000},    {17, 3000},
+                                          {1000, 17000}, {100000, 100}, {17, kManyForShared}};
   for (const auto& [shared, count] : sharings) {
 #if defined(__SANITIZE_THREAD__)
     // ThreadSanitizer's own record of the calls in progress holds 65,536 at most, which the model's
@@ -249,19 +251,21 @@ std::vector<ListCase> SharedPrefixCases() {
                      [=] { return SharingPrefix(count, shared); }, DepthsAround(shared),
                      count == kManyForShared ? kSomeThreadCounts : kEveryThreadCount});
   }
-  cases.push_back({"WhollyEqualLong", [] { return Strings(20000, std::string(1000, 'w')); }, DepthsAround(1000),
-                   kEveryThreadCount});
+  cases.push_back({"WhollyEqualLong", [] { return Strings(20000, std::string(1000, 'w')); },
+                   DepthsAround(1000), kEveryThreadCount});
   cases.push_back({"ManyWhollyEqualLong", [] { return Strings(kManyForShared, std::string(300, 'w')); },
                    DepthsAround(300), kSomeThreadCounts});
   for (const char more : {'\0', '\1'}) {
     cases.push_back({"EndingOrGoingOnWithCode" + std::to_string(int{more}),
-                     [=] { return EndingOrGoingOn(3000, 1000, more); }, DepthsAround(1000), kEveryThreadCount});
+                     [=] { return EndingOrGoingOn(3000, 1000, more); }, DepthsAround(1000),
+                     kEveryThreadCount});
   }
   cases.push_back({"ManyEqualButTwoLong", [] { return EqualButTwo(kManyForShared, 300); }, DepthsAround(100),
                    kSomeThreadCounts});
-  cases.push_back({"EqualButLast", [] { return EqualButLast(17000, 1000); }, DepthsAround(1000), kEveryThreadCount});
-  cases.push_back({"EqualRunsAmongDistinct", [] { return EqualRunsAmongDistinct(20000, 200); }, DepthsAround(200),
-                   kEveryThreadCount});
+  cases.push_back(
+      {"EqualButLast", [] { return EqualButLast(17000, 1000); }, DepthsAround(1000), kEveryThreadCount});
+  cases.push_back({"EqualRunsAmongDistinct", [] { return EqualRunsAmongDistinct(20000, 200); },
+                   DepthsAround(200), kEveryThreadCount});
   return cases;
 }
 
