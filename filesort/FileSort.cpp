@@ -1,5 +1,7 @@
 #include "filesort/FileSort.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -10,6 +12,7 @@
 #include "filesort/Merge.h"
 #include "filesort/ResourcePlan.h"
 #include "filesort/TemporaryRuns.h"
+#include "strings/StringBlocks.h"
 
 namespace ombrelis {
 
@@ -18,6 +21,8 @@ namespace {
 constexpr int32_t kMostLinesPerRun = std::numeric_limits<int32_t>::max() - 1;
 // How many lines ahead a run's writing asks for the characters.
 constexpr int32_t kPrefetchDistance = 16;
+// The largest block the heap hands out from its own memory rather than maps apart.
+constexpr int kLargestHeapBlock = 128 << 10;
 
 bool HasNul(std::string_view text) { return std::memchr(text.data(), '\0', text.size()) != nullptr; }
 
@@ -88,7 +93,8 @@ class RunMaker {
     if (list_.Count() > 0 && (used_ + cost > plan_.runBytes || list_.Count() == kMostLinesPerRun)) WriteRun();
     if (line.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
       throw InputError("ligne trop longue (plus de 2147483647 octets)");
-    list_.Add(AnsiString(line));
+    if (list_.Count() == 0) StartRun();
+    list_.Add(blocks_ ? blocks_->New(line) : AnsiString(line));
     used_ += cost;
     longest_ = std::max(longest_, static_cast<int32_t>(line.size()));
     hasNul_ = hasNul_ || HasNul(line);
@@ -108,6 +114,13 @@ class RunMaker {
   }
 
  private:
+  // The entries are reserved for the most lines a run can hold; only those filled take memory.
+  void StartRun() {
+    const uint64_t most = std::min<uint64_t>(kMostLinesPerRun, plan_.runBytes / LineFootprint(0) + 1);
+    list_.SetCapacity(static_cast<int32_t>(most));
+    if (plan_.runStringsInBlocks) blocks_.emplace();
+  }
+
   void WriteRun() {
     SortInMemory(list_, longest_, hasNul_, settings_);
     const size_t run = runs_.Create();
@@ -127,7 +140,10 @@ class RunMaker {
     writer.Flush();
     file.Close();
     written_.push_back(run);
-    list_.Clear();
+    // The entries go too: the pages a run of many short lines touched would stay with the list
+    // while a run of long lines fills the budget with its strings.
+    list_ = TStringList();
+    blocks_.reset();
     used_ = 0;
     longest_ = 0;
     hasNul_ = false;
@@ -137,6 +153,8 @@ class RunMaker {
   const ResourcePlan& plan_;
   TemporaryRuns& runs_;
   TStringList list_;
+  // A new set of blocks for each run, the previous one's given back as its strings are written.
+  std::optional<StringBlocks> blocks_;
   uint64_t used_ = 0;
   int32_t longest_ = 0;
   bool hasNul_ = false;
@@ -155,9 +173,15 @@ void SortWholeFiles(const std::vector<std::string>& paths, ByteSink& output, con
   WriteList(input.list, output, settings, plan);
 }
 
+// The heap's allocator would otherwise keep the arrays of one run's sort, once freed, for the next,
+// and raise the size from which it maps arrays of their own with each one freed: the holes they
+// leave between runs of different line lengths would add up beyond the budget.
+void GiveLargeBlocksBack() { mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock); }
+
 }  // namespace
 
 void SortLines(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings) {
+  GiveLargeBlocksBack();
   const ResourcePlan plan = PlanSort(inputs, settings);
   if (plan.wholeFiles) {
     SortWholeFiles(*plan.wholeFiles, output, settings, plan);

@@ -5,6 +5,7 @@
 
 #include "filesort/FileProbes.h"
 #include "strings/AnsiString.h"
+#include "strings/StringBlocks.h"
 #include "system/MemoryGuard.h"
 #include "system/TaskPool.h"
 
@@ -13,12 +14,21 @@ namespace ombrelis {
 namespace {
 
 constexpr size_t kLeastStreamBufferBytes = 4 << 10;
-constexpr size_t kLeastMergeBufferBytes = 16 << 10;
+constexpr size_t kLeastMergeBufferBytes = 4 << 10;
 constexpr size_t kMostMergeBufferBytes = 1 << 20;
-constexpr uint64_t kBytesPerLineInMemory = 8 + 16 + 32;
+// A line's entry in the list, the list's room to grow, and the parallel sort's two words for it.
+constexpr uint64_t kBytesPerLineInMemory = 8 + 8 + 24;
 // Files kept for the standard streams, the output and the run being written, and a spare.
 constexpr unsigned kReservedFiles = 6;
 constexpr unsigned kMostFilesPerMerge = 128;
+// Below this, a run's strings come from the heap: a block of strings is a huge page of its own once
+// touched, which a small budget cannot afford; above, blocks keep the heap from fragmenting when
+// runs of short lines follow runs of long ones.
+constexpr uint64_t kLeastRunBytesInBlocks = uint64_t{16} << 20;
+// The output of lines read whole is copied into this many buffers ahead of its writes when several
+// threads copy it (data/LineOutput.cpp), each of about this size.
+constexpr uint64_t kCopiedChunksAhead = 16;
+constexpr uint64_t kCopiedChunkBytes = (1 << 20) + (1 << 18);
 
 // Each stream buffer takes an eighth of the budget, within bounds.
 size_t StreamBufferBytes(uint64_t budget) {
@@ -31,18 +41,27 @@ uint64_t RunBytes(uint64_t budget, size_t streamBufferBytes) {
   return budget - std::min<uint64_t>(2 * uint64_t{streamBufferBytes}, budget / 2);
 }
 
-unsigned FilesPerMerge(unsigned asked) {
-  if (asked > 0) return std::max(asked, 2u);
+// As many files as the descriptors leave and the budget gives each the least buffer, beside the
+// output's.
+unsigned FilesPerMerge(unsigned asked, uint64_t budget, size_t streamBufferBytes) {
+  const uint64_t affordable = (budget - std::min<uint64_t>(budget, streamBufferBytes)) / kLeastMergeBufferBytes;
+  uint64_t most = std::min<uint64_t>(kMostFilesPerMerge, affordable);
+  if (asked > 0) most = asked;
   const std::optional<uint64_t> free = FreeDescriptors();
-  if (!free) return kMostFilesPerMerge;
-  const uint64_t left = *free > kReservedFiles ? *free - kReservedFiles : 0;
-  return static_cast<unsigned>(std::clamp<uint64_t>(left, 2, kMostFilesPerMerge));
+  if (free) most = std::min(most, *free > kReservedFiles ? *free - kReservedFiles : 0);
+  return static_cast<unsigned>(std::clamp<uint64_t>(most, 2, asked > 0 ? asked : kMostFilesPerMerge));
 }
 
-// The merged files' buffers share the budget with the output's and a spare.
-size_t MergeBufferBytes(uint64_t budget, unsigned filesPerMerge) {
+// The merged files' buffers share what the output's leaves of the budget.
+size_t MergeBufferBytes(uint64_t budget, unsigned filesPerMerge, size_t streamBufferBytes) {
+  const uint64_t left = budget - std::min<uint64_t>(budget, streamBufferBytes);
   return static_cast<size_t>(
-      std::clamp<uint64_t>(budget / (filesPerMerge + 2), kLeastMergeBufferBytes, kMostMergeBufferBytes));
+      std::clamp<uint64_t>(left / filesPerMerge, kLeastMergeBufferBytes, kMostMergeBufferBytes));
+}
+
+// What copying the output of lines read whole takes: its buffers, on several threads or on one.
+uint64_t CopiedOutputBytes(unsigned writerThreads) {
+  return (writerThreads > 1 ? kCopiedChunksAhead : 1) * kCopiedChunkBytes;
 }
 
 // What the strings of these files would take in memory, guessed from the lines of their samples.
@@ -59,15 +78,20 @@ uint64_t GuessedFootprint(const std::vector<std::string>& paths, char terminator
   return total;
 }
 
+// The files are read whole when their lines and the copies of the output fit the budget together;
+// the output is copied by one thread when the copies of several would not fit.
 std::optional<std::vector<std::string>> FilesThatFit(std::span<LineSource* const> inputs,
-                                                     const LineSortSettings& settings) {
+                                                     const LineSortSettings& settings, ResourcePlan& plan) {
   std::vector<std::string> paths;
   for (LineSource* input : inputs) {
     std::optional<std::string> path = input->RegularFilePath();
     if (!path) return std::nullopt;
     paths.push_back(std::move(*path));
   }
-  if (GuessedFootprint(paths, settings.terminator) > settings.memoryBudget) return std::nullopt;
+  const uint64_t lines = GuessedFootprint(paths, settings.terminator);
+  const uint64_t budget = Budget(settings);
+  if (lines + CopiedOutputBytes(plan.writerThreads) > budget) plan.writerThreads = 1;
+  if (lines + CopiedOutputBytes(plan.writerThreads) > budget) return std::nullopt;
   return paths;
 }
 
@@ -78,21 +102,27 @@ uint64_t LineFootprint(size_t length) {
   return AnsiString::FootprintBytes(static_cast<int32_t>(std::min(length, kLongest))) + kBytesPerLineInMemory;
 }
 
+uint64_t Budget(const LineSortSettings& settings) { return std::max(settings.memoryBudget, kLeastMemoryBudget); }
+
 ResourcePlan PlanMerge(const LineSortSettings& settings) {
   ResourcePlan plan;
+  const uint64_t budget = Budget(settings);
   const unsigned threads = settings.threads > 0 ? settings.threads : AvailableCores();
   plan.sortThreads = plan.writerThreads = threads;
   plan.readerThreads = threads + 1;
-  plan.streamBufferBytes = StreamBufferBytes(settings.memoryBudget);
-  plan.runBytes = RunBytes(settings.memoryBudget, plan.streamBufferBytes);
-  plan.filesPerMerge = FilesPerMerge(settings.mostFilesPerMerge);
-  plan.mergeBufferBytes = MergeBufferBytes(settings.memoryBudget, plan.filesPerMerge);
+  plan.streamBufferBytes = StreamBufferBytes(budget);
+  plan.runBytes = RunBytes(budget, plan.streamBufferBytes);
+  plan.runStringsInBlocks = plan.runBytes >= kLeastRunBytesInBlocks;
+  // The last block of a run's strings is a whole huge page, however little of it the run fills.
+  if (plan.runStringsInBlocks) plan.runBytes -= StringBlocks::kBlockBytes;
+  plan.filesPerMerge = FilesPerMerge(settings.mostFilesPerMerge, budget, plan.streamBufferBytes);
+  plan.mergeBufferBytes = MergeBufferBytes(budget, plan.filesPerMerge, plan.streamBufferBytes);
   return plan;
 }
 
 ResourcePlan PlanSort(std::span<LineSource* const> inputs, const LineSortSettings& settings) {
   ResourcePlan plan = PlanMerge(settings);
-  plan.wholeFiles = FilesThatFit(inputs, settings);
+  plan.wholeFiles = FilesThatFit(inputs, settings, plan);
   return plan;
 }
 

@@ -17,6 +17,11 @@ namespace ombrelis {
 // The largest buffer a stream of lines gets, which the order check reads with.
 constexpr size_t kMostStreamBufferBytes = 1 << 20;
 
+// The least budget a sort plans with, whatever is asked (down to 0): a few buffers and runs of a few
+// thousand short lines, so that the time stays in proportion to the input. It is far below the
+// process's own footprint, the libraries and the stacks, which any budget comes on top of.
+constexpr uint64_t kLeastMemoryBudget = 256 << 10;
+
 // With a bound of N threads, the process holds at most N + 1 at once: the calling thread and N more.
 // The stages follow one another, each within that: the readers of the files read whole are the caller
 // and N more, since a reader often waits for the system to hand it fresh memory; the sort in memory
@@ -30,6 +35,7 @@ struct ResourcePlan {
   unsigned writerThreads = 1;
   size_t streamBufferBytes = 0;  // each buffer that lines are read into or written from
   uint64_t runBytes = 0;         // what the lines of one sorted run take in memory (LineFootprint)
+  bool runStringsInBlocks = false;  // a run's strings packed in blocks of their own, not on the heap
   unsigned filesPerMerge = 2;    // the files one merge pass reads at once
   size_t mergeBufferBytes = 0;   // the buffer of each of them
   // Every input's path, when all are regular files whose lines fit the budget: they are read whole,
@@ -42,6 +48,9 @@ struct ResourcePlan {
 uint64_t LineFootprint(size_t length);
 
 ResourcePlan PlanSort(std::span<LineSource* const> inputs, const LineSortSettings& settings);
+
+// The budget the sort plans with: the one asked for, or the least there is.
+uint64_t Budget(const LineSortSettings& settings);
 
 // A merge of inputs sorted already, which reads none of them whole.
 ResourcePlan PlanMerge(const LineSortSettings& settings);
