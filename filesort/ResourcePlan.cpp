@@ -45,11 +45,10 @@ uint64_t RunBytes(uint64_t budget, size_t streamBufferBytes) {
 // output's.
 unsigned FilesPerMerge(unsigned asked, uint64_t budget, size_t streamBufferBytes) {
   const uint64_t affordable = (budget - std::min<uint64_t>(budget, streamBufferBytes)) / kLeastMergeBufferBytes;
-  uint64_t most = std::min<uint64_t>(kMostFilesPerMerge, affordable);
-  if (asked > 0) most = asked;
+  uint64_t most = asked > 0 ? std::max(asked, 2u) : std::min<uint64_t>(kMostFilesPerMerge, affordable);
   const std::optional<uint64_t> free = FreeDescriptors();
   if (free) most = std::min(most, *free > kReservedFiles ? *free - kReservedFiles : 0);
-  return static_cast<unsigned>(std::clamp<uint64_t>(most, 2, asked > 0 ? asked : kMostFilesPerMerge));
+  return static_cast<unsigned>(std::max<uint64_t>(most, 2));
 }
 
 // The merged files' buffers share what the output's leaves of the budget.

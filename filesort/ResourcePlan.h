@@ -20,7 +20,7 @@ constexpr size_t kMostStreamBufferBytes = 1 << 20;
 // The least budget a sort plans with, whatever is asked (down to 0): a few buffers and runs of a few
 // thousand short lines, so that the time stays in proportion to the input. It is far below the
 // process's own footprint, the libraries and the stacks, which any budget comes on top of.
-constexpr uint64_t kLeastMemoryBudget = 256 << 10;
+constexpr uint64_t kLeastMemoryBudget = 64 << 10;
 
 // With a bound of N threads, the process holds at most N + 1 at once: the calling thread and N more.
 // The stages follow one another, each within that: the readers of the files read whole are the caller
