@@ -94,7 +94,7 @@ class RunMaker {
     if (line.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
       throw InputError("ligne trop longue (plus de 2147483647 octets)");
     if (list_.Count() == 0) StartRun();
-    list_.Add(blocks_ ? blocks_->New(line) : AnsiString(line));
+    list_.Add(blocks_->New(line));
     used_ += cost;
     longest_ = std::max(longest_, static_cast<int32_t>(line.size()));
     hasNul_ = hasNul_ || HasNul(line);
@@ -118,7 +118,7 @@ class RunMaker {
   void StartRun() {
     const uint64_t most = std::min<uint64_t>(kMostLinesPerRun, plan_.runBytes / LineFootprint(0) + 1);
     list_.SetCapacity(static_cast<int32_t>(most));
-    if (plan_.runStringsInBlocks) blocks_.emplace();
+    blocks_.emplace(0, 0, plan_.runPages);
   }
 
   void WriteRun() {

@@ -21,10 +21,9 @@ constexpr uint64_t kBytesPerLineInMemory = 8 + 8 + 24;
 // Files kept for the standard streams, the output and the run being written, and a spare.
 constexpr unsigned kReservedFiles = 6;
 constexpr unsigned kMostFilesPerMerge = 128;
-// Below this, a run's strings come from the heap: a block of strings is a huge page of its own once
-// touched, which a small budget cannot afford; above, blocks keep the heap from fragmenting when
-// runs of short lines follow runs of long ones.
-constexpr uint64_t kLeastRunBytesInBlocks = uint64_t{16} << 20;
+// From this size on, a run's strings are on huge pages; a smaller run could not afford the whole
+// huge page that its last, partly filled block takes.
+constexpr uint64_t kLeastRunBytesOnHugePages = uint64_t{16} << 20;
 // The output of lines read whole is copied into this many buffers ahead of its writes when several
 // threads copy it (data/LineOutput.cpp), each of about this size.
 constexpr uint64_t kCopiedChunksAhead = 16;
@@ -111,9 +110,8 @@ ResourcePlan PlanMerge(const LineSortSettings& settings) {
   plan.readerThreads = threads + 1;
   plan.streamBufferBytes = StreamBufferBytes(budget);
   plan.runBytes = RunBytes(budget, plan.streamBufferBytes);
-  plan.runStringsInBlocks = plan.runBytes >= kLeastRunBytesInBlocks;
-  // The last block of a run's strings is a whole huge page, however little of it the run fills.
-  if (plan.runStringsInBlocks) plan.runBytes -= StringBlocks::kBlockBytes;
+  plan.runPages = plan.runBytes >= kLeastRunBytesOnHugePages ? StringBlocks::Pages::Huge : StringBlocks::Pages::Small;
+  if (plan.runPages == StringBlocks::Pages::Huge) plan.runBytes -= StringBlocks::kBlockBytes;
   plan.filesPerMerge = FilesPerMerge(settings.mostFilesPerMerge, budget, plan.streamBufferBytes);
   plan.mergeBufferBytes = MergeBufferBytes(budget, plan.filesPerMerge, plan.streamBufferBytes);
   return plan;

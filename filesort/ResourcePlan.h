@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "filesort/FileSort.h"
+#include "strings/StringBlocks.h"
 
 namespace ombrelis {
 
@@ -35,7 +36,9 @@ struct ResourcePlan {
   unsigned writerThreads = 1;
   size_t streamBufferBytes = 0;  // each buffer that lines are read into or written from
   uint64_t runBytes = 0;         // what the lines of one sorted run take in memory (LineFootprint)
-  bool runStringsInBlocks = false;  // a run's strings packed in blocks of their own, not on the heap
+  // A run's strings are packed in blocks of their own, which go back to the system as the run is
+  // written: the heap would keep the room of one run's lines for the next, whose lengths may differ.
+  StringBlocks::Pages runPages = StringBlocks::Pages::Small;
   unsigned filesPerMerge = 2;    // the files one merge pass reads at once
   size_t mergeBufferBytes = 0;   // the buffer of each of them
   // Every input's path, when all are regular files whose lines fit the budget: they are read whole,
