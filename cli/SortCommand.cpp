@@ -14,6 +14,7 @@
 #include "cli/MemorySize.h"
 #include "data/FileReplacement.h"
 #include "filesort/FileSort.h"
+#include "filesort/ResourcePlan.h"
 #include "measure/Algorithms.h"
 #include "measure/BigStack.h"
 #include "strings/AnsiCompare.h"
@@ -83,8 +84,6 @@ insuffisante).
 
 enum class Check { None, Diagnose, Quiet };
 
-constexpr unsigned kMostThreads = 1024;
-
 struct SortSettings {
   const SortAlgorithm* algorithm = nullptr;
   int32_t depth = kWholeLine;
@@ -110,9 +109,12 @@ const SortAlgorithm& WindowAlgorithm(const AlgorithmTable& table, std::string_vi
   return *algorithm;
 }
 
+// A value or any beginning of one, as GNU sort takes them.
 Check CheckKind(std::string_view value) {
-  if (value.empty() || value == "diagnose-first") return Check::Diagnose;
-  if (value == "quiet" || value == "silent") return Check::Quiet;
+  if (value.empty()) return Check::Diagnose;
+  const auto begins = [value](std::string_view name) { return name.starts_with(value); };
+  if (begins("diagnose-first")) return Check::Diagnose;
+  if (begins("quiet") || begins("silent")) return Check::Quiet;
   throw UsageError("valeur invalide pour « --check » : " + Quoted(value) +
                    " (diagnose-first, quiet ou silent)");
 }
@@ -182,9 +184,12 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, cons
       {"output", 'o', "FICHIER", "", [&](std::string_view v) { settings.output = std::string(v); }},
       {"buffer-size", 'S', "TAILLE", "",
        [&](std::string_view v) {
-         settings.memoryBudget = ParseMemorySize(v);
-         if (!settings.memoryBudget)
+         const MemorySize size = ParseMemorySize(v);
+         if (size.reading == MemorySize::Reading::TooLarge)
+           throw UsageError("taille trop grande pour « --buffer-size » : " + Quoted(v));
+         if (size.reading == MemorySize::Reading::Invalid)
            throw UsageError("taille invalide pour « --buffer-size » : " + Quoted(v));
+         settings.memoryBudget = size.bytes;
        }},
       {"temporary-directory", 'T', "DOSSIER", "",
        [&](std::string_view v) { settings.temporaryDirectories.emplace_back(v); }},
@@ -219,9 +224,10 @@ LineSortSettings LineSettings(const SortSettings& settings, uint64_t stackMargin
   line.releaseAtExit = true;
   const int32_t depth = settings.depth;
   const uint8_t direction = settings.direction;
-  // More threads than this would only wait for the processors. Besides them, the command holds only
-  // its main thread.
-  const unsigned threads = std::min(settings.threads, kMostThreads);
+  // More threads than the processors the process may use would only wait for them, as GNU sort's
+  // bound on its own threads has it. Besides them, the command holds only its main thread.
+  // Under an address-space limit, fewer threads rather than none.
+  const unsigned threads = FittingThreads(std::min(settings.threads, AvailableCores()));
   line.threads = threads;
   line.sortInMemory = [&algorithm, depth, direction, threads, stackMargin](TStringList& list,
                                                                            int32_t longest) {

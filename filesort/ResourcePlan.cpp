@@ -1,5 +1,7 @@
 #include "filesort/ResourcePlan.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -21,6 +23,7 @@ constexpr uint64_t kBytesPerLineInMemory = 8 + 8 + 24;
 // Files kept for the standard streams, the output and the run being written, and a spare.
 constexpr unsigned kReservedFiles = 6;
 constexpr unsigned kMostFilesPerMerge = 128;
+constexpr uint64_t kDefaultThreadStackBytes = 8 << 20;
 // From this size on, a run's strings are on huge pages; a smaller run could not afford the whole
 // huge page that its last, partly filled block takes.
 constexpr uint64_t kLeastRunBytesOnHugePages = uint64_t{16} << 20;
@@ -100,12 +103,37 @@ uint64_t LineFootprint(size_t length) {
   return AnsiString::FootprintBytes(static_cast<int32_t>(std::min(length, kLongest))) + kBytesPerLineInMemory;
 }
 
-uint64_t Budget(const LineSortSettings& settings) { return std::max(settings.memoryBudget, kLeastMemoryBudget); }
+// The stack each thread gets: the size the process's stack limit gives new threads.
+uint64_t ThreadStackBytes() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kDefaultThreadStackBytes;
+  return std::max<uint64_t>(limit.rlim_cur, 1 << 20);
+}
+
+// The threads' stacks take at most half of the address space left; the caller's own sort thread is
+// one of them.
+unsigned FittingThreads(unsigned threads) {
+  if (threads == 0) threads = AvailableCores();
+  const uint64_t room = AddressSpaceLeftBytes();
+  if (room == std::numeric_limits<uint64_t>::max()) return threads;
+  const uint64_t stacks = room / 2 / ThreadStackBytes();
+  return static_cast<unsigned>(std::clamp<uint64_t>(stacks > 1 ? stacks - 1 : 1, 1, threads));
+}
+
+uint64_t Budget(const LineSortSettings& settings) {
+  uint64_t budget = settings.memoryBudget;
+  const uint64_t room = AddressSpaceLeftBytes();
+  if (room != std::numeric_limits<uint64_t>::max()) {
+    const uint64_t stacks = (FittingThreads(settings.threads) + 1) * ThreadStackBytes();
+    budget = std::min(budget, room > stacks ? (room - stacks) / 3 : 0);
+  }
+  return std::max(budget, kLeastMemoryBudget);
+}
 
 ResourcePlan PlanMerge(const LineSortSettings& settings) {
   ResourcePlan plan;
   const uint64_t budget = Budget(settings);
-  const unsigned threads = settings.threads > 0 ? settings.threads : AvailableCores();
+  const unsigned threads = FittingThreads(settings.threads);
   plan.sortThreads = plan.writerThreads = threads;
   plan.readerThreads = threads + 1;
   plan.streamBufferBytes = StreamBufferBytes(budget);

@@ -52,8 +52,14 @@ uint64_t LineFootprint(size_t length);
 
 ResourcePlan PlanSort(std::span<LineSource* const> inputs, const LineSortSettings& settings);
 
-// The budget the sort plans with: the one asked for, or the least there is.
+// The budget the sort plans with: the one asked for, at least the least there is, and at most what an
+// address-space limit leaves once the threads' stacks are in it (the runs' blocks and entries are
+// mapped ahead of their use, up to twice what they hold).
 uint64_t Budget(const LineSortSettings& settings);
+
+// The threads, of those asked for (0 for every processor), whose stacks an address-space limit leaves
+// room for beside the budget: at least 1, fewer rather than none.
+unsigned FittingThreads(unsigned threads);
 
 // A merge of inputs sorted already, which reads none of them whole.
 ResourcePlan PlanMerge(const LineSortSettings& settings);

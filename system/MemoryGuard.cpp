@@ -126,6 +126,8 @@ uint64_t AvailableMemoryBytes() {
   return std::min(reading->Left(size), AddressSpaceLeft(size));
 }
 
+uint64_t AddressSpaceLeftBytes() { return AddressSpaceLeft(ReadProcessSize()); }
+
 void EnsureMemoryAvailable(uint64_t bytes) {
   if (bytes > AvailableMemoryBytes()) throw EOutOfMemory();
 }
