@@ -1,5 +1,7 @@
 #include "filesort/Merge.h"
 
+#include "filesort/FileProbes.h"
+
 #include <algorithm>
 #include <string>
 
@@ -92,6 +94,11 @@ bool SameKey(std::string_view a, std::string_view b, const KeyRule& key) {
 
 void Merger::Finish(ByteSink& output) {
   while (level_.size() > plan_.filesPerMerge) level_ = MergedPass();
+  // Opening an -o target holds two descriptors for a moment (see FileReplacement); where the limit
+  // leaves no room for them beside the last pass's files, the target is opened before they are. An
+  // input that is the target itself was copied to a run already.
+  const std::optional<uint64_t> free = FreeDescriptors();
+  if (free && *free < level_.size() + 2) output.Descriptor();
   Merge(level_, output);
 }
 
