@@ -86,7 +86,7 @@ void WriteList(TStringList& list, ByteSink& output, const LineSortSettings& sett
 class RunMaker {
  public:
   RunMaker(const LineSortSettings& settings, const ResourcePlan& plan, TemporaryRuns& runs)
-      : settings_(settings), plan_(plan), runs_(runs) {}
+      : settings_(settings), plan_(plan), runs_(runs), merger_(settings, plan, runs) {}
 
   void Take(std::string_view line) {
     const uint64_t cost = LineFootprint(line.size());
@@ -102,15 +102,13 @@ class RunMaker {
 
   // Everything in one run goes straight to output; otherwise the runs are merged there.
   void Finish(ByteSink& output) {
-    if (written_.empty()) {
+    if (merger_.Empty()) {
       SortInMemory(list_, longest_, hasNul_, settings_);
       WriteList(list_, output, settings_, plan_);
       return;
     }
     if (list_.Count() > 0) WriteRun();
-    Merger merger(settings_, plan_, runs_);
-    for (const size_t run : written_) merger.MergeRun(run);
-    merger.Finish(output);
+    merger_.Finish(output);
   }
 
  private:
@@ -139,7 +137,6 @@ class RunMaker {
     }
     writer.Flush();
     file.Close();
-    written_.push_back(run);
     // The entries go too: the pages a run of many short lines touched would stay with the list
     // while a run of long lines fills the budget with its strings.
     list_ = TStringList();
@@ -147,6 +144,7 @@ class RunMaker {
     used_ = 0;
     longest_ = 0;
     hasNul_ = false;
+    merger_.MergeRunAsItComes(run);
   }
 
   const LineSortSettings& settings_;
@@ -158,7 +156,7 @@ class RunMaker {
   uint64_t used_ = 0;
   int32_t longest_ = 0;
   bool hasNul_ = false;
-  std::vector<size_t> written_;
+  Merger merger_;  // of the runs written
 };
 
 // The files read whole by the plan's readers, sorted at once and written by its copiers.

@@ -45,11 +45,12 @@ TemporaryRuns::Folder& TemporaryRuns::FolderFor(size_t run) {
 }
 
 size_t TemporaryRuns::Create() {
-  const size_t run = paths_.size();
+  const bool reused = !removed_.empty();
+  const size_t run = reused ? removed_.back() : paths_.size();
   Folder& folder = FolderFor(run);
   // Numbered within the folder from 0, so that a signal handler can find every file by its number.
   const size_t number = run / directories_.size();
-  folder.removal->NumberedFiles(number + 1);
+  if (!reused) folder.removal->NumberedFiles(number + 1);
   const std::string path = folder.path + "/" + std::to_string(number);
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
@@ -57,7 +58,12 @@ size_t TemporaryRuns::Create() {
                          SystemErrorText(errno));
   }
   close(fd);
-  paths_.push_back(path);
+  if (reused) {
+    removed_.pop_back();
+    paths_[run] = path;
+  } else {
+    paths_.push_back(path);
+  }
   return run;
 }
 
@@ -66,8 +72,10 @@ std::string TemporaryRuns::Described(size_t run) const {
 }
 
 void TemporaryRuns::Remove(size_t run) {
-  if (!paths_[run].empty()) unlink(paths_[run].c_str());
+  if (paths_[run].empty()) return;
+  unlink(paths_[run].c_str());
   paths_[run].clear();
+  removed_.push_back(run);
 }
 
 RunOutput::RunOutput(TemporaryRuns& runs, size_t run) : description_(runs.Described(run)) {

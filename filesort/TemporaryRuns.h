@@ -22,7 +22,7 @@ class TemporaryRuns {
   TemporaryRuns(const TemporaryRuns&) = delete;
   TemporaryRuns& operator=(const TemporaryRuns&) = delete;
 
-  // A new run's number; its file is created empty. Raises FileWriteError.
+  // A new run's number, perhaps one removed before; its file is created empty. Raises FileWriteError.
   size_t Create();
   const std::string& Path(size_t run) const { return paths_[run]; }
   // The run's file as the messages name it.
@@ -39,6 +39,9 @@ class TemporaryRuns {
   std::vector<std::string> directories_;
   std::vector<Folder> folders_;  // made when first needed, one per directory
   std::vector<std::string> paths_;
+  // Removed runs, whose numbers are given again: a sort of many small runs keeps few numbers, and
+  // few names for a stop signal to remove.
+  std::vector<size_t> removed_;
 };
 
 // A run's file opened for writing, written whole or reported with its name; closed by Close, or at
