@@ -58,6 +58,9 @@ Options :
   -T, --temporary-directory=DOSSIER
                          le dossier des fichiers temporaires (par défaut TMPDIR,
                          puis /tmp) ; plusieurs -T servent à tour de rôle
+      --compress-program=PROG
+                         compresse les fichiers temporaires par PROG, qui les
+                         relit avec l'option -d (lancé sans shell)
       --batch-size=N     fusionne au plus N fichiers à la fois
       --parallel=N       nombre de fils d'exécution du tri (par défaut, tous les
                          processeurs disponibles)
@@ -95,6 +98,7 @@ struct SortSettings {
   std::optional<std::string> output;
   std::optional<uint64_t> memoryBudget;
   std::vector<std::string> temporaryDirectories;
+  std::string compressProgram;
   unsigned threads = AvailableCores();
   unsigned filesPerMerge = 0;
   bool help = false;
@@ -149,7 +153,6 @@ constexpr MissingOption kMissingOptions[] = {
     {"sort", 0, "pas d'autre tri que celui de --algorithm"},
     {"random-source", 0, "pas de tri aléatoire"},
     {"files0-from", 0, "les fichiers se donnent sur la ligne de commande"},
-    {"compress-program", 0, "pas de compression des fichiers temporaires"},
     {"debug", 0, "pas d'annotation des clés"},
 };
 
@@ -193,6 +196,8 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, cons
        }},
       {"temporary-directory", 'T', "DOSSIER", "",
        [&](std::string_view v) { settings.temporaryDirectories.emplace_back(v); }},
+      {"compress-program", 0, "PROG", "",
+       [&](std::string_view v) { settings.compressProgram = std::string(v); }},
       {"batch-size", 0, "N", "",
        [&](std::string_view v) { settings.filesPerMerge = CountOfAtLeast(2, "batch-size", v); }},
       {"parallel", 0, "N", "",
@@ -219,6 +224,7 @@ LineSortSettings LineSettings(const SortSettings& settings, uint64_t stackMargin
   line.terminator = settings.terminator;
   line.memoryBudget = settings.memoryBudget ? *settings.memoryBudget : DefaultMemoryBudget();
   line.temporaryDirectories = settings.temporaryDirectories;
+  line.compressProgram = settings.compressProgram;
   line.mostFilesPerMerge = settings.filesPerMerge;
   // The command sorts once and ends: the system takes the lines back faster than their release would.
   line.releaseAtExit = true;

@@ -185,7 +185,7 @@ void SortLines(std::span<LineSource* const> inputs, ByteSink& output, const Line
     SortWholeFiles(*plan.wholeFiles, output, settings, plan);
     return;
   }
-  TemporaryRuns runs(settings.temporaryDirectories);
+  TemporaryRuns runs(settings.temporaryDirectories, settings.compressProgram);
   RunMaker maker(settings, plan, runs);
   for (LineSource* input : inputs) {
     LineReader reader(*input, settings.terminator, plan.streamBufferBytes);
@@ -209,7 +209,7 @@ size_t CopyToRun(LineSource& input, TemporaryRuns& runs, const ResourcePlan& pla
 
 void MergeLines(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings) {
   const ResourcePlan plan = PlanMerge(settings);
-  TemporaryRuns runs(settings.temporaryDirectories);
+  TemporaryRuns runs(settings.temporaryDirectories, settings.compressProgram);
   Merger merger(settings, plan, runs);
   const std::optional<FileIdentity> written = output.Identity();
   for (LineSource* input : inputs) {

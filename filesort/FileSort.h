@@ -28,6 +28,7 @@ struct LineSortSettings {
   // process may use.
   unsigned threads = 0;
   std::vector<std::string> temporaryDirectories;  // taken in turn; empty: TMPDIR, then /tmp
+  std::string compressProgram;  // keeps the temporary runs compressed (CompressedRuns.h); empty for none
   // Orders a list in memory by the key; stable when the order is by bytes, with a missing character
   // taken as code 0 (the bucket string sort's rule, which ties "a" with "a\0"). longest bounds the
   // lengths.

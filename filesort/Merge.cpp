@@ -141,8 +141,8 @@ void Merger::MergeRunAsItComes(size_t run) {
 }
 
 LineSource* Merger::Own(size_t run) {
-  std::unique_ptr<FileSource>& source = owned_[run];
-  source = std::make_unique<FileSource>(runs_.Path(run));
+  std::unique_ptr<LineSource>& source = owned_[run];
+  source = runs_.Reader(run);
   return source.get();
 }
 

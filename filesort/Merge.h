@@ -50,7 +50,7 @@ class Merger {
   const ResourcePlan& plan_;
   TemporaryRuns& runs_;
   std::vector<MergeSource> level_;
-  std::unordered_map<size_t, std::unique_ptr<FileSource>> owned_;  // by run
+  std::unordered_map<size_t, std::unique_ptr<LineSource>> owned_;  // by run
 };
 
 }  // namespace ombrelis

@@ -18,9 +18,15 @@ std::vector<std::string> DefaultTemporaryDirectories() {
   return {tmpdir && *tmpdir ? tmpdir : "/tmp"};
 }
 
-TemporaryRuns::TemporaryRuns(std::vector<std::string> directories)
+TemporaryRuns::TemporaryRuns(std::vector<std::string> directories, std::string compressProgram)
     : directories_(directories.empty() ? DefaultTemporaryDirectories() : std::move(directories)),
+      compressProgram_(std::move(compressProgram)),
       folders_(directories_.size()) {}
+
+std::unique_ptr<LineSource> TemporaryRuns::Reader(size_t run) const {
+  if (compressProgram_.empty()) return std::make_unique<FileSource>(paths_[run]);
+  return std::make_unique<DecompressorSource>(compressProgram_, paths_[run]);
+}
 
 TemporaryRuns::~TemporaryRuns() {
   for (size_t run = 0; run < paths_.size(); ++run) Remove(run);
@@ -82,6 +88,8 @@ RunOutput::RunOutput(TemporaryRuns& runs, size_t run) : description_(runs.Descri
   fd_ = open(runs.Path(run).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd_ < 0) Fail(errno);
   sink_ = std::make_unique<DescriptorSink>(fd_, description_);
+  if (!runs.CompressProgram().empty())
+    compressor_ = std::make_unique<CompressorSink>(runs.CompressProgram(), fd_, description_);
 }
 
 RunOutput::~RunOutput() {
@@ -89,6 +97,7 @@ RunOutput::~RunOutput() {
 }
 
 void RunOutput::Close() {
+  if (compressor_) compressor_->Finish();
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) Fail(errno);
