@@ -534,7 +534,7 @@ TEST_F(CliTest, AFullDiskGivesOneLineStatusTwoAndLeavesNothingBehind) {
 // Under a small address-space limit the reader threads of a large file cannot all start (each
 // stack is 8 MB): the sort plans fewer threads and a budget the limit leaves room for, and sorts
 // the file as GNU sort does, with no abort and no message.
-TEST_F(CliTest, ReaderThreadsRefusedByTheSystemEndInOneLine) {
+TEST_F(CliTest, AnAddressSpaceLimitTooSmallForEveryReaderSortsWithFewer) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
 #endif
