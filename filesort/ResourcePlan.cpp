@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kLeastStreamBufferBytes = 4 << 10;
 constexpr size_t kLeastMergeBufferBytes = 4 << 10;
 constexpr size_t kMostMergeBufferBytes = 1 << 20;
-// A line's entry in the list, the list's room to grow, and the parallel sort's two words for it.
+// A line's entry in the list, the parallel sort's two words for it, and a word for its smaller arrays.
 constexpr uint64_t kBytesPerLineInMemory = 8 + 8 + 24;
 // Files kept for the standard streams, the output and the run being written, and a spare.
 constexpr unsigned kReservedFiles = 6;
