@@ -1,5 +1,7 @@
 #include "filesort/FileSort.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -12,6 +14,7 @@
 #include "filesort/ResourcePlan.h"
 #include "filesort/TemporaryRuns.h"
 #include "sort/SortRunner.h"
+#include "strings/StringBlocks.h"
 
 namespace ombrelis {
 
@@ -20,6 +23,8 @@ namespace {
 constexpr int32_t kMostLinesPerRun = std::numeric_limits<int32_t>::max() - 1;
 // How many lines ahead a run's writing asks for the characters.
 constexpr int32_t kPrefetchDistance = 16;
+// The largest block the heap hands out from its own memory rather than maps apart.
+constexpr int kLargestHeapBlock = 128 << 10;
 
 bool HasNul(std::string_view text) { return std::memchr(text.data(), '\0', text.size()) != nullptr; }
 
@@ -89,14 +94,15 @@ void WriteList(TStringList& list, ByteSink& output, const LineSortSettings& sett
 class RunMaker {
  public:
   RunMaker(const LineSortSettings& settings, const ResourcePlan& plan, TemporaryRuns& runs)
-      : settings_(settings), plan_(plan), runs_(runs) {}
+      : settings_(settings), plan_(plan), runs_(runs), merger_(settings, plan, runs) {}
 
   void Take(std::string_view line) {
     const uint64_t cost = LineFootprint(line.size());
     if (list_.Count() > 0 && (used_ + cost > plan_.runBytes || list_.Count() == kMostLinesPerRun)) WriteRun();
     if (line.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
       throw InputError("ligne trop longue (plus de 2147483647 octets)");
-    list_.Add(AnsiString(line));
+    if (list_.Count() == 0) StartRun();
+    list_.Add(blocks_->New(line));
     used_ += cost;
     longest_ = std::max(longest_, static_cast<int32_t>(line.size()));
     hasNul_ = hasNul_ || HasNul(line);
@@ -104,18 +110,23 @@ class RunMaker {
 
   // Everything in one run goes straight to output; otherwise the runs are merged there.
   void Finish(ByteSink& output) {
-    if (written_.empty()) {
+    if (merger_.Empty()) {
       SortInMemory(list_, longest_, hasNul_, settings_);
       WriteList(list_, output, settings_, plan_);
       return;
     }
     if (list_.Count() > 0) WriteRun();
-    Merger merger(settings_, plan_, runs_);
-    for (const size_t run : written_) merger.MergeRun(run);
-    merger.Finish(output);
+    merger_.Finish(output);
   }
 
  private:
+  // The entries are reserved for the most lines a run can hold; only those filled take memory.
+  void StartRun() {
+    const uint64_t most = std::min<uint64_t>(kMostLinesPerRun, plan_.runBytes / LineFootprint(0) + 1);
+    list_.SetCapacity(static_cast<int32_t>(most));
+    blocks_.emplace(0, 0, plan_.runPages);
+  }
+
   void WriteRun() {
     SortInMemory(list_, longest_, hasNul_, settings_);
     const size_t run = runs_.Create();
@@ -134,21 +145,26 @@ class RunMaker {
     }
     writer.Flush();
     file.Close();
-    written_.push_back(run);
-    list_.Clear();
+    // The entries go too: the pages a run of many short lines touched would stay with the list
+    // while a run of long lines fills the budget with its strings.
+    list_ = TStringList();
+    blocks_.reset();
     used_ = 0;
     longest_ = 0;
     hasNul_ = false;
+    merger_.MergeRunAsItComes(run);
   }
 
   const LineSortSettings& settings_;
   const ResourcePlan& plan_;
   TemporaryRuns& runs_;
   TStringList list_;
+  // A new set of blocks for each run, the previous one's given back as its strings are written.
+  std::optional<StringBlocks> blocks_;
   uint64_t used_ = 0;
   int32_t longest_ = 0;
   bool hasNul_ = false;
-  std::vector<size_t> written_;
+  Merger merger_;  // of the runs written
 };
 
 // The files read whole by the plan's readers, sorted at once and written by its copiers.
@@ -163,15 +179,21 @@ void SortWholeFiles(const std::vector<std::string>& paths, ByteSink& output, con
   WriteList(input.list, output, settings, plan);
 }
 
+// The heap's allocator would otherwise keep the arrays of one run's sort, once freed, for the next,
+// and raise the size from which it maps arrays of their own with each one freed: the holes they
+// leave between runs of different line lengths would add up beyond the budget.
+void GiveLargeBlocksBack() { mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock); }
+
 }  // namespace
 
 void SortLines(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings) {
+  GiveLargeBlocksBack();
   const ResourcePlan plan = PlanSort(inputs, settings);
   if (plan.wholeFiles) {
     SortWholeFiles(*plan.wholeFiles, output, settings, plan);
     return;
   }
-  TemporaryRuns runs(settings.temporaryDirectories);
+  TemporaryRuns runs(settings.temporaryDirectories, settings.compressProgram);
   RunMaker maker(settings, plan, runs);
   for (LineSource* input : inputs) {
     LineReader reader(*input, settings.terminator, plan.streamBufferBytes);
@@ -195,7 +217,7 @@ size_t CopyToRun(LineSource& input, TemporaryRuns& runs, const ResourcePlan& pla
 
 void MergeLines(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings) {
   const ResourcePlan plan = PlanMerge(settings);
-  TemporaryRuns runs(settings.temporaryDirectories);
+  TemporaryRuns runs(settings.temporaryDirectories, settings.compressProgram);
   Merger merger(settings, plan, runs);
   const std::optional<FileIdentity> written = output.Identity();
   for (LineSource* input : inputs) {
