@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Compares two builds of the programs on the figures of docs/benchmarks.md: the same commands, the
-# same inputs and the same cores for both, the old and the new build run alternately (old, new, old,
-# new, ...) so that a change in the machine's load touches both alike. Prints, for every figure, the
-# old and the new medians, their ratio, and in how many of the pairs the new build was the slower.
+# same inputs and the same cores for both, the old and the new build run alternately (old, new, new,
+# old, old, new, ...) so that a change in the machine's load touches both alike. Prints, for every
+# figure, the old and the new medians, their ratio, and in how many of the pairs the new build took
+# more.
 #
 #   scripts/compare-builds.sh OLD_BIN_DIR NEW_BIN_DIR [GROUP...]
 #
@@ -22,7 +23,8 @@
 #
 # PAIRS (5) alternations, 3 for the Google Benchmark programs, which repeat 5 times each (GB_PAIRS);
 # CORE (10) for the one-thread figures, CORES (10-14) for the others, TWO_CORES (0,1); DIR
-# (build/compare) for the files, removed at the end unless KEEP is set. A figure whose runs fall into
+# (build/compare) for the files, removed at the end unless KEEP is set; KINDS, the data kinds of the
+# kinds group. A figure whose runs fall into
 # two groups (fresh memory that the system is slow to hand out stalls some runs of the parallel
 # engine by a factor of two) needs more pairs than five before its medians mean anything.
 set -euo pipefail
@@ -169,7 +171,7 @@ measure_kernel() {
 }
 
 measure_kinds() {
-  for kind in letters dna bytes common-prefix few-distinct words paths; do
+  for kind in ${KINDS:-letters dna bytes common-prefix few-distinct words paths}; do
     cli_bench "kind $kind:" "$cores" "$1/ombrelis-cli" bench --kind "$kind" --count 1000000 --runs 3 --seed 1 \
       --algorithm ombrelis,ombrelis-parallel,std-sort,std-stable-sort,multikey-quicksort,boost-string-sort,std-sort-parallel
   done
@@ -183,12 +185,15 @@ measure_examples() {
     --algorithm ombrelis,std-sort,std-stable-sort,multikey-quicksort,boost-string-sort,std-sort-parallel,quicksort
 }
 
-# Runs one group for the old and the new build in turn, n times; every line is kept with its side
-# and its pair.
+# Runs one group for the old and the new build in turn, n times, the old first in odd pairs and the
+# new first in even ones, so that a load that grows or falls through the run favours neither; every
+# line is kept with its side and its pair.
 alternate() {
-  local group=$1 n=$2
+  local group=$1 n=$2 order
   for pair in $(seq "$n"); do
-    for side in old new; do
+    order=(old new)
+    [ $((pair % 2)) -eq 1 ] || order=(new old)
+    for side in "${order[@]}"; do
       "measure_$group" "${!side}" | awk -F'\t' -v s="$side" -v p="$pair" '{ print s "\t" p "\t" $1 "\t" $2 }' >>"$results"
     done
   done
