@@ -8,18 +8,24 @@
 #   scripts/compare-builds.sh OLD_BIN_DIR NEW_BIN_DIR [GROUP...]
 #
 # Groups, with about how long each takes here at the default pairs (the first five by default):
-#   bench      ombrelis-cli bench, the window's sort against std::sort and std::stable_sort (1 core; 3 min)
-#   sort       ombrelis-cli sort on files of 1,000,000 x 250 and 10,000,000 x 25 (SIZES), -o FILE,
-#              then sync, to /dev/null, on CORES and on 0,1, one thread; peak memory (2 min)
-#   window     bench_window offscreen: generation, listing, the whole command and its peak memory (2 min)
-#   lineio     bench_line_io on a file in DIR (CORES; 1 min)
-#   examples   the bench examples of README.md (1 core) and docs/cli.md (fr_FR, --check, CORES; 1 min)
-#   quicksort  ombrelis-cli bench under fr_FR, the prefix QuickSort against the bucket sort (1 core; 4 min)
-#   kernel     ombrelis-cli bench of ombrelis and ombrelis-parallel at 10,000,000 x 250 on CORES,
-#              the parallel engine's scaling, and both on cores 0,1 (5 min)
-#   kinds      ombrelis-cli bench of every algorithm but the QuickSort on every data kind (CORES; 15 min
-#              at PAIRS=3)
-#   gbench     bench_bucket_sort, bench_generator and the bench_quicksort filters (1 core; 20 min)
+#   bench              ombrelis-cli bench, the window's sort against std::sort and std::stable_sort
+#                      (1 core; 3 min)
+#   sort               ombrelis-cli sort on files of 1,000,000 x 250 and 10,000,000 x 25 (SIZES): -o FILE,
+#                      then sync, to /dev/null, on CORES and on 0,1, one thread; peak memory (2 min)
+#   window             bench_window offscreen: generation, listing, the whole command, its peak memory
+#                      (2 min)
+#   bench_line_io      on a file in DIR (CORES; 1 min)
+#   examples           the bench examples of README.md (1 core) and docs/cli.md (fr_FR, --check, CORES;
+#                      1 min)
+#   quicksort          ombrelis-cli bench under fr_FR, the prefix QuickSort against the bucket sort
+#                      (1 core; 4 min)
+#   kernel             ombrelis-cli bench of ombrelis and ombrelis-parallel at 10,000,000 x 250 on CORES,
+#                      the parallel engine's scaling, and both on cores 0,1 (5 min)
+#   kinds              ombrelis-cli bench of every algorithm but the QuickSort on every data kind (CORES;
+#                      15 min at PAIRS=3)
+#   bench_bucket_sort  all of it (1 core; 4 min)
+#   bench_generator    all of it (1 core; 3 min)
+#   bench_quicksort    the filters of the benchmark page (1 core; 15 min)
 #
 # PAIRS (5) alternations, 3 for the Google Benchmark programs, which repeat 5 times each (GB_PAIRS);
 # CORE (10) for the one-thread figures, CORES (10-14) for the others, TWO_CORES (0,1); DIR
@@ -34,7 +40,7 @@ export LC_ALL=C  # plain decimal points in the clock readings and the arithmetic
 old=$(realpath "$1")
 new=$(realpath "$2")
 shift 2
-groups=("${@:-bench sort window lineio examples}")
+groups=("${@:-bench sort window bench_line_io examples}")
 read -ra groups <<<"${groups[*]}"
 cd "$(dirname "$0")/.."
 pairs=${PAIRS:-5}
@@ -62,16 +68,23 @@ for a in json.load(open(sys.argv[1]))["algorithms"]:
     print("%s %s\t%.2f" % (sys.argv[2], a["name"], a["median_ns"] / 1e6))' "$json" "$label"
 }
 
-# The medians of a Google Benchmark program's repetitions: cores, program and its arguments.
+# The medians of a Google Benchmark program's repetitions, milliseconds and the counters it reports
+# beside them: cores, program and its arguments.
 google_bench() {
   local on=$1
   shift
   taskset -c "$on" "$@" --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
     python3 -c 'import json, sys
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}
+standard = {"family_index", "per_family_instance_index", "repetitions", "repetition_index", "threads",
+            "iterations", "real_time", "cpu_time"}
 for b in json.load(sys.stdin)["benchmarks"]:
-    if b.get("aggregate_name") == "median":
-        print("%s\t%.6g" % (b["run_name"], b["real_time"] * scale[b["time_unit"]]))'
+    if b.get("aggregate_name") != "median":
+        continue
+    print("%s\t%.6g" % (b["run_name"], b["real_time"] * scale[b["time_unit"]]))
+    for key, value in b.items():
+        if key not in standard and isinstance(value, (int, float)):
+            print("%s %s\t%.6g" % (b["run_name"], key, value))'
 }
 
 # Wall milliseconds and peak MB of one command run by bash: label, command.
@@ -98,13 +111,13 @@ measure_quicksort() {
   done
 }
 
-measure_gbench() {
-  google_bench "$core" "$1/bench_bucket_sort" --benchmark_repetitions=5
-  google_bench "$core" "$1/bench_generator" --benchmark_repetitions=5
-  google_bench "$core" "$1/bench_quicksort" --benchmark_repetitions=5 --benchmark_filter='BM_AnsiCompareStr/|BM_IcuStrcollUtf8/|BM_CopyCost/(200|1000000)/|BM_BlockCopyAgainstMemcpy/(200|10000|100000)/'
+measure_bench_bucket_sort() { google_bench "$core" "$1/bench_bucket_sort" --benchmark_repetitions=5; }
+measure_bench_generator() { google_bench "$core" "$1/bench_generator" --benchmark_repetitions=5; }
+measure_bench_quicksort() {
+  google_bench "$core" "$1/bench_quicksort" --benchmark_repetitions=5 \
+    --benchmark_filter='BM_AnsiCompareStr/|BM_IcuStrcollUtf8/|BM_CopyCost/(200|1000000)/|BM_BlockCopyAgainstMemcpy/(200|10000|100000)/'
 }
-
-measure_lineio() {
+measure_bench_line_io() {
   OMBRELIS_BENCH_DIR=$dir google_bench "$cores" "$1/bench_line_io" --benchmark_repetitions=3
 }
 
@@ -225,7 +238,7 @@ echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //
 for group in "${groups[@]}"; do
   declare -F "measure_$group" >/dev/null || { echo "groupe inconnu : $group" >&2; exit 2; }
   [ "$group" != sort ] || make_inputs
-  case $group in gbench | lineio) alternate "$group" "$gb_pairs" ;; *) alternate "$group" "$pairs" ;; esac
+  case $group in bench_*) alternate "$group" "$gb_pairs" ;; *) alternate "$group" "$pairs" ;; esac
 done
 summary
 echo "Load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
