@@ -76,8 +76,9 @@ google_bench() {
   taskset -c "$on" "$@" --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
     python3 -c 'import json, sys
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}
+# Throughputs only restate the time.
 standard = {"family_index", "per_family_instance_index", "repetitions", "repetition_index", "threads",
-            "iterations", "real_time", "cpu_time"}
+            "iterations", "real_time", "cpu_time", "bytes_per_second", "items_per_second"}
 for b in json.load(sys.stdin)["benchmarks"]:
     if b.get("aggregate_name") != "median":
         continue
