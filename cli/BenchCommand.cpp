@@ -29,11 +29,17 @@ constexpr const char* kHelpHead = R"(Usage : ombrelis-cli bench [OPTION]...
 Chronomètre des tris sur des listes de chaînes aléatoires d'un type au choix
 (--kind), ou sur les lignes d'un fichier (--input). À chaque essai, chaque
 algorithme trie une copie fraîche de la même liste ; seul le tri est
-chronométré. Pour chaque essai s'affiche la ligne de résultat de la fenêtre
-(millisecondes comptées comme dans la fenêtre), suivie de la mesure précise ;
-puis, pour chaque algorithme, moyenne ± écart type, médiane, minimum … maximum,
-valeurs aberrantes, débits et mémoire maximale, un avertissement si les mesures
-sont bruitées, et enfin le rapport des médianes avec son incertitude.
+chronométré ; une liste qui se trie en moins d'une milliseconde est triée
+plusieurs fois par essai, chaque fois depuis une copie fraîche, et le temps
+d'un tri est celui de l'essai divisé par leur nombre, indiqué. S'affichent
+d'abord, pour chaque algorithme, moyenne ± écart type, médiane,
+minimum … maximum (en ns, µs, ms ou s, avec les chiffres que l'écart type rend
+significatifs), valeurs aberrantes, débits et mémoire maximale, un
+avertissement si les mesures sont bruitées, et le rapport des médianes avec
+son incertitude ; puis, sauf avec --quiet, la ligne de résultat de la fenêtre
+pour chaque essai (millisecondes comptées comme dans la fenêtre), suivie de la
+mesure précise. Sur un terminal, une ligne d'avancement paraît sur la sortie
+d'erreur pendant la mesure.
 )";
 
 constexpr const char* kStatisticsHelp =
@@ -57,6 +63,7 @@ struct BenchSettings {
   Direction direction = Direction::Ascending;
   bool check = false;
   int32_t warmup = 1;
+  bool quiet = false;
   std::optional<std::string> jsonFile;
   std::optional<std::string> markdownFile;
 };
@@ -86,10 +93,16 @@ std::vector<OptionSpec> Options(const AlgorithmTable& table, BenchSettings& s) {
       std::move(shared.seed),
       FlagOption("check", 0, "vérifie chaque sortie (ordre de l'algorithme et mêmes chaînes qu'en entrée)",
                  [&s] { s.check = true; }),
-      FileOption("json", "enregistre chaque essai, les paramètres, la machine et la compilation en JSON",
+      FlagOption("quiet", 'q', "n'affiche que le résumé, sans la ligne de chaque essai",
+                 [&s] { s.quiet = true; }),
+      FileOption("json",
+                 "enregistre chaque essai, les paramètres et les conditions de la mesure (machine, "
+                 "compilation, date, charge) en JSON",
                  s.jsonFile),
       std::move(shared.csv),
-      FileOption("markdown", "enregistre le tableau des statistiques en Markdown", s.markdownFile),
+      FileOption("markdown",
+                 "enregistre le tableau des statistiques et les conditions de la mesure en Markdown",
+                 s.markdownFile),
       std::move(shared.help),
       std::move(shared.version),
   };
@@ -98,9 +111,7 @@ std::vector<OptionSpec> Options(const AlgorithmTable& table, BenchSettings& s) {
 void CompleteSettings(const AlgorithmTable& table, const std::vector<std::string>& operands,
                       BenchSettings& s) {
   CompleteMeasureSettings(table, operands, s.measure);
-  if (s.warmup < 0) throw UsageError("le nombre d'essais d'échauffement ne peut pas être négatif");
-  if (s.warmup > kMostRuns)
-    throw UsageError("au plus " + std::to_string(kMostRuns) + " essais d'échauffement (--warmup)");
+  CheckWarmup(s.warmup);
 }
 
 TrialSettings Trial(const BenchSettings& s, uint64_t stackMargin) {
@@ -131,24 +142,40 @@ std::string RunLine(const SortAlgorithm& algorithm, const TrialList& list, int32
          algorithm.label + " en " + std::to_string(milliseconds) + " ms (Hors affichage du résultat)";
 }
 
-void PrintRun(const SortAlgorithm& algorithm, const SortTiming& timing, int32_t run, int32_t runs,
-              const TrialList& list) {
-  std::cout << algorithm.name << " essai " << run << "/" << runs << " : "
-            << RunLine(algorithm, list, timing.milliseconds)
-            << " ; mesure précise : " << FrenchMilliseconds(static_cast<double>(timing.nanoseconds)) << "\n";
+// A counted run, to print once the format of its algorithm's times is known.
+struct RunRecord {
+  size_t algorithm;
+  int32_t run;
+  std::string windowLine;
+  int64_t nanoseconds;
+};
+
+void PrintRuns(const std::vector<RunRecord>& records, const BenchSettings& s, const BenchResult& result) {
+  std::cout << "\nEssais :\n";
+  for (const RunRecord& r : records) {
+    const DurationFormat format = SeriesFormat(Summarize(Nanoseconds(result.algorithms[r.algorithm])));
+    std::cout << s.measure.algorithms[r.algorithm]->name << " essai " << r.run << "/" << s.measure.runs
+              << " : " << r.windowLine
+              << " ; mesure précise : " << FrenchDuration(static_cast<double>(r.nanoseconds), format) << "\n";
+  }
 }
 
 void PrintSummary(const SortAlgorithm& algorithm, const AlgorithmRuns& runs, const BenchResult& result) {
   const Summary summary = Summarize(Nanoseconds(runs));
+  const DurationFormat format = SeriesFormat(summary);
   const double seconds = summary.median / 1e9;
   std::cout << "\n"
             << algorithm.label << " (" << algorithm.name << "), " << runs.timings.size() << " essai"
-            << (runs.timings.size() > 1 ? "s" : "") << " :\n"
-            << "  moyenne     " << FrenchMilliseconds(summary.mean) << " ± "
-            << FrenchMilliseconds(summary.standardDeviation) << " (écart type)\n"
-            << "  médiane     " << FrenchMilliseconds(summary.median) << "\n"
-            << "  min … max   " << FrenchMilliseconds(summary.minimum) << " … "
-            << FrenchMilliseconds(summary.maximum) << "\n"
+            << (runs.timings.size() > 1 ? "s" : "") << " :\n";
+  if (runs.sortsPerSample > 1) {
+    std::cout << "  par essai   " << runs.sortsPerSample
+              << " tris de copies fraîches chronométrés ensemble ; temps d'un tri\n";
+  }
+  std::cout << "  moyenne     " << FrenchDuration(summary.mean, format) << " ± "
+            << FrenchDuration(summary.standardDeviation, format) << " (écart type)\n"
+            << "  médiane     " << FrenchDuration(summary.median, format) << "\n"
+            << "  min … max   " << FrenchDuration(summary.minimum, format) << " … "
+            << FrenchDuration(summary.maximum, format) << "\n"
             << "  aberrantes  " << summary.outliers << " sur " << summary.count
             << " (score z modifié au-delà de " << FrenchNumber(kOutlierScore, 1) << ")\n";
   if (seconds > 0) {
@@ -180,9 +207,12 @@ BenchResult EmptyResult(const BenchSettings& s, int32_t count, int64_t seed) {
   result.parameters = parameters;
   result.description = Header(s, count, seed) + ".";
   result.count = count;
-  for (const SortAlgorithm* algorithm : s.measure.algorithms)
-    result.algorithms.push_back({algorithm->name, {}});
-  result.context = {DescribeMachine()};
+  for (const SortAlgorithm* algorithm : s.measure.algorithms) {
+    AlgorithmRuns runs{algorithm->name, {}};
+    runs.threads = ThreadsGiven(*algorithm);
+    result.algorithms.push_back(std::move(runs));
+  }
+  result.context = StartRun();
   return result;
 }
 
@@ -192,35 +222,50 @@ void Record(const TrialResult& trial, AlgorithmRuns& runs) {
   runs.peakOfSort = runs.peakOfSort && trial.peakOfSort;
 }
 
-// Runs the warm-ups and the counted runs, printing each counted run's line; a failed check ends it.
-BenchResult Measure(const BenchSettings& s, const ListSource& source, const TrialSettings& t, int32_t count,
-                    int64_t seed) {
+// What a measurement gives: the result, and each counted run's line for the window's format.
+struct Measured {
+  BenchResult result;
+  std::vector<RunRecord> runs;
+};
+
+void RecordTrial(const BenchSettings& s, int32_t k, const TrialList& list,
+                 const std::vector<TrialResult>& results, Measured& measured) {
   const std::vector<const SortAlgorithm*>& algorithms = s.measure.algorithms;
-  const int32_t runs = s.measure.runs;
-  BenchResult result = EmptyResult(s, count, seed);
-  Progress progress;
-  for (int32_t k = 0; k < s.warmup + runs; ++k) {
-    const bool counted = k >= s.warmup;
-    progress.Show(counted
-                      ? "essai " + std::to_string(k - s.warmup + 1) + "/" + std::to_string(runs) + " ..."
-                      : "échauffement " + std::to_string(k + 1) + "/" + std::to_string(s.warmup) + " ...");
-    const TrialList list = source.ListFor(count, seed + k);
-    const std::vector<TrialResult> results = RunTrial(t, algorithms, list);
-    progress.Clear();
-    for (size_t a = 0; a < results.size(); ++a) {
-      if (results[a].fault) {
-        throw Exception("vérification échouée pour " + algorithms[a]->name +
-                        (counted ? ", essai " : ", échauffement ") +
-                        std::to_string(counted ? k - s.warmup + 1 : k + 1) + " : " + *results[a].fault);
-      }
-      if (!counted) continue;
-      Record(results[a], result.algorithms[a]);
-      PrintRun(*algorithms[a], results[a].timing, k - s.warmup + 1, runs, list);
+  const bool counted = k >= s.warmup;
+  for (size_t a = 0; a < results.size(); ++a) {
+    if (results[a].fault) {
+      throw Exception("vérification échouée pour " + algorithms[a]->name +
+                      (counted ? ", essai " : ", échauffement ") +
+                      std::to_string(counted ? k - s.warmup + 1 : k + 1) + " : " + *results[a].fault);
     }
-    if (counted) result.characters += static_cast<double>(list.characters) / runs;
-    std::cout.flush();
+    if (!counted) continue;
+    Record(results[a], measured.result.algorithms[a]);
+    measured.runs.push_back({a, k - s.warmup + 1,
+                             RunLine(*algorithms[a], list, results[a].timing.milliseconds),
+                             results[a].timing.nanoseconds});
   }
-  return result;
+  if (counted) measured.result.characters += static_cast<double>(list.characters) / s.measure.runs;
+}
+
+// Finds how many sorts each sample takes, then runs the warm-ups and the counted runs; a failed
+// check ends it.
+Measured Measure(const BenchSettings& s, const ListSource& source, const TrialSettings& t, int32_t count,
+                 int64_t seed) {
+  const std::vector<const SortAlgorithm*>& algorithms = s.measure.algorithms;
+  Measured measured{EmptyResult(s, count, seed), {}};
+  Progress progress;
+  progress.Show("étalonnage", 0);
+  const std::vector<int32_t> sorts = CalibrateSortsPerSample(t, algorithms, source.ListFor(count, seed));
+  for (size_t a = 0; a < sorts.size(); ++a) measured.result.algorithms[a].sortsPerSample = sorts[a];
+  const int32_t trials = s.warmup + s.measure.runs;
+  for (int32_t k = 0; k < trials; ++k) {
+    progress.Show(TrialPhase(k, s.warmup, s.measure.runs), static_cast<double>(k) / trials);
+    const TrialList list = source.ListFor(count, seed + k);
+    RecordTrial(s, k, list, RunTrial(t, algorithms, list, sorts), measured);
+  }
+  progress.Clear();
+  FinishRun(measured.result.context);
+  return measured;
 }
 
 // A report the command was asked for: where it goes and in which format.
@@ -273,13 +318,16 @@ int RunBenchCommand(std::span<char* const> arguments, const CliConfiguration& co
   for (const BenchReport& report : reports) outputs.push_back(std::make_unique<OutputFile>(report.file.name));
   const int64_t seed = s.measure.seed ? *s.measure.seed : SeedFromClock();
   std::cout << Header(s, count, seed) << "\n";
-  const BenchResult result = Measure(s, source, t, count, seed);
+  std::cout.flush();
+  const Measured measured = Measure(s, source, t, count, seed);
+  const BenchResult& result = measured.result;
   for (size_t a = 0; a < result.algorithms.size(); ++a)
     PrintSummary(*s.measure.algorithms[a], result.algorithms[a], result);
   PrintComparison(result.algorithms);
   if (t.check)
     std::cout << "\nVérification : toutes les sorties sont dans l'ordre de leur algorithme et contiennent "
                  "les chaînes de l'entrée.\n";
+  if (!s.quiet) PrintRuns(measured.runs, s, result);
   for (size_t k = 0; k < reports.size(); ++k) {
     reports[k].reporter->Report(result, outputs[k]->Stream());
     outputs[k]->Close();

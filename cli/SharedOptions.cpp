@@ -144,6 +144,12 @@ void CompleteMeasureSettings(const AlgorithmTable& table, const std::vector<std:
   if (!settings.inputFile && settings.terminator != '\n') throw UsageError("-z ne sert qu'avec --input");
 }
 
+void CheckWarmup(int32_t warmup) {
+  if (warmup < 0) throw UsageError("le nombre d'essais d'échauffement ne peut pas être négatif");
+  if (warmup > kMostRuns)
+    throw UsageError("au plus " + std::to_string(kMostRuns) + " essais d'échauffement (--warmup)");
+}
+
 const DataKindInfo* ListKind(const MeasureSettings& settings) {
   return settings.inputFile ? nullptr : &DescribeDataKind(settings.kind.value_or(DataKind::Letters));
 }

@@ -58,6 +58,9 @@ MeasureOptions MeasureOptionsFor(const AlgorithmTable& table, MeasureSettings& s
                                  std::string inputHelp, std::string runsHelp, std::string seedHelp,
                                  std::string csvHelp);
 
+// Refuses a negative number of warm-up runs, or more than kMostRuns.
+void CheckWarmup(int32_t warmup);
+
 // After the options: refuses operands, too few or too many runs, and a kind with a file; no
 // --algorithm means the window's sort.
 void CompleteMeasureSettings(const AlgorithmTable& table, const std::vector<std::string>& operands,

@@ -85,6 +85,9 @@ Autres options :
   -T, --temporary-directory=DOSSIER
                          le dossier des fichiers temporaires (par défaut TMPDIR,
                          puis /tmp) ; plusieurs -T servent à tour de rôle
+      --compress-program=PROG
+                         compresse les fichiers temporaires par PROG, qui les
+                         relit avec l'option -d (lancé sans shell)
       --batch-size=N     fusionne au plus N fichiers à la fois
       --parallel=N       nombre de fils d'exécution du tri (par défaut, tous les
                          processeurs disponibles)
@@ -105,8 +108,7 @@ numéro de champ et C un caractère du champ, comptés à partir de 1 ; sans fin
 la clé va jusqu'au bout de la ligne. Sans -t ni -b, un champ commence aux
 blancs qui le précèdent. OPTS : des lettres parmi bdfgiMhnRrV, qui remplacent
 pour cette clé les options d'ordre globales. L'ancienne forme « +POS1 [-POS2] »
-est lue comme sort(1) la lit. --debug et --compress-program ne sont pas
-proposés.
+est lue comme sort(1) la lit. --debug n'est pas proposé.
 
 Algorithmes :
   ombrelis-parallel
@@ -123,8 +125,6 @@ insuffisante).
 )";
 
 enum class Check { None, Diagnose, Quiet };
-
-constexpr unsigned kMostThreads = 1024;
 
 struct SortSettings {
   const SortAlgorithm* algorithm = nullptr;
@@ -145,6 +145,7 @@ struct SortSettings {
   std::optional<std::string> files0From;  // the file that names the inputs, each name ending with NUL
   std::optional<uint64_t> memoryBudget;
   std::vector<std::string> temporaryDirectories;
+  std::string compressProgram;
   unsigned threads = AvailableCores();
   unsigned filesPerMerge = 0;
   bool help = false;
@@ -167,9 +168,12 @@ std::string OnlyOutput(const std::optional<std::string>& named, std::string_view
   return std::string(name);
 }
 
+// A value or any beginning of one, as GNU sort takes them.
 Check CheckKind(std::string_view value) {
-  if (value.empty() || value == "diagnose-first") return Check::Diagnose;
-  if (value == "quiet" || value == "silent") return Check::Quiet;
+  if (value.empty()) return Check::Diagnose;
+  const auto begins = [value](std::string_view name) { return name.starts_with(value); };
+  if (begins("diagnose-first")) return Check::Diagnose;
+  if (begins("quiet") || begins("silent")) return Check::Quiet;
   throw UsageError("valeur invalide pour « --check » : " + Quoted(value) +
                    " (diagnose-first, quiet ou silent)");
 }
@@ -230,7 +234,6 @@ struct MissingOption {
 };
 
 constexpr MissingOption kMissingOptions[] = {
-    {"compress-program", "pas de compression des fichiers temporaires"},
     {"debug", "pas d'annotation des clés"},
 };
 
@@ -299,12 +302,17 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, cons
       {"files0-from", 0, "FICHIER", "", [&](std::string_view v) { settings.files0From = std::string(v); }},
       {"buffer-size", 'S', "TAILLE", "",
        [&](std::string_view v) {
-         settings.memoryBudget = ParseMemorySize(v);
-         if (!settings.memoryBudget)
+         const MemorySize size = ParseMemorySize(v);
+         if (size.reading == MemorySize::Reading::TooLarge)
+           throw UsageError("taille trop grande pour « --buffer-size » : " + Quoted(v));
+         if (size.reading == MemorySize::Reading::Invalid)
            throw UsageError("taille invalide pour « --buffer-size » : " + Quoted(v));
+         settings.memoryBudget = size.bytes;
        }},
       {"temporary-directory", 'T', "DOSSIER", "",
        [&](std::string_view v) { settings.temporaryDirectories.emplace_back(v); }},
+      {"compress-program", 0, "PROG", "",
+       [&](std::string_view v) { settings.compressProgram = std::string(v); }},
       {"batch-size", 0, "N", "",
        [&](std::string_view v) { settings.filesPerMerge = CountOfAtLeast(2, "batch-size", v); }},
       {"parallel", 0, "N", "",
@@ -365,12 +373,14 @@ LineSortSettings LineSettings(const SortSettings& settings, uint64_t stackMargin
   line.terminator = settings.terminator;
   line.memoryBudget = settings.memoryBudget ? *settings.memoryBudget : DefaultMemoryBudget();
   line.temporaryDirectories = settings.temporaryDirectories;
+  line.compressProgram = settings.compressProgram;
   line.mostFilesPerMerge = settings.filesPerMerge;
   // The command sorts once and ends: the system takes the lines back faster than their release would.
   line.releaseAtExit = true;
-  // More threads than this would only wait for the processors. Besides them, the command holds only
-  // its main thread.
-  line.threads = std::min(settings.threads, kMostThreads);
+  // More threads than the processors the process may use would only wait for them, as GNU sort's
+  // bound on its own threads has it. Besides them, the command holds only its main thread.
+  // Under an address-space limit, fewer threads rather than none.
+  line.threads = FittingThreads(std::min(settings.threads, AvailableCores()));
   line.stackMargin = stackMargin;
   return line;
 }

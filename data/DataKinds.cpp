@@ -20,7 +20,9 @@ constexpr DataKindInfo kKinds[] = {
     {DataKind::Dna, "dna", "les quatre lettres A, C, G et T", true},
     {DataKind::Bytes, "bytes", "tous les octets de 1 à 255 (avec -z pour generate)", true},
     {DataKind::CommonPrefix, "common-prefix", "un préfixe commun sur 9/10 de la longueur", true},
+    {DataKind::LongPrefix, "long-prefix", "un préfixe commun, puis 20 lettres a ou b au hasard", true},
     {DataKind::FewDistinct, "few-distinct", "100 chaînes différentes au plus, répétées", true},
+    {DataKind::Identical, "identical", "une seule chaîne, répétée", true},
     {DataKind::Words, "words", "mots de /usr/share/dict/words (wamerican)", false},
     {DataKind::Paths, "paths", "chemins de fichiers d'une arborescence, comme find /usr", false},
 };
@@ -66,15 +68,25 @@ std::unique_ptr<TStringList> CommonPrefixList(int32_t count, int32_t length, TRa
   });
 }
 
-// Every string is a copy of one of the few, but has characters of its own, as lines read from a file
-// would: a sort then meets equal strings, not one shared string.
-std::unique_ptr<TStringList> FewDistinctList(int32_t count, int32_t length, TRandomGenerator& random) {
-  std::vector<std::string> few;
-  const int32_t distinct = std::clamp(count, 1, kDistinctStrings);
-  for (int32_t k = 0; k < distinct; ++k)
-    few.push_back(SmallLetters(static_cast<size_t>(std::max(length, 0)), random));
+// The strings of a file sorted for its long lines: all of them alike up to a short tail, which two
+// letters make as hard to tell apart as can be.
+std::unique_ptr<TStringList> LongPrefixList(int32_t count, int32_t length, TRandomGenerator& random) {
+  const std::string prefix = SmallLetters(static_cast<size_t>(std::max(length - kOwnTailLength, 0)), random);
   return FixedLengthList(count, length, [&](char* chars, size_t n) {
-    std::memcpy(chars, few[random.BelowSmall(static_cast<uint32_t>(distinct))].data(), n);
+    std::memcpy(chars, prefix.data(), prefix.size());
+    random.FillBelowSmall(chars + prefix.size(), n - prefix.size(), 2, 'a');
+  });
+}
+
+// Every string is a copy of one of the distinct ones, but has characters of its own, as lines read
+// from a file would: a sort then meets equal strings, not one shared string.
+std::unique_ptr<TStringList> CopiesList(int32_t count, int32_t length, int32_t distinct,
+                                        TRandomGenerator& random) {
+  std::vector<std::string> originals;
+  for (int32_t k = 0; k < distinct; ++k)
+    originals.push_back(SmallLetters(static_cast<size_t>(std::max(length, 0)), random));
+  return FixedLengthList(count, length, [&](char* chars, size_t n) {
+    std::memcpy(chars, originals[random.BelowSmall(static_cast<uint32_t>(distinct))].data(), n);
   });
 }
 
@@ -225,7 +237,10 @@ std::unique_ptr<TStringList> NewDataList(DataKind kind, int32_t count, int32_t l
     case DataKind::Dna: return DnaList(count, length, random);
     case DataKind::Bytes: return BytesList(count, length, random);
     case DataKind::CommonPrefix: return CommonPrefixList(count, length, random);
-    case DataKind::FewDistinct: return FewDistinctList(count, length, random);
+    case DataKind::LongPrefix: return LongPrefixList(count, length, random);
+    case DataKind::FewDistinct:
+      return CopiesList(count, length, std::clamp(count, 1, kDistinctStrings), random);
+    case DataKind::Identical: return CopiesList(count, length, 1, random);
     case DataKind::Words: return WordsList(count, random);
     case DataKind::Paths: return PathsList(count, random, seed);
   }

@@ -19,7 +19,9 @@ enum class DataKind {
   Dna,           // A, C, G and T
   Bytes,         // every byte from 1 to 255
   CommonPrefix,  // one long prefix shared by every string, then small letters
+  LongPrefix,    // one prefix shared by every string but its last few characters, a or b
   FewDistinct,   // copies of a few distinct strings of letters
+  Identical,     // copies of one string of letters
   Words,         // words of the system's word list
   Paths,         // file paths of a generated folder tree
 };
@@ -41,6 +43,9 @@ const DataKindInfo& DescribeDataKind(DataKind kind);
 constexpr const char* kWordListFile = "/usr/share/dict/words";
 // The part of each common-prefix string that every string shares: nine tenths of its length.
 int32_t SharedPrefixLength(int32_t length);
+// How many characters of each long-prefix string are its own, drawn from a and b, after the prefix
+// every string shares.
+constexpr int32_t kOwnTailLength = 20;
 // How many distinct strings a few-distinct list holds at most.
 constexpr int32_t kDistinctStrings = 100;
 

@@ -1,5 +1,7 @@
 #include "filesort/FileSort.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -11,6 +13,7 @@
 #include "filesort/Merge.h"
 #include "filesort/ResourcePlan.h"
 #include "filesort/TemporaryRuns.h"
+#include "strings/StringBlocks.h"
 #include "system/TaskPool.h"
 
 namespace ombrelis {
@@ -20,6 +23,8 @@ namespace {
 constexpr int32_t kMostLinesPerRun = std::numeric_limits<int32_t>::max() - 1;
 // How many lines ahead a run's writing asks for the characters.
 constexpr int32_t kPrefetchDistance = 16;
+// The largest block the heap hands out from its own memory rather than maps apart.
+constexpr int kLargestHeapBlock = 128 << 10;
 
 bool HasNul(std::string_view text) { return std::memchr(text.data(), '\0', text.size()) != nullptr; }
 
@@ -65,14 +70,19 @@ class RunMaker {
  public:
   RunMaker(const LineSortSettings& settings, const LineComparison& comparison, const ResourcePlan& plan,
            TemporaryRuns& runs)
-      : settings_(settings), comparison_(comparison), plan_(plan), runs_(runs) {}
+      : settings_(settings),
+        comparison_(comparison),
+        plan_(plan),
+        runs_(runs),
+        merger_(settings, comparison, plan, runs) {}
 
   void Take(std::string_view line) {
     const uint64_t cost = LineFootprint(line.size());
     if (list_.Count() > 0 && (used_ + cost > plan_.runBytes || list_.Count() == kMostLinesPerRun)) WriteRun();
     if (line.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
       throw InputError("ligne trop longue (plus de 2147483647 octets)");
-    list_.Add(AnsiString(line));
+    if (list_.Count() == 0) StartRun();
+    list_.Add(blocks_->New(line));
     used_ += cost;
     longest_ = std::max(longest_, static_cast<int32_t>(line.size()));
     hasNul_ = hasNul_ || HasNul(line);
@@ -80,18 +90,23 @@ class RunMaker {
 
   // Everything in one run goes straight to output; otherwise the runs are merged there.
   void Finish(ByteSink& output) {
-    if (written_.empty()) {
+    if (merger_.Empty()) {
       comparison_.Sort(list_, longest_, hasNul_, true);
       WriteList(list_, output, settings_, comparison_, plan_);
       return;
     }
     if (list_.Count() > 0) WriteRun();
-    Merger merger(settings_, comparison_, plan_, runs_);
-    for (const size_t run : written_) merger.MergeRun(run);
-    merger.Finish(output);
+    merger_.Finish(output);
   }
 
  private:
+  // The entries are reserved for the most lines a run can hold; only those filled take memory.
+  void StartRun() {
+    const uint64_t most = std::min<uint64_t>(kMostLinesPerRun, plan_.runBytes / LineFootprint(0) + 1);
+    list_.SetCapacity(static_cast<int32_t>(most));
+    blocks_.emplace(0, 0, plan_.runPages);
+  }
+
   void WriteRun() {
     comparison_.Sort(list_, longest_, hasNul_, false);
     const size_t run = runs_.Create();
@@ -110,11 +125,14 @@ class RunMaker {
     }
     writer.Flush();
     file.Close();
-    written_.push_back(run);
-    list_.Clear();
+    // The entries go too: the pages a run of many short lines touched would stay with the list
+    // while a run of long lines fills the budget with its strings.
+    list_ = TStringList();
+    blocks_.reset();
     used_ = 0;
     longest_ = 0;
     hasNul_ = false;
+    merger_.MergeRunAsItComes(run);
   }
 
   const LineSortSettings& settings_;
@@ -122,10 +140,12 @@ class RunMaker {
   const ResourcePlan& plan_;
   TemporaryRuns& runs_;
   TStringList list_;
+  // A new set of blocks for each run, the previous one's given back as its strings are written.
+  std::optional<StringBlocks> blocks_;
   uint64_t used_ = 0;
   int32_t longest_ = 0;
   bool hasNul_ = false;
-  std::vector<size_t> written_;
+  Merger merger_;  // of the runs written
 };
 
 // The files read whole by the plan's readers, sorted at once and written by its copiers.
@@ -140,16 +160,22 @@ void SortWholeFiles(const std::vector<std::string>& paths, ByteSink& output, con
   WriteList(input.list, output, settings, comparison, plan);
 }
 
+// The heap's allocator would otherwise keep the arrays of one run's sort, once freed, for the next,
+// and raise the size from which it maps arrays of their own with each one freed: the holes they
+// leave between runs of different line lengths would add up beyond the budget.
+void GiveLargeBlocksBack() { mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock); }
+
 }  // namespace
 
 void SortLines(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings) {
+  GiveLargeBlocksBack();
   const ResourcePlan plan = PlanSort(inputs, settings);
   const std::unique_ptr<LineComparison> comparison = ComparisonFor(settings);
   if (plan.wholeFiles) {
     SortWholeFiles(*plan.wholeFiles, output, settings, *comparison, plan);
     return;
   }
-  TemporaryRuns runs(settings.temporaryDirectories);
+  TemporaryRuns runs(settings.temporaryDirectories, settings.compressProgram);
   RunMaker maker(settings, *comparison, plan, runs);
   for (LineSource* input : inputs) {
     LineReader reader(*input, settings.terminator, plan.streamBufferBytes);
@@ -173,7 +199,7 @@ size_t CopyToRun(LineSource& input, TemporaryRuns& runs, const ResourcePlan& pla
 
 void MergeLines(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings) {
   const ResourcePlan plan = PlanMerge(settings);
-  TemporaryRuns runs(settings.temporaryDirectories);
+  TemporaryRuns runs(settings.temporaryDirectories, settings.compressProgram);
   const std::unique_ptr<LineComparison> comparison = ComparisonFor(settings);
   Merger merger(settings, *comparison, plan, runs);
   const std::optional<FileIdentity> written = output.Identity();

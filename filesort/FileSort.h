@@ -37,6 +37,7 @@ struct LineSortSettings {
   // the process may use.
   unsigned threads = 0;
   std::vector<std::string> temporaryDirectories;  // taken in turn; empty: TMPDIR, then /tmp
+  std::string compressProgram;  // keeps the temporary runs compressed (CompressedRuns.h); empty for none
   // Orders a list in memory by the key, run as RunSort runs it (its stable form when the lines' ties
   // must keep their order). With the character-code ordering, which ties "a" with "a\0", the lines
   // that differ only by such NULs are then put in byte order.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "filesort/FileProbes.h"
+
 namespace ombrelis {
 
 namespace {
@@ -102,6 +104,11 @@ void MergeStreams(std::span<LineSource* const> inputs, ByteSink& output, const L
 
 void Merger::Finish(ByteSink& output) {
   while (level_.size() > plan_.filesPerMerge) level_ = MergedPass();
+  // Opening an -o target holds two descriptors for a moment (see FileReplacement); where the limit
+  // leaves no room for them beside the last pass's files, the target is opened before they are. An
+  // input that is the target itself was copied to a run already.
+  const std::optional<uint64_t> free = FreeDescriptors();
+  if (free && *free < level_.size() + 2) output.Descriptor();
   Merge(level_, output);
 }
 
@@ -123,9 +130,30 @@ std::vector<Merger::MergeSource> Merger::MergedPass() {
   return next;
 }
 
+void Merger::MergeRunAsItComes(size_t run) {
+  level_.push_back({Own(run), run});
+  // The passes count down along the level, so the last runs that share a count are the newest.
+  const size_t fanIn = plan_.filesPerMerge;
+  // The input being read holds a descriptor of its own: where the limit leaves no room for a pass
+  // beside it, the runs wait for the end of the input.
+  const std::optional<uint64_t> free = FreeDescriptors();
+  if (free && *free < fanIn + 1) return;
+  while (level_.size() >= fanIn && level_[level_.size() - fanIn].merges == level_.back().merges) {
+    const size_t start = level_.size() - fanIn;
+    const unsigned merges = level_.back().merges + 1;
+    const size_t merged = runs_.Create();
+    RunOutput file(runs_, merged);
+    Merge(std::span(level_).subspan(start), file.Sink());
+    file.Close();
+    level_.resize(start);
+    level_.push_back({Own(merged), merged, merges});
+  }
+}
+
 LineSource* Merger::Own(size_t run) {
-  owned_.push_back(std::make_unique<FileSource>(runs_.Path(run)));
-  return owned_.back().get();
+  std::unique_ptr<LineSource>& source = owned_[run];
+  source = runs_.Reader(run);
+  return source.get();
 }
 
 void Merger::Merge(std::span<const MergeSource> group, ByteSink& output) {
@@ -133,7 +161,9 @@ void Merger::Merge(std::span<const MergeSource> group, ByteSink& output) {
   for (const MergeSource& s : group) sources.push_back(s.source);
   MergeStreams(sources, output, settings_, comparison_, plan_);
   for (const MergeSource& s : group) {
-    if (s.run) runs_.Remove(*s.run);
+    if (!s.run) continue;
+    runs_.Remove(*s.run);
+    owned_.erase(*s.run);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "filesort/FileSort.h"
@@ -23,6 +24,10 @@ class Merger {
 
   // A run's file, removed once it is merged.
   void MergeRun(size_t run) { level_.push_back({Own(run), run}); }
+  // The same for the runs of a sort, merged into one as soon as there are as many of one size as a
+  // pass reads: the runs that wait, and what is kept for each, stay few however small the runs are.
+  void MergeRunAsItComes(size_t run);
+  bool Empty() const { return level_.empty(); }
   void MergeInput(LineSource* input) { level_.push_back({input, std::nullopt}); }
 
   // Merges everything given, in as many passes as the fan-in needs; the last one writes to output.
@@ -33,6 +38,7 @@ class Merger {
   struct MergeSource {
     LineSource* source;
     std::optional<size_t> run;
+    unsigned merges = 0;  // how many passes made it, for a run merged as the runs come
   };
 
   LineSource* Own(size_t run);
@@ -44,7 +50,7 @@ class Merger {
   const ResourcePlan& plan_;
   TemporaryRuns& runs_;
   std::vector<MergeSource> level_;
-  std::vector<std::unique_ptr<FileSource>> owned_;
+  std::unordered_map<size_t, std::unique_ptr<LineSource>> owned_;  // by run
 };
 
 }  // namespace ombrelis

@@ -1,10 +1,13 @@
 #include "filesort/ResourcePlan.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <limits>
 
 #include "filesort/FileProbes.h"
 #include "strings/AnsiString.h"
+#include "strings/StringBlocks.h"
 #include "system/MemoryGuard.h"
 #include "system/TaskPool.h"
 
@@ -13,12 +16,21 @@ namespace ombrelis {
 namespace {
 
 constexpr size_t kLeastStreamBufferBytes = 4 << 10;
-constexpr size_t kLeastMergeBufferBytes = 16 << 10;
+constexpr size_t kLeastMergeBufferBytes = 4 << 10;
 constexpr size_t kMostMergeBufferBytes = 1 << 20;
-constexpr uint64_t kBytesPerLineInMemory = 8 + 16 + 32;
+// A line's entry in the list, the parallel sort's two words for it, and a word for its smaller arrays.
+constexpr uint64_t kBytesPerLineInMemory = 8 + 8 + 24;
 // Files kept for the standard streams, the output and the run being written, and a spare.
 constexpr unsigned kReservedFiles = 6;
 constexpr unsigned kMostFilesPerMerge = 128;
+constexpr uint64_t kDefaultThreadStackBytes = 8 << 20;
+// From this size on, a run's strings are on huge pages; a smaller run could not afford the whole
+// huge page that its last, partly filled block takes.
+constexpr uint64_t kLeastRunBytesOnHugePages = uint64_t{16} << 20;
+// The output of lines read whole is copied into this many buffers ahead of its writes when several
+// threads copy it (data/LineOutput.cpp), each of about this size.
+constexpr uint64_t kCopiedChunksAhead = 16;
+constexpr uint64_t kCopiedChunkBytes = (1 << 20) + (1 << 18);
 
 // Each stream buffer takes an eighth of the budget, within bounds.
 size_t StreamBufferBytes(uint64_t budget) {
@@ -31,18 +43,26 @@ uint64_t RunBytes(uint64_t budget, size_t streamBufferBytes) {
   return budget - std::min<uint64_t>(2 * uint64_t{streamBufferBytes}, budget / 2);
 }
 
-unsigned FilesPerMerge(unsigned asked) {
-  if (asked > 0) return std::max(asked, 2u);
+// As many files as the descriptors leave and the budget gives each the least buffer, beside the
+// output's.
+unsigned FilesPerMerge(unsigned asked, uint64_t budget, size_t streamBufferBytes) {
+  const uint64_t affordable = (budget - std::min<uint64_t>(budget, streamBufferBytes)) / kLeastMergeBufferBytes;
+  uint64_t most = asked > 0 ? std::max(asked, 2u) : std::min<uint64_t>(kMostFilesPerMerge, affordable);
   const std::optional<uint64_t> free = FreeDescriptors();
-  if (!free) return kMostFilesPerMerge;
-  const uint64_t left = *free > kReservedFiles ? *free - kReservedFiles : 0;
-  return static_cast<unsigned>(std::clamp<uint64_t>(left, 2, kMostFilesPerMerge));
+  if (free) most = std::min(most, *free > kReservedFiles ? *free - kReservedFiles : 0);
+  return static_cast<unsigned>(std::max<uint64_t>(most, 2));
 }
 
-// The merged files' buffers share the budget with the output's and a spare.
-size_t MergeBufferBytes(uint64_t budget, unsigned filesPerMerge) {
+// The merged files' buffers share what the output's leaves of the budget.
+size_t MergeBufferBytes(uint64_t budget, unsigned filesPerMerge, size_t streamBufferBytes) {
+  const uint64_t left = budget - std::min<uint64_t>(budget, streamBufferBytes);
   return static_cast<size_t>(
-      std::clamp<uint64_t>(budget / (filesPerMerge + 2), kLeastMergeBufferBytes, kMostMergeBufferBytes));
+      std::clamp<uint64_t>(left / filesPerMerge, kLeastMergeBufferBytes, kMostMergeBufferBytes));
+}
+
+// What copying the output of lines read whole takes: its buffers, on several threads or on one.
+uint64_t CopiedOutputBytes(unsigned writerThreads) {
+  return (writerThreads > 1 ? kCopiedChunksAhead : 1) * kCopiedChunkBytes;
 }
 
 // What the strings of these files would take in memory, guessed from the lines of their samples.
@@ -59,15 +79,20 @@ uint64_t GuessedFootprint(const std::vector<std::string>& paths, char terminator
   return total;
 }
 
+// The files are read whole when their lines and the copies of the output fit the budget together;
+// the output is copied by one thread when the copies of several would not fit.
 std::optional<std::vector<std::string>> FilesThatFit(std::span<LineSource* const> inputs,
-                                                     const LineSortSettings& settings) {
+                                                     const LineSortSettings& settings, ResourcePlan& plan) {
   std::vector<std::string> paths;
   for (LineSource* input : inputs) {
     std::optional<std::string> path = input->RegularFilePath();
     if (!path) return std::nullopt;
     paths.push_back(std::move(*path));
   }
-  if (GuessedFootprint(paths, settings.terminator) > settings.memoryBudget) return std::nullopt;
+  const uint64_t lines = GuessedFootprint(paths, settings.terminator);
+  const uint64_t budget = Budget(settings);
+  if (lines + CopiedOutputBytes(plan.writerThreads) > budget) plan.writerThreads = 1;
+  if (lines + CopiedOutputBytes(plan.writerThreads) > budget) return std::nullopt;
   return paths;
 }
 
@@ -78,21 +103,51 @@ uint64_t LineFootprint(size_t length) {
   return AnsiString::FootprintBytes(static_cast<int32_t>(std::min(length, kLongest))) + kBytesPerLineInMemory;
 }
 
+// The stack each thread gets: the size the process's stack limit gives new threads.
+uint64_t ThreadStackBytes() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kDefaultThreadStackBytes;
+  return std::max<uint64_t>(limit.rlim_cur, 1 << 20);
+}
+
+// The threads' stacks take at most half of the address space left; the caller's own sort thread is
+// one of them.
+unsigned FittingThreads(unsigned threads) {
+  if (threads == 0) threads = AvailableCores();
+  const uint64_t room = AddressSpaceLeftBytes();
+  if (room == std::numeric_limits<uint64_t>::max()) return threads;
+  const uint64_t stacks = room / 2 / ThreadStackBytes();
+  return static_cast<unsigned>(std::clamp<uint64_t>(stacks > 1 ? stacks - 1 : 1, 1, threads));
+}
+
+uint64_t Budget(const LineSortSettings& settings) {
+  uint64_t budget = settings.memoryBudget;
+  const uint64_t room = AddressSpaceLeftBytes();
+  if (room != std::numeric_limits<uint64_t>::max()) {
+    const uint64_t stacks = (FittingThreads(settings.threads) + 1) * ThreadStackBytes();
+    budget = std::min(budget, room > stacks ? (room - stacks) / 3 : 0);
+  }
+  return std::max(budget, kLeastMemoryBudget);
+}
+
 ResourcePlan PlanMerge(const LineSortSettings& settings) {
   ResourcePlan plan;
-  const unsigned threads = settings.threads > 0 ? settings.threads : AvailableCores();
+  const uint64_t budget = Budget(settings);
+  const unsigned threads = FittingThreads(settings.threads);
   plan.sortThreads = plan.writerThreads = threads;
   plan.readerThreads = threads + 1;
-  plan.streamBufferBytes = StreamBufferBytes(settings.memoryBudget);
-  plan.runBytes = RunBytes(settings.memoryBudget, plan.streamBufferBytes);
-  plan.filesPerMerge = FilesPerMerge(settings.mostFilesPerMerge);
-  plan.mergeBufferBytes = MergeBufferBytes(settings.memoryBudget, plan.filesPerMerge);
+  plan.streamBufferBytes = StreamBufferBytes(budget);
+  plan.runBytes = RunBytes(budget, plan.streamBufferBytes);
+  plan.runPages = plan.runBytes >= kLeastRunBytesOnHugePages ? StringBlocks::Pages::Huge : StringBlocks::Pages::Small;
+  if (plan.runPages == StringBlocks::Pages::Huge) plan.runBytes -= StringBlocks::kBlockBytes;
+  plan.filesPerMerge = FilesPerMerge(settings.mostFilesPerMerge, budget, plan.streamBufferBytes);
+  plan.mergeBufferBytes = MergeBufferBytes(budget, plan.filesPerMerge, plan.streamBufferBytes);
   return plan;
 }
 
 ResourcePlan PlanSort(std::span<LineSource* const> inputs, const LineSortSettings& settings) {
   ResourcePlan plan = PlanMerge(settings);
-  plan.wholeFiles = FilesThatFit(inputs, settings);
+  plan.wholeFiles = FilesThatFit(inputs, settings, plan);
   return plan;
 }
 

@@ -11,11 +11,17 @@
 #include <vector>
 
 #include "filesort/FileSort.h"
+#include "strings/StringBlocks.h"
 
 namespace ombrelis {
 
 // The largest buffer a stream of lines gets, which the order check reads with.
 constexpr size_t kMostStreamBufferBytes = 1 << 20;
+
+// The least budget a sort plans with, whatever is asked (down to 0): a few buffers and runs of a few
+// thousand short lines, so that the time stays in proportion to the input. It is far below the
+// process's own footprint, the libraries and the stacks, which any budget comes on top of.
+constexpr uint64_t kLeastMemoryBudget = 64 << 10;
 
 // With a bound of N threads, the process holds at most N + 1 at once: the calling thread and N more.
 // The stages follow one another, each within that: the readers of the files read whole are the caller
@@ -30,6 +36,9 @@ struct ResourcePlan {
   unsigned writerThreads = 1;
   size_t streamBufferBytes = 0;  // each buffer that lines are read into or written from
   uint64_t runBytes = 0;         // what the lines of one sorted run take in memory (LineFootprint)
+  // A run's strings are packed in blocks of their own, which go back to the system as the run is
+  // written: the heap would keep the room of one run's lines for the next, whose lengths may differ.
+  StringBlocks::Pages runPages = StringBlocks::Pages::Small;
   unsigned filesPerMerge = 2;    // the files one merge pass reads at once
   size_t mergeBufferBytes = 0;   // the buffer of each of them
   // Every input's path, when all are regular files whose lines fit the budget: they are read whole,
@@ -42,6 +51,15 @@ struct ResourcePlan {
 uint64_t LineFootprint(size_t length);
 
 ResourcePlan PlanSort(std::span<LineSource* const> inputs, const LineSortSettings& settings);
+
+// The budget the sort plans with: the one asked for, at least the least there is, and at most what an
+// address-space limit leaves once the threads' stacks are in it (the runs' blocks and entries are
+// mapped ahead of their use, up to twice what they hold).
+uint64_t Budget(const LineSortSettings& settings);
+
+// The threads, of those asked for (0 for every processor), whose stacks an address-space limit leaves
+// room for beside the budget: at least 1, fewer rather than none.
+unsigned FittingThreads(unsigned threads);
 
 // A merge of inputs sorted already, which reads none of them whole.
 ResourcePlan PlanMerge(const LineSortSettings& settings);

@@ -18,9 +18,15 @@ std::vector<std::string> DefaultTemporaryDirectories() {
   return {tmpdir && *tmpdir ? tmpdir : "/tmp"};
 }
 
-TemporaryRuns::TemporaryRuns(std::vector<std::string> directories)
+TemporaryRuns::TemporaryRuns(std::vector<std::string> directories, std::string compressProgram)
     : directories_(directories.empty() ? DefaultTemporaryDirectories() : std::move(directories)),
+      compressProgram_(std::move(compressProgram)),
       folders_(directories_.size()) {}
+
+std::unique_ptr<LineSource> TemporaryRuns::Reader(size_t run) const {
+  if (compressProgram_.empty()) return std::make_unique<FileSource>(paths_[run]);
+  return std::make_unique<DecompressorSource>(compressProgram_, paths_[run]);
+}
 
 TemporaryRuns::~TemporaryRuns() {
   for (size_t run = 0; run < paths_.size(); ++run) Remove(run);
@@ -45,11 +51,12 @@ TemporaryRuns::Folder& TemporaryRuns::FolderFor(size_t run) {
 }
 
 size_t TemporaryRuns::Create() {
-  const size_t run = paths_.size();
+  const bool reused = !removed_.empty();
+  const size_t run = reused ? removed_.back() : paths_.size();
   Folder& folder = FolderFor(run);
   // Numbered within the folder from 0, so that a signal handler can find every file by its number.
   const size_t number = run / directories_.size();
-  folder.removal->NumberedFiles(number + 1);
+  if (!reused) folder.removal->NumberedFiles(number + 1);
   const std::string path = folder.path + "/" + std::to_string(number);
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
@@ -57,7 +64,12 @@ size_t TemporaryRuns::Create() {
                          SystemErrorText(errno));
   }
   close(fd);
-  paths_.push_back(path);
+  if (reused) {
+    removed_.pop_back();
+    paths_[run] = path;
+  } else {
+    paths_.push_back(path);
+  }
   return run;
 }
 
@@ -66,14 +78,18 @@ std::string TemporaryRuns::Described(size_t run) const {
 }
 
 void TemporaryRuns::Remove(size_t run) {
-  if (!paths_[run].empty()) unlink(paths_[run].c_str());
+  if (paths_[run].empty()) return;
+  unlink(paths_[run].c_str());
   paths_[run].clear();
+  removed_.push_back(run);
 }
 
 RunOutput::RunOutput(TemporaryRuns& runs, size_t run) : description_(runs.Described(run)) {
   fd_ = open(runs.Path(run).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd_ < 0) Fail(errno);
   sink_ = std::make_unique<DescriptorSink>(fd_, description_);
+  if (!runs.CompressProgram().empty())
+    compressor_ = std::make_unique<CompressorSink>(runs.CompressProgram(), fd_, description_);
 }
 
 RunOutput::~RunOutput() {
@@ -81,6 +97,7 @@ RunOutput::~RunOutput() {
 }
 
 void RunOutput::Close() {
+  if (compressor_) compressor_->Finish();
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) Fail(errno);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "filesort/CompressedRuns.h"
 #include "filesort/LineStreams.h"
 #include "system/RemovalOnSignal.h"
 
@@ -17,14 +18,18 @@ std::vector<std::string> DefaultTemporaryDirectories();
 
 class TemporaryRuns {
  public:
-  explicit TemporaryRuns(std::vector<std::string> directories);
+  // compressProgram: the program that keeps the runs compressed (CompressedRuns.h), or empty.
+  TemporaryRuns(std::vector<std::string> directories, std::string compressProgram);
   ~TemporaryRuns();
   TemporaryRuns(const TemporaryRuns&) = delete;
   TemporaryRuns& operator=(const TemporaryRuns&) = delete;
 
-  // A new run's number; its file is created empty. Raises FileWriteError.
+  // A new run's number, perhaps one removed before; its file is created empty. Raises FileWriteError.
   size_t Create();
   const std::string& Path(size_t run) const { return paths_[run]; }
+  const std::string& CompressProgram() const { return compressProgram_; }
+  // The run's lines, as written.
+  std::unique_ptr<LineSource> Reader(size_t run) const;
   // The run's file as the messages name it.
   std::string Described(size_t run) const;
   void Remove(size_t run);
@@ -37,8 +42,12 @@ class TemporaryRuns {
   Folder& FolderFor(size_t run);
 
   std::vector<std::string> directories_;
+  std::string compressProgram_;
   std::vector<Folder> folders_;  // made when first needed, one per directory
   std::vector<std::string> paths_;
+  // Removed runs, whose numbers are given again: a sort of many small runs keeps few numbers, and
+  // few names for a stop signal to remove.
+  std::vector<size_t> removed_;
 };
 
 // A run's file opened for writing, written whole or reported with its name; closed by Close, or at
@@ -49,7 +58,7 @@ class RunOutput {
   ~RunOutput();
   RunOutput(const RunOutput&) = delete;
   RunOutput& operator=(const RunOutput&) = delete;
-  ByteSink& Sink() { return *sink_; }
+  ByteSink& Sink() { return compressor_ ? static_cast<ByteSink&>(*compressor_) : *sink_; }
   void Close();
 
  private:
@@ -58,6 +67,7 @@ class RunOutput {
   std::string description_;
   int fd_ = -1;
   std::unique_ptr<DescriptorSink> sink_;
+  std::unique_ptr<CompressorSink> compressor_;
 };
 
 }  // namespace ombrelis

@@ -65,32 +65,41 @@ std::optional<int32_t> WindowField(std::string_view text) {
   return static_cast<int32_t>(*value);
 }
 
-// Decimal digits and at most one unit: b, K or k (the default), M, G, T, P, E, Z, Y for powers of
-// 1024, saturating at the largest size; or % of the machine's memory, up to 100.
-std::optional<uint64_t> MemorySize(std::string_view text) {
-  size_t digits = 0;
+// Blanks and a plus sign may come first; then decimal digits and at most one unit: b, K or k (the
+// default), M, G, T, P, E, Z, Y for powers of 1024, or % of the machine's memory. A valid size past
+// the largest is too large.
+MemorySize PlainMemorySize(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
+  if (at < text.size() && text[at] == '+') ++at;
+  const size_t first = at;
   unsigned __int128 number = 0;
-  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
-    number = number * 10 + static_cast<unsigned>(text[digits] - '0');
-    if (number > std::numeric_limits<uint64_t>::max()) return std::nullopt;
-    ++digits;
+  bool past = false;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    number = number * 10 + static_cast<unsigned>(text[at] - '0');
+    if (number > std::numeric_limits<uint64_t>::max()) {
+      past = true;
+      number = std::numeric_limits<uint64_t>::max();
+    }
+    ++at;
   }
-  if (digits == 0 || text.size() - digits > 1) return std::nullopt;
-  const char unit = digits == text.size() ? 'K' : text[digits];
-  if (unit == '%') {
-    if (number > 100) return std::nullopt;
-    const auto machine =
-        static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    return machine / 100 * static_cast<uint64_t>(number);
-  }
+  const MemorySize invalid{MemorySize::Reading::Invalid, 0};
+  const MemorySize tooLarge{MemorySize::Reading::TooLarge, 0};
+  if (at == first || text.size() - at > 1) return invalid;
+  const char unit = at == text.size() ? 'K' : text[at];
   const std::string_view units = "bKMGTPEZY";
   const size_t power = unit == 'k' ? 1 : units.find(unit);
-  if (power == std::string_view::npos) return std::nullopt;
-  for (size_t k = 0; k < power; ++k) {
-    number *= 1024;
-    if (number > std::numeric_limits<uint64_t>::max()) return std::numeric_limits<uint64_t>::max();
+  if (unit != '%' && power == std::string_view::npos) return invalid;
+  if (past) return tooLarge;
+  if (unit == '%') {
+    const auto machine =
+        static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    number *= machine / 100;
+  } else {
+    for (size_t k = 0; k < power && number <= std::numeric_limits<uint64_t>::max(); ++k) number *= 1024;
   }
-  return static_cast<uint64_t>(number);
+  if (number > std::numeric_limits<uint64_t>::max()) return tooLarge;
+  return {MemorySize::Reading::Bytes, static_cast<uint64_t>(number)};
 }
 
 }  // namespace
@@ -103,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<int32_t> field = WindowField(text);
   Expect(StrToIntDef(text, fallback) == field.value_or(fallback), "StrToIntDef differs from its rules");
 
-  Expect(ParseMemorySize(text) == MemorySize(text), "ParseMemorySize differs from its rules");
+  Expect(ParseMemorySize(text) == PlainMemorySize(text), "ParseMemorySize differs from its rules");
 
   const std::optional<int64_t> option = SignedDecimal(text);
   try {

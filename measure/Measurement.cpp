@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -10,10 +11,11 @@
 
 namespace ombrelis {
 
-SortTiming TimeSort(const SortAlgorithm& algorithm, TStringList& list, const SortKey& key, SortRun run) {
+SortTiming TimeSorts(const SortAlgorithm& algorithm, std::span<TStringList> lists, const SortKey& key,
+                     SortRun run) {
   SortTiming timing{};
   run.placement = Placement::CallersProcessor;
-  RunSort(algorithm, list, key, run, [&](const std::function<void()>& sort) {
+  RunSorts(algorithm, lists, key, run, [&](const std::function<void()>& sort) {
     const uint32_t startTick = GetTickCount();
     const auto start = std::chrono::steady_clock::now();
     sort();

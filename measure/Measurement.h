@@ -2,20 +2,21 @@
 // Timing one sort the way the window does, alongside a precise clock, and the memory it needed.
 
 #include <cstdint>
+#include <span>
 
 #include "sort/SortRunner.h"
-#include "strings/StringList.h"
 
 namespace ombrelis {
 
 struct SortTiming {
-  int64_t nanoseconds;   // monotonic clock, the sort alone
+  int64_t nanoseconds;   // monotonic clock, the sorts alone
   int32_t milliseconds;  // the window's reading: two tick counts, their difference modulo 2^32
 };
 
-// Runs the sort as RunSort does, each routine on one thread kept on the caller's processor, and times
-// the sort alone: neither the thread's start nor its end is counted.
-SortTiming TimeSort(const SortAlgorithm& algorithm, TStringList& list, const SortKey& key, SortRun run);
+// Runs the sorts as RunSorts does, each routine on one thread kept on the caller's processor, and
+// times them together, as one sample: neither the thread's start nor its end is counted.
+SortTiming TimeSorts(const SortAlgorithm& algorithm, std::span<TStringList> lists, const SortKey& key,
+                     SortRun run);
 
 // The process's peak resident memory. Where the system allows it, the peak can be brought back to
 // the current use, so that each sort's own peak can be read.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -54,46 +55,77 @@ std::string Terminal(bool png, size_t panels) {
          " dynamic font 'DejaVu Sans,12' background rgb 'white'\n";
 }
 
+// The lowest and highest values of an axis over every curve given, error bars included.
+struct Span {
+  double low = 0;
+  double high = 0;
+  void Include(double value) {
+    if (!(value > 0)) return;  // a logarithmic axis shows no zero
+    low = low > 0 ? std::min(low, value) : value;
+    high = std::max(high, value);
+  }
+};
+
+// The tic text: the value with the decimals its mantissa needs and a decimal comma.
+std::string TicLabel(double value) {
+  const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(value) + 1e-9)));
+  return FrenchNumber(value, decimals);
+}
+
+// An axis that spans low to high with a margin, and its tics written out with their French labels.
+void WriteAxis(std::ostringstream& script, const char* axis, Span span) {
+  if (!(span.low > 0)) return;
+  if (span.high <= span.low) span = {span.low / 2, span.low * 2};
+  constexpr double kMargin = 1.08;
+  script << "set " << axis << "range [" << span.low / kMargin << ":" << span.high * kMargin << "]\nset "
+         << axis << "tics (";
+  const std::vector<double> tics = LogTics(span.low / kMargin, span.high * kMargin);
+  for (size_t k = 0; k < tics.size(); ++k)
+    script << (k ? ", " : "") << GnuplotQuoted(TicLabel(tics[k])) << " " << tics[k];
+  script << ")\n";
+}
+
+Span YSpan(const Panel& panel) {
+  Span span;
+  for (const Curve& curve : panel.curves) {
+    for (const auto& point : curve.points) span.Include(point.second);
+    for (const auto& [low, high] : curve.ranges) {
+      span.Include(low);
+      span.Include(high);
+    }
+  }
+  return span;
+}
+
 void WritePanel(std::ostringstream& script, const Panel& panel, size_t first) {
+  WriteAxis(script, "y", YSpan(panel));
   script << "set ylabel " << GnuplotQuoted(panel.yLabel) << " noenhanced\nplot ";
   for (size_t k = 0; k < panel.curves.size(); ++k) {
-    script << (k ? ", " : "") << "$curve" << first + k << " using 1:2 with linespoints linewidth 2 pointtype "
-           << 5 + k << " title " << GnuplotQuoted(panel.curves[k].title) << " noenhanced";
+    const bool bars = !panel.curves[k].ranges.empty();
+    script << (k ? ", " : "") << "$curve" << first + k
+           << (bars ? " using 1:2:3:4 with yerrorlines" : " using 1:2 with linespoints")
+           << " linewidth 2 pointtype " << 5 + k << " title " << GnuplotQuoted(panel.curves[k].title)
+           << " noenhanced";
   }
   script << "\n";
 }
 
-// The picture goes to gnuplot's standard output, which is the file that will replace the target.
-std::string Script(bool png, const PlotSpec& spec) {
-  std::ostringstream script;
-  script.precision(10);
-  script
-      << "set encoding utf8\n"
-      << Terminal(png, spec.panels.size()) << "set xlabel " << GnuplotQuoted(spec.xLabel) << " noenhanced\n"
-      << "set logscale xy\nset autoscale xfix\nset offsets graph 0.02, graph 0.02, graph 0.03, graph 0.03\n"
-      << "set grid xtics ytics mxtics mytics\nset key top left box opaque\n"
-      << "set format x '%.0s%c'\n";
-  size_t curve = 0;
-  for (const Panel& panel : spec.panels) {
-    for (const Curve& c : panel.curves) {
-      script << "$curve" << curve++ << " << EOD\n";
-      for (const auto& [x, y] : c.points) script << x << " " << y << "\n";
-      script << "EOD\n";
-    }
+void WriteData(std::ostringstream& script, const Curve& curve, size_t index) {
+  script << "$curve" << index << " << EOD\n";
+  for (size_t i = 0; i < curve.points.size(); ++i) {
+    script << curve.points[i].first << " " << curve.points[i].second;
+    if (i < curve.ranges.size()) script << " " << curve.ranges[i].first << " " << curve.ranges[i].second;
+    script << "\n";
   }
-  if (spec.panels.size() > 1) {
-    script << "set multiplot layout " << spec.panels.size() << ",1 title " << GnuplotQuoted(spec.title)
-           << " noenhanced\n";
-  } else {
-    script << "set title " << GnuplotQuoted(spec.title) << " noenhanced\n";
-  }
-  curve = 0;
-  for (const Panel& panel : spec.panels) {
-    WritePanel(script, panel, curve);
-    curve += panel.curves.size();
-  }
-  if (spec.panels.size() > 1) script << "unset multiplot\n";
-  return script.str();
+  script << "EOD\n";
+}
+
+Span XSpan(const PlotSpec& spec) {
+  Span span;
+  for (const Panel& panel : spec.panels)
+    for (const Curve& curve : panel.curves)
+      for (const auto& point : curve.points) span.Include(point.first);
+  return span;
 }
 
 void WriteAll(int fd, const std::string& text) {
@@ -149,6 +181,32 @@ int RunGnuplot(const std::string& script, int output) {
 
 }  // namespace
 
+std::string GnuplotScript(bool png, const PlotSpec& spec) {
+  std::ostringstream script;
+  script.precision(10);
+  script << "set encoding utf8\n"
+         << Terminal(png, spec.panels.size()) << "set xlabel " << GnuplotQuoted(spec.xLabel)
+         << " noenhanced\n"
+         << "set logscale xy\nset decimalsign ','\nset grid xtics ytics\nset key top left box opaque\n";
+  WriteAxis(script, "x", XSpan(spec));
+  size_t curve = 0;
+  for (const Panel& panel : spec.panels)
+    for (const Curve& c : panel.curves) WriteData(script, c, curve++);
+  if (spec.panels.size() > 1) {
+    script << "set multiplot layout " << spec.panels.size() << ",1 title " << GnuplotQuoted(spec.title)
+           << " noenhanced\n";
+  } else {
+    script << "set title " << GnuplotQuoted(spec.title) << " noenhanced\n";
+  }
+  curve = 0;
+  for (const Panel& panel : spec.panels) {
+    WritePanel(script, panel, curve);
+    curve += panel.curves.size();
+  }
+  if (spec.panels.size() > 1) script << "unset multiplot\n";
+  return script.str();
+}
+
 void CheckPlotFile(const std::string& file) {
   if (file.find_first_of("\n\r") != std::string::npos) {
     throw UsageError("le nom du fichier de courbe ne peut pas contenir de saut de ligne");
@@ -157,6 +215,23 @@ void CheckPlotFile(const std::string& file) {
   if (extension != "svg" && extension != "png") {
     throw UsageError("le fichier de courbe doit finir par .svg ou .png : " + Quoted(file));
   }
+}
+
+std::vector<double> LogTics(double low, double high) {
+  const std::vector<std::vector<int>> sets = {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 5}, {1}};
+  std::vector<double> tics;
+  for (const std::vector<int>& multiples : sets) {
+    tics.clear();
+    for (int power = static_cast<int>(std::floor(std::log10(low))); power <= std::ceil(std::log10(high));
+         ++power) {
+      for (const int m : multiples) {
+        const double tic = m * std::pow(10.0, power);
+        if (tic >= low * (1 - 1e-12) && tic <= high * (1 + 1e-12)) tics.push_back(tic);
+      }
+    }
+    if (tics.size() <= 12) break;
+  }
+  return tics;
 }
 
 GnuplotMissing::GnuplotMissing()
@@ -173,7 +248,7 @@ PlotFile::PlotFile(const std::string& file) : file_(file), replacement_(ReportRe
 }
 
 void PlotFile::Draw(const PlotSpec& spec) {
-  const int status = RunGnuplot(Script(IsPng(file_), spec), replacement_.Descriptor());
+  const int status = RunGnuplot(GnuplotScript(IsPng(file_), spec), replacement_.Descriptor());
   if (status != 0)
     throw Exception("gnuplot a échoué (code " + std::to_string(status) + "), " + Quoted(file_) +
                     " n'a pas été tracé");

@@ -13,6 +13,8 @@ namespace ombrelis {
 struct Curve {
   std::string title;
   std::vector<std::pair<double, double>> points;  // x, y
+  // For each point, when given: the lowest and the highest y measured there, drawn as an error bar.
+  std::vector<std::pair<double, double>> ranges = {};
 };
 
 // One graph: its curves against the shared x axis.
@@ -21,7 +23,8 @@ struct Panel {
   std::vector<Curve> curves;
 };
 
-// Every axis is logarithmic; the panels are stacked from top to bottom.
+// Every axis is logarithmic and spans the data, error bars included, with its tics labelled in French
+// (decimal comma); the panels are stacked from top to bottom.
 struct PlotSpec {
   std::string title;
   std::string xLabel;
@@ -30,6 +33,13 @@ struct PlotSpec {
 
 // Refuses, as a usage error, a file name with a line break or an extension gnuplot cannot draw.
 void CheckPlotFile(const std::string& file);
+
+// The tics of a logarithmic axis from low to high (both above 0): multiples 1 to 9, else 1, 2 and 5,
+// else 1 alone, of each power of ten, the finest set with at most twelve tics within the range.
+std::vector<double> LogTics(double low, double high);
+
+// The script that has gnuplot draw spec on its standard output, as PNG when png, else as SVG.
+std::string GnuplotScript(bool png, const PlotSpec& spec);
 
 // gnuplot is not installed.
 class GnuplotMissing : public Exception {

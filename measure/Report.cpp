@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <thread>
+#include <iterator>
 
 #include "data/LineOutput.h"
-#include "system/Version.h"
 
 namespace ombrelis {
 
@@ -26,7 +24,37 @@ std::string FrenchNumber(double value, int decimals) {
   return (value < 0 && std::stod(plain) != 0 ? "-" : "") + grouped;
 }
 
-std::string FrenchMilliseconds(double nanoseconds) { return FrenchNumber(nanoseconds / 1e6, 3) + " ms"; }
+namespace {
+
+constexpr DurationFormat kUnits[] = {{"ns", 1, 0}, {"µs", 1e3, 0}, {"ms", 1e6, 0}, {"s", 1e9, 0}};
+// The decimals that leave a value of [1, 10) with digits significant ones.
+int DecimalsFor(double value, int digits) {
+  return digits - 1 - static_cast<int>(std::floor(std::log10(value)));
+}
+
+}  // namespace
+
+DurationFormat DurationFormatFor(double nanoseconds, std::optional<double> uncertainty) {
+  size_t unit = 0;
+  while (unit + 1 < std::size(kUnits) && std::fabs(nanoseconds) >= kUnits[unit + 1].nanoseconds) ++unit;
+  DurationFormat format = kUnits[unit];
+  const int mostDecimals = static_cast<int>(std::lround(std::log10(format.nanoseconds)));
+  const bool measured = uncertainty && *uncertainty > 0;
+  const double reference = measured ? *uncertainty : std::fabs(nanoseconds);
+  if (reference > 0) {
+    format.decimals = DecimalsFor(reference / format.nanoseconds, measured ? 2 : 3);
+    format.decimals = std::clamp(format.decimals, 0, mostDecimals);
+  }
+  return format;
+}
+
+std::string FrenchDuration(double nanoseconds, const DurationFormat& format) {
+  return FrenchNumber(nanoseconds / format.nanoseconds, format.decimals) + " " + format.unit;
+}
+
+DurationFormat SeriesFormat(const Summary& summary) {
+  return DurationFormatFor(summary.median, summary.standardDeviation);
+}
 
 std::string FrenchMegabytes(double bytes) { return FrenchNumber(bytes / 1e6, 1) + " Mo"; }
 
@@ -34,36 +62,6 @@ std::string RatioText(const Ratio& ratio) {
   std::string text = FrenchNumber(ratio.value, 2);
   if (ratio.uncertainty) text += " ± " + FrenchNumber(*ratio.uncertainty, 2);
   return text;
-}
-
-namespace {
-
-std::string CpuModel() {
-  std::ifstream cpuinfo("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(cpuinfo, line)) {
-    if (line.starts_with("model name")) {
-      const size_t colon = line.find(':');
-      if (colon != std::string::npos) return line.substr(line.find_first_not_of(' ', colon + 1));
-    }
-  }
-  return "inconnu";
-}
-
-std::string Compiler() {
-#if defined(__clang__)
-  return "Clang " __clang_version__;
-#elif defined(__GNUC__)
-  return "GCC " __VERSION__;
-#else
-  return __VERSION__;
-#endif
-}
-
-}  // namespace
-
-MachineDescription DescribeMachine() {
-  return {CpuModel(), std::max(1u, std::thread::hardware_concurrency()), Compiler(), kBuildType};
 }
 
 std::string CsvField(std::string_view text) {

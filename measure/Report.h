@@ -1,8 +1,9 @@
 #pragma once
-// What the measuring commands print and save: French numbers for people, plain ones for files, and a
-// description of the machine and the build that made the measurement.
+// What the measuring commands print and save: French numbers for people, plain ones for files, and
+// the files of the reports.
 
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -14,21 +15,25 @@ namespace ombrelis {
 
 // A number as French text: decimal comma, digits grouped by three with spaces ("1 234,5").
 std::string FrenchNumber(double value, int decimals);
-// Milliseconds from nanoseconds, with three decimals: "12,345 ms".
-std::string FrenchMilliseconds(double nanoseconds);
+// How a duration is written: in which unit, with how many decimals.
+struct DurationFormat {
+  const char* unit;    // "ns", "µs", "ms" or "s"
+  double nanoseconds;  // in one unit
+  int decimals;
+};
+// The unit that suits a duration, ns below a microsecond, µs below a millisecond, ms below a second,
+// s beyond, with the decimals that show two significant digits of its uncertainty (its standard
+// deviation, say) and no more than the clock's nanoseconds; without an uncertainty, or with none
+// measurable, three significant digits of the duration itself.
+DurationFormat DurationFormatFor(double nanoseconds, std::optional<double> uncertainty);
+// "11,2 µs": a duration in nanoseconds, written in a format.
+std::string FrenchDuration(double nanoseconds, const DurationFormat& format);
+// The format of a series of times: the unit of its median, the digits of its standard deviation.
+DurationFormat SeriesFormat(const Summary& summary);
 // Megabytes (millions of bytes), with one decimal: "250,3 Mo".
 std::string FrenchMegabytes(double bytes);
 // "2,56 ± 0,28", or "2,56" when the uncertainty is unknown.
 std::string RatioText(const Ratio& ratio);
-
-struct MachineDescription {
-  std::string cpu;  // the model name the system reports
-  unsigned cores;   // processors available to this process
-  std::string compiler;
-  std::string buildType;
-};
-
-MachineDescription DescribeMachine();
 
 // A CSV field, quoted when it holds a comma, a quote or a line break.
 std::string CsvField(std::string_view text);

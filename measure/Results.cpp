@@ -26,4 +26,22 @@ std::vector<Comparison> Comparisons(const std::vector<AlgorithmRuns>& algorithms
   return comparisons;
 }
 
+const char* SweepVariableName(SweepVariable variable) {
+  switch (variable) {
+    case SweepVariable::Count: return "count";
+    case SweepVariable::Length: return "length";
+    case SweepVariable::Depth: return "depth";
+  }
+  return "";
+}
+
+int32_t SweepPoint::Value(SweepVariable variable) const {
+  switch (variable) {
+    case SweepVariable::Count: return count;
+    case SweepVariable::Length: return length.value_or(0);
+    case SweepVariable::Depth: return depth;
+  }
+  return 0;
+}
+
 }  // namespace ombrelis

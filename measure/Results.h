@@ -9,6 +9,7 @@
 
 #include "measure/Measurement.h"
 #include "measure/Report.h"
+#include "measure/RunContext.h"
 #include "measure/Statistics.h"
 #include "sort/SortKey.h"
 
@@ -23,12 +24,6 @@ struct ListOrigin {
   std::optional<int64_t> seed;       // the first list's seed; none for a file, whose lines never change
 };
 
-// What surrounds a run and may explain its figures: the machine and the build. Every report that
-// describes where it was measured prints all of it.
-struct RunContext {
-  MachineDescription machine;
-};
-
 // bench's settings.
 struct BenchParameters {
   ListOrigin lists;
@@ -41,10 +36,12 @@ struct BenchParameters {
 
 // One algorithm's counted runs, in order.
 struct AlgorithmRuns {
-  std::string name;  // as --algorithm names it
-  std::vector<SortTiming> timings;
-  uint64_t peakBytes = 0;  // the process's peak resident memory over the runs
-  bool peakOfSort = true;  // that peak counts from the sorts' starts, not from the process's
+  std::string name;                 // as --algorithm names it
+  std::vector<SortTiming> timings;  // each run's time for one sort
+  uint64_t peakBytes = 0;           // the process's peak resident memory over the runs
+  bool peakOfSort = true;           // that peak counts from the sorts' starts, not from the process's
+  unsigned threads = 1;             // the threads the sort was given, its caller's included
+  int32_t sortsPerSample = 1;       // sorts of fresh copies timed together in each run
 };
 
 // Each run's time in nanoseconds, as the statistics take them.
@@ -71,24 +68,48 @@ struct Comparison {
 
 std::vector<Comparison> Comparisons(const std::vector<AlgorithmRuns>& algorithms);
 
-// The median time of one algorithm at one number of strings.
-struct CountMedian {
-  int32_t count;
-  double nanoseconds;
-};
+// What a sweep varies from one point to the next.
+enum class SweepVariable { Count, Length, Depth };
 
-// One algorithm's medians, from the fewest strings to the most.
-struct MedianSeries {
-  std::string name;  // as --algorithm names it
-  std::vector<CountMedian> medians;
-};
+// Its name, as --vary takes it and the reports give it: count, length or depth.
+const char* SweepVariableName(SweepVariable variable);
 
-// sweep's settings and medians.
-struct SweepResult {
-  ListOrigin lists;
+// One algorithm's runs at one point of a sweep.
+struct SweepPoint {
+  int32_t count = 0;
+  std::optional<int32_t> length;  // for the kinds of fixed length
   int32_t depth = 0;
-  int32_t runs = 0;  // at each number of strings
-  std::vector<MedianSeries> series;
+  int32_t sortsPerSample = 1;
+  std::vector<double> nanoseconds;  // each run's time for one sort
+
+  // The value of the variable at this point.
+  int32_t Value(SweepVariable variable) const;
+};
+
+struct SweepSeries {
+  std::string name;  // as --algorithm names it
+  unsigned threads = 1;
+  std::vector<SweepPoint> points;  // in the order of the variable's values
+};
+
+// sweep's settings.
+struct SweepParameters {
+  ListOrigin lists;  // the length there is the fixed one, when the sweep does not vary it
+  SweepVariable variable = SweepVariable::Count;
+  int32_t from = 0;
+  int32_t to = 0;
+  double factor = 2;
+  int32_t count = 0;   // when the sweep does not vary it
+  int32_t depth = 0;   // when the sweep does not vary it
+  int32_t runs = 0;    // at each point
+  int32_t warmup = 0;  // at each point
+};
+
+struct SweepResult {
+  SweepParameters parameters;
+  std::string description;  // what was measured, in one sentence for people
+  std::vector<SweepSeries> series;
+  RunContext context;
 };
 
 }  // namespace ombrelis

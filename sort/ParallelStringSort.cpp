@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "sort/FirstDifference.h"
 #include "system/TaskPool.h"
 
 namespace ombrelis {
@@ -32,6 +34,8 @@ constexpr size_t kGatherDistance = 64;
 constexpr size_t kPageBytes = 4096;
 // Fewer strings than this for each thread would cost more in starting threads than they save.
 constexpr int32_t kLeastItemsPerThread = 1 << 13;
+// Where strings that agree on every character that counts first differ.
+constexpr int64_t kNoDifference = INT64_MAX;
 
 // One string of the list: eight of its characters from its group's offset on, the first in the
 // highest byte (so that comparing words compares the characters), and where the string is. Packed,
@@ -131,25 +135,70 @@ class Sorter {
     });
   }
 
-  // Loads the words at the group's offset; returns whether any string has characters past them.
-  bool LoadWords(const Group& group) {
+  // What a pass that loads a group's words finds: whether any string has characters past them, and,
+  // when asked, the first position from them on at which a string differs from the group's first
+  // (kNoDifference when none).
+  struct Loaded {
+    bool longer;
+    int64_t differing;
+  };
+
+  // Loads the words at the group's offset. Finding the difference as well costs nothing more where
+  // the words differ; where a block's words all agree with the first's, its strings are compared
+  // with the first from there on, each only up to the nearest difference the block has found, so
+  // that no character is read twice.
+  template <bool kFindDifference>
+  Loaded LoadWords(const Group& group) {
     const size_t blocks = BlockCount(group.Size());
-    std::vector<char> longer(blocks, 0);
+    std::vector<Loaded> found(blocks);
     Item* const items = ItemsOf(group);
+    const int64_t offset = group.offset;
+    const AnsiString& first = strings_[items[group.begin].index];
+    const uint64_t firstWord = WordAt(first, offset);
+    const bool firstLonger = Limit(first) > offset + kWordBytes;
     ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
-      const int64_t offset = group.offset;
-      // Kept in a register and stored once: the blocks' flags share a cache line.
+      // Kept in registers and stored once: the blocks' results share a cache line.
       bool anyLonger = false;
+      uint64_t differing = 0;
       for (size_t i = begin; i < end; ++i) {
         if (i + kPrefetchDistance < end)
           __builtin_prefetch(strings_[items[i + kPrefetchDistance].index].Data() + offset);
         const AnsiString& s = strings_[items[i].index];
-        items[i].word = WordAt(s, offset);
+        const uint64_t word = WordAt(s, offset);
+        items[i].word = word;
         anyLonger |= Limit(s) > offset + kWordBytes;
+        differing |= word ^ firstWord;
       }
-      longer[k] = anyLonger;
+      int64_t nearest = kNoDifference;
+      // Strings with the first's word and nothing past it, when the first has nothing past it
+      // either, agree with it wholly.
+      if constexpr (kFindDifference) {
+        if (differing != 0)
+          nearest = offset + __builtin_clzll(differing) / 8;
+        else if (anyLonger || firstLonger)
+          nearest = DifferenceBeyondWords(group, std::max(begin, group.begin + 1), end);
+      }
+      found[k] = {anyLonger, nearest};
     });
-    return std::find(longer.begin(), longer.end(), 1) != longer.end();
+    Loaded all{false, kNoDifference};
+    for (const Loaded& block : found)
+      all = {all.longer || block.longer, std::min(all.differing, block.differing)};
+    return all;
+  }
+
+  // The first position past the words at the group's offset at which a string from begin to end
+  // differs from the group's first, or kNoDifference.
+  int64_t DifferenceBeyondWords(const Group& group, size_t begin, size_t end) const {
+    const Item* const items = ItemsOf(group);
+    const AnsiString& first = strings_[items[group.begin].index];
+    const int64_t from = group.offset + kWordBytes;
+    int64_t nearest = kNoDifference;
+    for (size_t i = begin; i < end; ++i) {
+      if (i + kPrefetchDistance < end)
+        __builtin_prefetch(strings_[items[i + kPrefetchDistance].index].Data() + from);
+      nearest = DifferenceBefore(strings_[items[i].index], first, from, nearest);
+    }
+    return nearest;
   }
 
   // The first items, in list order; returns whether any string has characters past its first word.
@@ -227,25 +276,59 @@ class Sorter {
 
   void Refine(Group group, std::vector<Group>& pending) {
     for (;;) {
+      // Every word is the same: what follows them decides, or nothing does and the group keeps its
+      // order, the order its strings came in.
+      if (group.byte >= kWordBytes) {
+        if (group.longer && SkipSharedPrefix(group)) continue;
+        BringBack(group);
+        return;
+      }
       if (group.Size() <= kInsertionItems) {
         BringBack(group);
         InsertionSort(group);
         FollowTies(group, pending);
         return;
       }
-      if (group.byte < kWordBytes) {
-        if (Split(group, pending)) return;
-        continue;
-      }
-      // Every word is the same: the next eight characters decide, with no new level.
-      if (!group.longer) {
-        BringBack(group);
-        return;
-      }
-      group.offset += kWordBytes;
-      group.byte = 0;
-      group.longer = LoadWords(group);
+      if (Split(group, pending)) return;
     }
+  }
+
+  // For a group whose words all agree: loads the words that follow them, and finds in the same pass
+  // the first character at which one of its strings differs from its first, however far; when that
+  // is past the words just loaded, the words are loaded again from there. One or two passes over the
+  // strings rather than one per eight characters. Returns false when its strings agree on every
+  // character that counts.
+  bool SkipSharedPrefix(Group& group) {
+    group.offset += kWordBytes;
+    const Loaded loaded = LoadWords<true>(group);
+    if (loaded.differing == kNoDifference) return false;
+    if (loaded.differing < group.offset + kWordBytes) {
+      group.byte = static_cast<int>(loaded.differing - group.offset);
+      group.longer = loaded.longer;
+      return true;
+    }
+    group.offset = loaded.differing;
+    group.byte = 0;
+    group.longer = LoadWords<false>(group).longer;
+    return true;
+  }
+
+  // The first position from `from` on and before bound at which a and b differ, each counting as
+  // padded with code 0 past its limit; bound when there is none.
+  int64_t DifferenceBefore(const AnsiString& a, const AnsiString& b, int64_t from, int64_t bound) const {
+    const int64_t shorter = std::min(Limit(a), Limit(b));
+    const int64_t bothEnd = std::clamp(shorter, from, bound);
+    if (bothEnd > from) {
+      const auto same = static_cast<int64_t>(
+          FirstDifference(a.Data() + from, b.Data() + from, static_cast<size_t>(bothEnd - from)));
+      if (from + same < bothEnd) return from + same;
+    }
+    // Past the shorter's limit, the longer's characters against the padding.
+    const AnsiString& longer = Limit(a) > shorter ? a : b;
+    const int64_t longerEnd = std::min<int64_t>(Limit(longer), bound);
+    for (int64_t position = bothEnd; position < longerEnd; ++position)
+      if (longer.Code(static_cast<int32_t>(position)) != 0) return position;
+    return bound;
   }
 
   // Distributes the group on its next one or two bytes; when all its words agree on them, returns
@@ -279,18 +362,14 @@ class Sorter {
     }
   }
 
-  // After sorting a group on its words: the runs that tie on them go on with their next words.
+  // After sorting a group on its words: the runs that tie on them go on past them.
   void FollowTies(const Group& group, std::vector<Group>& pending) {
     if (!group.longer) return;
     const Item* const items = items_.items;
     for (size_t begin = group.begin; begin < group.end;) {
       size_t end = begin + 1;
       while (end < group.end && items[end].word == items[begin].word) ++end;
-      if (end - begin > 1) {
-        Group tie{begin, end, group.offset + kWordBytes, 0, false, false};
-        tie.longer = LoadWords(tie);
-        pending.push_back(tie);
-      }
+      if (end - begin > 1) pending.push_back({begin, end, group.offset, kWordBytes, true, false});
       begin = end;
     }
   }

@@ -6,11 +6,12 @@
 //
 // Each string is represented by eight of its characters held in one machine word next to a pointer
 // to it, so that most steps read words packed in a row instead of strings spread over memory; when a
-// group of strings agrees on its eight characters the next eight are loaded, in a loop, however long
-// the prefix they share. Large groups are split by their first differing byte across the threads,
-// each part going to whichever thread is free; small groups are sorted by one thread. Time and
-// memory stay in proportion to the characters the order looks at, and no step recurses per
-// character.
+// group of strings agrees on its eight characters, one pass compares each string with the group's
+// first to find how far they all agree, however long the prefix they share, and the words are loaded
+// from there; a group found equal on every character that counts is done, in the order its strings
+// came in. Large groups are split by their first differing byte across the threads, each part going
+// to whichever thread is free; small groups are sorted by one thread. Time and memory stay in
+// proportion to the characters the order looks at, and no step recurses per character.
 
 #include <cstdint>
 

@@ -9,6 +9,8 @@
 #include <boost/sort/spreadsort/string_sort.hpp>
 #include <tbb/task_arena.h>
 
+#include "sort/FirstDifference.h"
+
 namespace ombrelis {
 
 namespace {
@@ -44,6 +46,8 @@ void SortByPrefix(TStringList& list, const SortKey& key, Sorter sorter) {
   PutBack(list, strings);
 }
 
+// Bentley and Sedgewick's sort, which also passes at once over a prefix that a whole range shares,
+// as the radix sorts beside it do.
 class MultikeySort {
  public:
   MultikeySort(std::vector<AnsiString>& strings, int32_t depth, bool ascending)
@@ -88,6 +92,12 @@ class MultikeySort {
       Swap(begin, MedianOfThree(begin, begin + n / 2, end - 1, position));
       const int pivot = Key(begin, position);
       auto [lessEnd, greaterBegin] = Partition(begin, end, position, pivot);
+      if (lessEnd == begin && greaterBegin == end && !IsEnd(pivot)) {
+        // Every string has the pivot's character here: how far they all agree is found at once.
+        position = FirstDifferingPosition(begin, end, position + 1);
+        if (position == SIZE_MAX) return;  // equal prefixes that have ended together
+        continue;
+      }
       struct Part {
         size_t begin, end, position;
       };
@@ -105,6 +115,28 @@ class MultikeySort {
       end = parts[2].end;
       position = parts[2].position;
     }
+  }
+
+  // The first position from `from` on at which a string of [begin, end) has another key than the
+  // first, or SIZE_MAX when they all agree to their end; every string has a character before from.
+  // One memcmp per string, each only up to the nearest difference found so far, passes over a prefix
+  // the whole range shares instead of one partition per character.
+  size_t FirstDifferingPosition(size_t begin, size_t end, size_t from) const {
+    const AnsiString& first = strings_[begin];
+    const size_t firstLength = PrefixLength(first, depth_);
+    size_t nearest = SIZE_MAX;
+    for (size_t i = begin + 1; i < end; ++i) {
+      const AnsiString& s = strings_[i];
+      const size_t length = PrefixLength(s, depth_);
+      const size_t both = std::min({length, firstLength, nearest});
+      const size_t same = from + FirstDifference(s.Data() + from, first.Data() + from, both - from);
+      // Agreeing up to the end of the shorter, they differ there if only one ends.
+      if (same < both)
+        nearest = same;
+      else if (both < nearest && length != firstLength)
+        nearest = both;
+    }
+    return nearest;
   }
 
   // Three-way split by the key at position: keys below the pivot, then equal, then above. Equal keys

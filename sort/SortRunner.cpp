@@ -1,5 +1,6 @@
 #include "sort/SortRunner.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace ombrelis {
@@ -10,20 +11,24 @@ const SortAlgorithm& AlgorithmFor(const SortAlgorithm& algorithm, const SortRun&
   return *algorithm.stableForm;
 }
 
-void RunSort(const SortAlgorithm& algorithm, TStringList& list, const SortKey& key, const SortRun& run,
-             const AroundSort& around) {
+void RunSorts(const SortAlgorithm& algorithm, std::span<TStringList> lists, const SortKey& key,
+              const SortRun& run, const AroundSort& around) {
   const SortAlgorithm& chosen = AlgorithmFor(algorithm, run);
   if (key.ordering != chosen.ordering)
     throw std::invalid_argument(chosen.name + " sorts by another ordering");
   EnsureRoomForRecursion(chosen, run.longest, key.depth);
   const std::function<void()> sort = [&] {
-    if (chosen.sortOnThreads && run.threads > 0)
-      chosen.sortOnThreads(list, key, run.threads);
-    else
-      chosen.sort(list, key);
+    for (TStringList& list : lists) {
+      if (chosen.sortOnThreads && run.threads > 0)
+        chosen.sortOnThreads(list, key, run.threads);
+      else
+        chosen.sort(list, key);
+    }
   };
+  int32_t most = 0;
+  for (const TStringList& list : lists) most = std::max(most, list.Count());
   RunWithStack(
-      StackBytesFor(chosen, list.Count(), run.longest, key.depth, run.stackMargin),
+      StackBytesFor(chosen, most, run.longest, key.depth, run.stackMargin),
       [&] {
         if (around)
           around(sort);

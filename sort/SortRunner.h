@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "sort/Algorithms.h"
 #include "sort/BigStack.h"
@@ -34,10 +35,17 @@ using AroundSort = std::function<void(const std::function<void()>& sort)>;
 // Raises std::invalid_argument when neither keeps ties in their input order.
 const SortAlgorithm& AlgorithmFor(const SortAlgorithm& algorithm, const SortRun& run);
 
-// Sorts list by algorithm (or its stable form) to key. Raises EOutOfMemory when the recursion or its
-// stack cannot fit, std::invalid_argument when key's ordering is not the algorithm's; an exception
-// of the routine is raised again here.
-void RunSort(const SortAlgorithm& algorithm, TStringList& list, const SortKey& key, const SortRun& run,
-             const AroundSort& around = nullptr);
+// Sorts each of lists in turn by algorithm (or its stable form) to key, on the one thread, as one run:
+// around sees them all sorted by the one call (a measurement's sample of several copies of a quick
+// list). Raises EOutOfMemory when the recursion or its stack cannot fit, std::invalid_argument when
+// key's ordering is not the algorithm's; an exception of the routine is raised again here.
+void RunSorts(const SortAlgorithm& algorithm, std::span<TStringList> lists, const SortKey& key,
+              const SortRun& run, const AroundSort& around = nullptr);
+
+// Sorts list as RunSorts sorts lists.
+inline void RunSort(const SortAlgorithm& algorithm, TStringList& list, const SortKey& key, const SortRun& run,
+                    const AroundSort& around = nullptr) {
+  RunSorts(algorithm, std::span<TStringList>(&list, 1), key, run, around);
+}
 
 }  // namespace ombrelis

@@ -56,8 +56,8 @@ constexpr uint64_t kLargestGrowingReserveBytes = uint64_t{64} << 20;
          StringBlocks::kBlockBytes;
 }
 
-// Maps bytes (whole blocks) aligned to a block, on huge pages where the kernel offers them.
-[[maybe_unused]] char* MapAligned(uint64_t bytes) {
+// Maps bytes (whole blocks) aligned to a block, on huge pages where asked and the kernel offers them.
+[[maybe_unused]] char* MapAligned(uint64_t bytes, StringBlocks::Pages pages) {
   const size_t slack = StringBlocks::kBlockBytes;
   void* mapped = mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw EOutOfMemory();
@@ -66,7 +66,7 @@ constexpr uint64_t kLargestGrowingReserveBytes = uint64_t{64} << 20;
   const size_t head = misalignment == 0 ? 0 : StringBlocks::kBlockBytes - misalignment;
   if (head > 0) munmap(start, head);
   if (slack - head > 0) munmap(start + head + bytes, slack - head);
-  madvise(start + head, bytes, MADV_HUGEPAGE);
+  if (pages == StringBlocks::Pages::Huge) madvise(start + head, bytes, MADV_HUGEPAGE);
   return start + head;
 }
 
@@ -121,8 +121,8 @@ class PendingDrops {
 
 }  // namespace
 
-StringBlocks::StringBlocks(uint64_t expectedBytes, unsigned helpers)
-    : nextReserve_(kFirstReserveBytes), mostPrefaulters_(std::min(helpers, kMostHelpers)) {
+StringBlocks::StringBlocks(uint64_t expectedBytes, unsigned helpers, Pages pages)
+    : nextReserve_(kFirstReserveBytes), mostPrefaulters_(std::min(helpers, kMostHelpers)), pages_(pages) {
   // Each block loses its header and at most one string's worth at its end.
   if (expectedBytes > 0) Reserve(expectedBytes + expectedBytes / 64 + kBlockBytes, true);
 }
@@ -195,7 +195,7 @@ void StringBlocks::Reserve(uint64_t bytes, bool prefault) {
     reservedEnd_ = block + kBlockBytes;
   } else {
     const uint64_t whole = WholeBlocks(bytes);
-    reservedNext_ = MapAligned(whole);
+    reservedNext_ = MapAligned(whole, pages_);
     reservedEnd_ = reservedNext_ + whole;
     if (prefault && whole >= kPrefaultFromBytes) Prefault(reservedNext_, reservedEnd_);
   }

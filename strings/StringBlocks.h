@@ -23,10 +23,14 @@ class StringBlocks {
   // The most threads that fault a large reservation's pages in while its strings are written.
   static constexpr unsigned kMostHelpers = 3;
 
+  // Huge pages save the system work on large amounts of strings; a block then takes a whole huge
+  // page once touched, however few strings it holds, which a small budget of memory cannot afford.
+  enum class Pages { Huge, Small };
+
   // expectedBytes: what the strings about to be made take in all (StringBytes each), reserved in one
   // go; 0 when it is not known. helpers: how many threads besides the caller may fault its pages in,
   // when the processors leave room for them.
-  explicit StringBlocks(uint64_t expectedBytes = 0, unsigned helpers = kMostHelpers);
+  explicit StringBlocks(uint64_t expectedBytes = 0, unsigned helpers = kMostHelpers, Pages pages = Pages::Huge);
   ~StringBlocks();
   StringBlocks(const StringBlocks&) = delete;
   StringBlocks& operator=(const StringBlocks&) = delete;
@@ -75,6 +79,7 @@ class StringBlocks {
   uint64_t nextReserve_;
   // Threads that fault a large reservation's pages in while the strings are being written.
   const unsigned mostPrefaulters_;
+  const Pages pages_;
   std::vector<std::thread> prefaulters_;
   std::atomic<bool> stopPrefaulting_ = false;
 };

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -28,14 +31,25 @@ uint64_t MeminfoAvailable() {
   return kUnlimited;
 }
 
-uint64_t AddressSpaceLeft() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUnlimited;
+// The process's address space and its resident memory, in bytes; nothing when they cannot be read.
+struct ProcessSize {
+  uint64_t mapped = 0;
+  uint64_t resident = 0;
+};
+
+std::optional<ProcessSize> ReadProcessSize() {
   std::ifstream statm("/proc/self/statm");
-  uint64_t pages = 0;
-  if (!(statm >> pages)) return kUnlimited;
-  const uint64_t used = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-  return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+  uint64_t mapped = 0;
+  uint64_t resident = 0;
+  if (!(statm >> mapped >> resident)) return std::nullopt;
+  const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  return ProcessSize{mapped * page, resident * page};
+}
+
+uint64_t AddressSpaceLeft(const std::optional<ProcessSize>& size) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || !size) return kUnlimited;
+  return limit.rlim_cur > size->mapped ? limit.rlim_cur - size->mapped : 0;
 }
 
 uint64_t ReadNumber(const std::string& path) {
@@ -78,11 +92,41 @@ uint64_t ControlGroupLeft() {
   return left;
 }
 
+// The machine's and the control groups' figures, read again at most once a second: a command that
+// asks before each of thousands of small steps would otherwise spend its time opening these files,
+// and one that ends within a second reads them once. What the process took since they were read is
+// taken off them.
+class SystemReading {
+ public:
+  uint64_t Left(const std::optional<ProcessSize>& size) {
+    const std::lock_guard lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (!readAt_ || now - *readAt_ > kLongest) {
+      left_ = std::min(MeminfoAvailable(), ControlGroupLeft());
+      residentThen_ = size ? size->resident : 0;
+      readAt_ = now;
+    }
+    const uint64_t taken = size && size->resident > residentThen_ ? size->resident - residentThen_ : 0;
+    return left_ > taken ? left_ - taken : 0;
+  }
+
+ private:
+  static constexpr std::chrono::seconds kLongest{1};
+  std::mutex mutex_;
+  std::optional<std::chrono::steady_clock::time_point> readAt_;
+  uint64_t left_ = kUnlimited;
+  uint64_t residentThen_ = 0;
+};
+
 }  // namespace
 
 uint64_t AvailableMemoryBytes() {
-  return std::min({MeminfoAvailable(), AddressSpaceLeft(), ControlGroupLeft()});
+  static SystemReading* const reading = new SystemReading;
+  const std::optional<ProcessSize> size = ReadProcessSize();
+  return std::min(reading->Left(size), AddressSpaceLeft(size));
 }
+
+uint64_t AddressSpaceLeftBytes() { return AddressSpaceLeft(ReadProcessSize()); }
 
 void EnsureMemoryAvailable(uint64_t bytes) {
   if (bytes > AvailableMemoryBytes()) throw EOutOfMemory();

@@ -11,6 +11,9 @@ namespace ombrelis {
 // address-space limit leaves, and what its control groups' memory limits leave.
 uint64_t AvailableMemoryBytes();
 
+// What the process's address-space limit leaves it, or UINT64_MAX when it has none.
+uint64_t AddressSpaceLeftBytes();
+
 // Raises EOutOfMemory when more than the available memory is asked for.
 void EnsureMemoryAvailable(uint64_t bytes);
 

@@ -13,7 +13,7 @@ const char* const kEveryAlgorithm =
     "ombrelis,quicksort,std-sort,std-stable-sort,multikey-quicksort,ombrelis-parallel,boost-string-sort,"
     "std-sort-parallel";
 
-TEST_F(CliTest, BenchPrintsTheWindowsLineForEveryRunThenTheStatistics) {
+TEST_F(CliTest, BenchPrintsTheStatisticsThenTheWindowsLineForEveryRun) {
   const Outcome outcome = Cli({"bench",
                                "--algorithm",
                                kByteOrderAlgorithms,
@@ -50,7 +50,12 @@ TEST_F(CliTest, BenchPrintsTheWindowsLineForEveryRunThenTheStatistics) {
       ASSERT_NE(line, lines.end()) << start << "\n" << outcome.out;
       EXPECT_NE(line->find(" ms (Hors affichage du résultat) ; mesure précise : "), std::string::npos)
           << *line;
-      EXPECT_TRUE(line->ends_with(" ms")) << *line;
+      // The precise time in the unit that suits it.
+      EXPECT_TRUE(line->ends_with(" ns") || line->ends_with(" µs") || line->ends_with(" ms") ||
+                  line->ends_with(" s"))
+          << *line;
+      // Every run's line after the statistics and the comparison, which come first.
+      EXPECT_GT(outcome.out.find(*line), outcome.out.rfind("× plus rapide que")) << outcome.out;
     }
   }
   EXPECT_EQ(Occurrences(outcome.out, "  médiane "), 4u);
@@ -285,11 +290,12 @@ TEST_F(CliTest, AStoppedRunLeavesThePreviousReportAndNoOtherFile) {
     pid_t child = 0;
     ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    // Stopped once it is measuring, its report file then begun beside the target; a run that ends
-    // before that fails the test instead of stalling it.
+    // Stopped once it is measuring (its header printed, the runs' lines wait for the summary), its
+    // report file then begun beside the target; a run that ends before that fails the test instead
+    // of stalling it.
     int status = 0;
     bool ended = false;
-    while (!ended && ReadFile(out).find("noisy essai 3/") == std::string::npos) {
+    while (!ended && ReadFile(out).find("100000 essais (+ 1 d'échauffement)") == std::string::npos) {
       ended = waitpid(child, &status, WNOHANG) == child;
       usleep(10'000);
     }

@@ -532,18 +532,22 @@ TEST_F(CliTest, AFullDiskGivesOneLineStatusTwoAndLeavesNothingBehind) {
 }
 
 // Under a small address-space limit the reader threads of a large file cannot all start (each
-// stack is 8 MB); the sort goes on without them and ends with one clear line, not an abort.
-TEST_F(CliTest, ReaderThreadsRefusedByTheSystemEndInOneLine) {
+// stack is 8 MB): the sort plans fewer threads and a budget the limit leaves room for, and sorts
+// the file as GNU sort does, with no abort and no message.
+TEST_F(CliTest, AnAddressSpaceLimitTooSmallForEveryReaderSortsWithFewer) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
 #endif
-  WriteFile(Path("empty-lines"), std::string(134'000'000, '\n'));
+  const std::string lines(134'000'000, '\n');
+  WriteFile(Path("empty-lines"), lines);
   const Outcome outcome =
-      LimitedRun("ulimit -v 100000", ShellQuoted(OMBRELIS_CLI) + " sort " + ShellQuoted(Path("empty-lines")) +
-                                         " > /dev/null 2> " + ShellQuoted(Path("err")));
+      LimitedRun("ulimit -v 100000", ShellQuoted(OMBRELIS_CLI) + " sort -T " + ShellQuoted(dir_.string()) + " " +
+                                         ShellQuoted(Path("empty-lines")) + " > " + ShellQuoted(Path("sorted")) +
+                                         " 2> " + ShellQuoted(Path("err")));
   const std::string message = ReadFile(Path("err"));
-  EXPECT_EQ(outcome.status, 2) << message;
-  EXPECT_EQ(message, "ombrelis-cli sort : Mémoire insuffisante\n");
+  EXPECT_EQ(outcome.status, 0) << message;
+  EXPECT_EQ(message, "");
+  EXPECT_TRUE(ReadFile(Path("sorted")) == lines);
 }
 
 // A sort stopped by a signal while it reads, with runs already on disk, leaves no temporary file.

@@ -14,15 +14,22 @@ TEST_F(CliTest, SweepWritesMediansAndDrawsThem) {
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::vector<std::string> csv = Lines(outcome.out);
   ASSERT_EQ(csv.size(), 7u) << outcome.out;
-  EXPECT_EQ(csv[0], "algorithm,count,length,depth,runs,seed,median_ns,ns_per_string,kind,input");
+  EXPECT_TRUE(
+      csv[0].starts_with("algorithm,count,length,depth,runs,seed,median_ns,ns_per_string,kind,input,"
+                         "min_ns,max_ns,mad_ns,warmup,vary,threads,sorts_per_sample,"))
+      << csv[0];
   const char* const expected[][2] = {{"ombrelis", "100"}, {"ombrelis", "200"}, {"ombrelis", "400"},
                                      {"std-sort", "100"}, {"std-sort", "200"}, {"std-sort", "400"}};
   for (size_t i = 1; i < csv.size(); ++i) {
     const std::vector<std::string> fields = Fields(csv[i]);
-    // The last field, the input file, is empty for random lists.
-    ASSERT_EQ(fields.size(), 9u) << csv[i];
+    // The input file is empty for random lists; the spread and the context follow it.
+    ASSERT_GE(fields.size(), 17u) << csv[i];
     EXPECT_EQ(fields[8], "letters");
-    EXPECT_TRUE(csv[i].ends_with(",letters,")) << csv[i];
+    EXPECT_EQ(fields[9], "");
+    EXPECT_TRUE(IsNumber(fields[10]) && IsNumber(fields[11]) && IsNumber(fields[12])) << csv[i];
+    EXPECT_LE(std::stod(fields[10]), std::stod(fields[6])) << "min ≤ median: " << csv[i];
+    EXPECT_GE(std::stod(fields[11]), std::stod(fields[6])) << "max ≥ median: " << csv[i];
+    EXPECT_EQ(fields[13] + "," + fields[14], "1,count") << csv[i];
     EXPECT_EQ(fields[0], expected[i - 1][0]);
     EXPECT_EQ(fields[1], expected[i - 1][1]);
     EXPECT_EQ(fields[2] + "," + fields[3] + "," + fields[4] + "," + fields[5], "30,250,2,1");
@@ -91,7 +98,7 @@ TEST_F(CliTest, SweepOfAFileTakesItsGrowingFirstLinesAndPlotsTheRatio) {
   const char* const counts[] = {"10", "20", "40", "50"};
   for (size_t i = 1; i < csv.size(); ++i) {
     const std::vector<std::string> fields = Fields(csv[i]);
-    ASSERT_EQ(fields.size(), 10u) << csv[i];
+    ASSERT_GE(fields.size(), 17u) << csv[i];
     EXPECT_EQ(fields[1], counts[(i - 1) % 4]) << csv[i];
     EXPECT_EQ(fields[2], "") << "no length of its own";
     EXPECT_EQ(fields[9], Path("lines").string());

@@ -9,6 +9,10 @@ namespace {
 
 TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
   WriteFile(Path("readable"), "a\n");
+  // More lines than the least budget holds, so that they go to temporary files, as in GNU sort.
+  std::string manyLines;
+  for (int k = 0; k < 20000; ++k) manyLines += std::to_string(k * 7919 % 20000) + "\n";
+  WriteFile(Path("many-lines"), manyLines);
   const ErrorCase cases[] = {
       {{}, 2, "commande manquante"},
       {{"shuffle"}, 2, "commande inconnue « shuffle »"},
@@ -37,7 +41,7 @@ TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
       {{"bench", "--count", "-1"}, 2, "ne peut pas être négatif"},
       {{"bench", "--seed", "0x10"}, 2, "valeur invalide pour « --seed »"},
       {{"bench", "extra"}, 2, "argument inattendu « extra »"},
-      {{"sweep", "--factor", "1"}, 2, "au moins 2"},
+      {{"sweep", "--factor", "1"}, 2, "au moins 1.1"},
       {{"sweep", "--from", "10", "--to", "5"}, 2, "--to doit être au moins égal à --from"},
       {{"sweep", "--plot", "courbe.pdf"}, 2, "doit finir par .svg ou .png"},
       {{"sweep", "--plot", "a\nb.svg"}, 2, "saut de ligne"},
@@ -70,7 +74,7 @@ TEST_F(CliTest, RefusesBadCommandLinesAndUnreadableFilesWithOneLine) {
       {{"sort", "-o", Path("no/such/dir/out")},
        2,
        "impossible d'écrire « " + Path("no/such/dir/out").string() + " »"},
-      {{"sort", "-T", Path("no/such/dir"), "-S", "1b", Path("readable"), Path("readable")},
+      {{"sort", "-T", Path("no/such/dir"), "-S", "1b", Path("many-lines")},
        2,
        "impossible de créer un fichier temporaire dans « " + Path("no/such/dir").string() + " »"},
       {{"bench", "--count", "2000000000", "--length", "2000000000"}, 1, "Mémoire insuffisante"},

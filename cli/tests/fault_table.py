@@ -32,7 +32,9 @@ class Case:
         self.name = name
         self.arguments = arguments
         self.limits = limits            # (resource, value) pairs set in the child
-        self.stdout = stdout            # "file", "full", "closed" or "pipe"
+        # "file", "full", "closed", "pipe", or "output": the output is the file that OUTPUT names in
+        # the arguments
+        self.stdout = stdout
         self.stdin = stdin
         self.message = message          # part of the one line on standard error, when it fails
         self.expected = expected        # the output, when it succeeds
@@ -58,8 +60,11 @@ def make_inputs(folder):
     with open(os.path.join(folder, "shared-prefix"), "wb") as f:
         f.write(b"q" * 4_000_000 + b"y\n" + b"q" * 4_000_000 + b"x\n")
     # The cases run in French, whose collation orders the lines, as GNU sort's does.
-    return subprocess.run(["sort"], input="".join(lines).encode(), capture_output=True, check=True,
-                          env=dict(os.environ, LC_ALL="fr_FR.UTF-8")).stdout
+    sorted_lines = subprocess.run(["sort"], input="".join(lines).encode(), capture_output=True, check=True,
+                                  env=dict(os.environ, LC_ALL="fr_FR.UTF-8")).stdout
+    with open(os.path.join(folder, "sorted"), "wb") as f:
+        f.write(sorted_lines)
+    return sorted_lines
 
 
 def cases(folder, sorted_input):
@@ -92,8 +97,11 @@ def cases(folder, sorted_input):
              limits=[(resource.RLIMIT_NOFILE, 4)], message="trop de fichiers ouverts", unsanitized_only=True),
         Case("juste assez de descripteurs : fusion en plusieurs passes", ["sort", "-S", "64K", "-T", tmp, inp],
              limits=[(resource.RLIMIT_NOFILE, 7)], expected=sorted_input, unsanitized_only=True),
-        Case("mémoire refusée pendant la lecture", ["sort", "-S", "2G", "-o", target, os.path.join(folder, "empty-lines")],
-             limits=[(resource.RLIMIT_AS, 300 * 1024 * kib)], message="Mémoire insuffisante", unsanitized_only=True),
+        # The budget asked for is lowered to what the address-space limit leaves, as GNU sort does.
+        Case("budget au-delà de la limite d'adresses : lecture", ["sort", "-S", "2G", "-o", "OUTPUT",
+                                                                  os.path.join(folder, "empty-lines")],
+             limits=[(resource.RLIMIT_AS, 300 * 1024 * kib)], expected=b"\n" * 60_000_000, stdout="output",
+             unsanitized_only=True),
         Case("mémoire refusée avant la récursion du tri",
              ["sort", "--algorithm", "ombrelis", "--depth", "2147483647", "-o", target,
               os.path.join(folder, "shared-prefix")],
@@ -102,6 +110,23 @@ def cases(folder, sorted_input):
              limits=[(resource.RLIMIT_AS, 100 * 1024 * kib)], expected=sorted_input, unsanitized_only=True),
         Case("peu de mémoire : deux lignes", ["sort"], stdin=b"b\na\n",
              limits=[(resource.RLIMIT_AS, 100 * 1024 * kib)], expected=b"a\nb\n", unsanitized_only=True),
+        *address_space_cases(inp, tmp, sorted_input),
+        # GNU sort's least descriptor limit for these: the -o target counts in the merge's fan-in.
+        Case("-n 6 : fusion de 9 fichiers vers -o", ["sort", "-m", "-o", "OUTPUT"] + [os.path.join(folder, "sorted")] * 9,
+             limits=[(resource.RLIMIT_NOFILE, 6)], expected=b"".join(line * 9 for line in sorted_input.splitlines(keepends=True)), stdout="output",
+             unsanitized_only=True),
+        Case("-n 6 : -S 64K vers -o", ["sort", "-S", "64K", "-T", tmp, "-o", "OUTPUT", inp],
+             limits=[(resource.RLIMIT_NOFILE, 6)], expected=sorted_input, stdout="output", unsanitized_only=True),
+        # The compressor runs for each run written and, with -d, for each run read, with no shell.
+        Case("runs compressées par gzip", ["sort", "--compress-program=gzip", "-S", "64K", "-T", tmp, inp],
+             expected=sorted_input),
+        Case("programme de compression introuvable", ["sort", "--compress-program=no-such-program", "-S", "64K",
+                                                      "-T", tmp, "-o", target, inp],
+             message="impossible de lancer « no-such-program »"),
+        Case("programme de compression qui échoue", ["sort", "--compress-program=false", "-S", "64K", "-T", tmp,
+                                                     "-o", target, inp],
+             message="le programme « false » a échoué en écrivant le fichier temporaire"),
+        Case("--parallel=10000", ["sort", "--parallel=10000", "-S", "64K", "-T", tmp, inp], expected=sorted_input),
         Case("sortie standard fermée", ["sort", inp], stdout="closed",
              message="erreur d'écriture sur la sortie standard : descripteur de fichier invalide"),
         Case("SIGINT pendant le tri", ["sort", "--algorithm", "quicksort", "-T", tmp, "-o", target,
@@ -113,6 +138,14 @@ def cases(folder, sorted_input):
         Case("SIGTERM pendant l'écriture", ["sort", "-T", tmp, os.path.join(folder, "large")],
              stdout="pipe", stop=(signal.SIGTERM, "write")),
     ]
+
+
+def address_space_cases(inp, tmp, sorted_input):
+    """Address-space limits from where the libraries leave room for a sort on (the ICU data alone maps
+    30 MB), with budgets below, at and far beyond them: fewer threads and a lower budget, not a refusal."""
+    return [Case(f"ulimit -v {mib} Mo, {' '.join(budget) or 'budget par défaut'}", ["sort", *budget, "-T", tmp, inp],
+                 limits=[(resource.RLIMIT_AS, mib << 20)], expected=sorted_input, unsanitized_only=True)
+            for mib in (60, 100) for budget in ([], ["-S", "1G"], ["-S", "80%"], ["-S", "1M"], ["--parallel=10000"])]
 
 
 def read_bytes(path):
@@ -153,10 +186,11 @@ def run(program, case, folder):
         if case.stdout == "closed":
             os.close(1)
 
-    stdout = {"file": open(out_path, "wb"), "full": open("/dev/full", "wb"),
+    stdout = {"file": open(out_path, "wb"), "full": open("/dev/full", "wb"), "output": subprocess.DEVNULL,
               "closed": subprocess.DEVNULL, "pipe": subprocess.PIPE}[case.stdout]
+    arguments = [out_path if a == "OUTPUT" else a for a in case.arguments]
     with open(err_path, "wb") as err:
-        process = subprocess.Popen([program] + case.arguments, stdin=subprocess.PIPE if case.stdin else subprocess.DEVNULL,
+        process = subprocess.Popen([program] + arguments, stdin=subprocess.PIPE if case.stdin else subprocess.DEVNULL,
                                    stdout=stdout, stderr=err, preexec_fn=in_child, cwd=folder,
                                    env=dict(os.environ, LC_ALL="fr_FR.UTF-8"))
         if case.stdin:
@@ -180,7 +214,7 @@ def run(program, case, folder):
             process.stdout.close()
     if hasattr(stdout, "close"):
         stdout.close()
-    output = read_bytes(out_path) if case.stdout == "file" else b""
+    output = read_bytes(out_path) if case.stdout in ("file", "output") else b""
     return process.returncode, output, read_bytes(err_path).decode("utf-8", errors="replace")
 
 
@@ -208,7 +242,7 @@ def check(program, case, folder):
             faults.append(f"the message does not say « {case.message} »: {lines[0]}")
     if "-o" in case.arguments and read_bytes(target) != PREVIOUS and not (case.expected and status == 0):
         faults.append("the -o target lost its previous content")
-    left = sorted(set(os.listdir(folder)) - {"input", "large", "empty-lines", "shared-prefix", "target",
+    left = sorted(set(os.listdir(folder)) - {"input", "sorted", "large", "empty-lines", "shared-prefix", "target",
                                              "tmp", "stdout", "stderr"})
     if left:
         faults.append(f"left beside the target: {left}")

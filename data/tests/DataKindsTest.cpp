@@ -40,7 +40,8 @@ size_t SharedPrefix(const std::string& a, const std::string& b) {
 TEST(DataKindsTest, NamesAreFoundAndLettersComesFirst) {
   ASSERT_FALSE(DataKinds().empty());
   EXPECT_EQ(DataKinds().front().kind, DataKind::Letters);
-  for (const char* name : {"letters", "dna", "bytes", "common-prefix", "few-distinct", "words", "paths"}) {
+  for (const char* name : {"letters", "dna", "bytes", "common-prefix", "long-prefix", "few-distinct",
+                           "identical", "words", "paths"}) {
     const DataKindInfo* found = FindDataKind(name);
     ASSERT_NE(found, nullptr) << name;
     EXPECT_EQ(found->name, name);
@@ -117,6 +118,35 @@ TEST(DataKindsTest, CommonPrefixSharesNineTenthsOfEveryString) {
   // The tails differ: 4 letters give 456,976 values for 300 strings.
   EXPECT_GT(std::set<std::string>(strings.begin(), strings.end()).size(), 290u);
   EXPECT_NE(Made(DataKind::CommonPrefix, 1, 40, 8).front().substr(0, 36), strings.front().substr(0, 36));
+}
+
+TEST(DataKindsTest, LongPrefixSharesAllButTwentyLettersAOrB) {
+  const auto strings = Made(DataKind::LongPrefix, 300, 50, 13);
+  ExpectLength(strings, 50);
+  const std::string prefix = strings.front().substr(0, 30);
+  std::set<std::string> tails;
+  for (const std::string& s : strings) {
+    EXPECT_EQ(s.substr(0, 30), prefix);
+    tails.insert(s.substr(30));
+  }
+  EXPECT_EQ(Alphabet({tails.begin(), tails.end()}), (std::set<char>{'a', 'b'}));
+  // 2^20 tails for 300 strings: a few may repeat.
+  EXPECT_GT(tails.size(), 290u);
+  EXPECT_GT(Alphabet({prefix}).size(), 2u) << prefix;
+  EXPECT_NE(Made(DataKind::LongPrefix, 1, 50, 14).front().substr(0, 30), prefix);
+  // Shorter than the tail: the strings are all their own.
+  EXPECT_EQ(Alphabet(Made(DataKind::LongPrefix, 200, 12, 15)), (std::set<char>{'a', 'b'}));
+}
+
+TEST(DataKindsTest, IdenticalRepeatsOneStringWithCharactersOfItsOwn) {
+  const auto list = NewDataList(DataKind::Identical, 500, 30, 16);
+  const std::vector<std::string> strings = TextsOf(*list);
+  ExpectLength(strings, 30);
+  EXPECT_EQ(std::set<std::string>(strings.begin(), strings.end()).size(), 1u);
+  EXPECT_GT(Alphabet(strings).size(), 10u);
+  std::set<const char*> storage;
+  for (int32_t i = 0; i < list->Count(); ++i) storage.insert(list->Get(i).Data());
+  EXPECT_EQ(storage.size(), 500u);
 }
 
 TEST(DataKindsTest, FewDistinctRepeatsAHundredStringsAtMost) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "filesort/ResourcePlan.h"
+#include "system/MemoryGuard.h"
 #include "system/TaskPool.h"
 #include "testsupport/TestFolders.h"
 
@@ -62,6 +63,49 @@ TEST(ResourcePlanTest, TheFanInLeavesRoomForTheDescriptorsHeld) {
   asked.mostFilesPerMerge = 1;
   EXPECT_EQ(PlanMerge(asked).filesPerMerge, 2u);
 }
+
+// Whatever the budget, down to 0, the buffers of the merge and of the runs together stay within the
+// budget the plan takes, which is never below the least.
+TEST(ResourcePlanTest, TheBuffersOfEachStageFitTheBudget) {
+  for (const uint64_t asked : {uint64_t{0}, uint64_t{1}, uint64_t{1} << 10, kLeastMemoryBudget, uint64_t{3} << 20,
+                               uint64_t{20} << 20, uint64_t{300} << 20}) {
+    LineSortSettings settings = WithThreads(4);
+    settings.memoryBudget = asked;
+    const ResourcePlan plan = PlanMerge(settings);
+    const uint64_t budget = Budget(settings);
+    EXPECT_EQ(budget, std::max(asked, kLeastMemoryBudget));
+    EXPECT_LE(plan.runBytes + 2 * plan.streamBufferBytes, budget) << asked;
+    EXPECT_LE(uint64_t{plan.filesPerMerge} * plan.mergeBufferBytes + plan.streamBufferBytes, budget) << asked;
+    EXPECT_GE(plan.filesPerMerge, 2u);
+    EXPECT_GT(plan.runBytes, 0u);
+  }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The sanitizer's shadow memory takes terabytes of address space, so the limit cannot be lowered
+// under it. Under a limit, the threads' stacks and the budget share what it leaves: fewer threads, a
+// lower budget, and never none.
+TEST(ResourcePlanTest, AnAddressSpaceLimitLowersTheThreadsAndTheBudget) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  LineSortSettings settings = WithThreads(64);
+  settings.memoryBudget = uint64_t{1} << 40;
+  const unsigned unlimitedThreads = FittingThreads(64);
+  rlimit low = saved;
+  low.rlim_cur = 400ull << 20;
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &low), 0);
+  const uint64_t left = AddressSpaceLeftBytes();
+  const unsigned threads = FittingThreads(64);
+  const uint64_t budget = Budget(settings);
+  setrlimit(RLIMIT_AS, &saved);
+  EXPECT_EQ(unlimitedThreads, 64u);
+  EXPECT_GE(threads, 1u);
+  EXPECT_LT(threads, 64u);
+  EXPECT_LE((threads + 1) * (uint64_t{8} << 20), left);
+  EXPECT_LT(budget, left / 2);
+  EXPECT_GE(budget, kLeastMemoryBudget);
+}
+#endif
 
 class WholeFilesTest : public ::testing::Test {
  protected:

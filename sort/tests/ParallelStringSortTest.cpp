@@ -6,10 +6,12 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "sort/BigStack.h"
 #include "sort/BucketStringSort.h"
 #include "sort/ParallelStringSort.h"
 #include "sort/tests/SortTestLists.h"
@@ -91,8 +93,60 @@ Strings PrefixChain(int longest) {
   return texts;
 }
 
+// Texts that share their first `shared` characters, then end in up to two of their own, some
+// in code 0, which counts as padding: many tie, some only once padded.
+Strings SharingPrefix(int count, int shared) {
+  std::mt19937 rng(static_cast<unsigned>(20 + shared));
+  const std::string prefix = RandomText(rng, shared, shared, "abc");
+  Strings texts;
+  for (int i = 0; i < count; ++i) texts.push_back(prefix + RandomText(rng, 0, 2, "\0\1pq\xFF"s));
+  return texts;
+}
+
+// A long text alone or followed by one more character: the texts agree on every character they
+// both have, and only what the longer has past the other's end, against the padding, tells them
+// apart, or (code 0) does not.
+Strings EndingOrGoingOn(int count, int shared, char more) {
+  Strings texts = RandomTexts(count, 0, 1, std::string(1, more), 24);
+  const std::string prefix(static_cast<size_t>(shared), 'e');
+  for (std::string& s : texts) s = prefix + s;
+  return texts;
+}
+
+// Texts of one length that differ at most in their last character.
+Strings EqualButLast(int count, int length) {
+  Strings texts = RandomTexts(count, 1, 1, "\0az\xFF"s, 21);
+  const std::string shared(static_cast<size_t>(length - 1), 'm');
+  for (std::string& s : texts) s = shared + s;
+  return texts;
+}
+
+// Copies of one text but two, the second of the list and the last but one, which differ from it
+// far in: the last but one first, so that only the threads' parts of the list that hold them see
+// how far all strings agree.
+Strings EqualButTwo(int count, int length) {
+  Strings texts(static_cast<size_t>(count), std::string(static_cast<size_t>(length), 'm'));
+  texts[1][static_cast<size_t>(length * 2 / 3)] = 'n';
+  texts[static_cast<size_t>(count - 2)][static_cast<size_t>(length / 3)] = 'l';
+  return texts;
+}
+
+// Runs of copies of a few long texts, shuffled among texts that differ from one of them in a single
+// character anywhere: the copies form long equal groups beside groups that part late.
+Strings EqualRunsAmongDistinct(int count, int length) {
+  std::mt19937 rng(22);
+  const Strings bases = RandomTexts(8, length, length, "ab", 23);
+  Strings texts;
+  for (int i = 0; i < count; ++i) {
+    std::string s = bases[std::uniform_int_distribution<size_t>(0, bases.size() - 1)(rng)];
+    if (i % 3 == 0) s[std::uniform_int_distribution<size_t>(0, s.size() - 1)(rng)] = 'c';
+    texts.push_back(s);
+  }
+  return texts;
+}
+
 struct ListCase {
-  const char* name;
+  std::string name;
   std::function<Strings()> make;
   std::vector<int32_t> depths;
   std::vector<unsigned> threads;
@@ -104,10 +158,26 @@ const std::vector<int32_t> kSomeDepths = {3, 12, INT32_MAX};
 // one or two threads and the large ones on as many as asked.
 const std::vector<unsigned> kEveryThreadCount = {0, 1, 2, 3, 8};
 const std::vector<unsigned> kSomeThreadCounts = {1, 4, 16};
+// Enough strings for several threads to share one pass over a group, under ThreadSanitizer too.
+constexpr int kManyForShared = 70000;
+
+// Depths that end inside, at and past the characters a list's strings share.
+std::vector<int32_t> DepthsAround(int32_t shared) { return {1, shared - 1, shared, shared + 1, INT32_MAX}; }
 
 void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
 
 class ParallelStringSortCases : public ::testing::TestWithParam<ListCase> {};
+
+// The bucket string sort nests a level for each character strings share: on a prefix of 100,000
+// characters that takes more stack than the main thread has. Only the pages touched are paid for.
+constexpr uint64_t kModelStackBytes = uint64_t{1} << 30;
+
+TStringList BucketSorted(const TStringList& input, int32_t depth, uint8_t direction) {
+  TStringList sorted = input;
+  RunWithStack(
+      kModelStackBytes, [&] { BucketStringSort(sorted, depth, direction); }, Placement::AnyProcessor);
+  return sorted;
+}
 
 // The same strings, the very same shared ones, in the same places as the bucket string sort puts
 // them: order and stability at once, since equal texts are told apart by where they live.
@@ -116,8 +186,7 @@ TEST_P(ParallelStringSortCases, PutsEveryStringWhereTheBucketSortPutsIt) {
   const TStringList input = ListOf(c.make());
   for (const int32_t depth : c.depths) {
     for (const uint8_t direction : {uint8_t{1}, uint8_t{0}, uint8_t{7}}) {
-      TStringList expected = input;
-      BucketStringSort(expected, depth, direction);
+      const TStringList expected = BucketSorted(input, depth, direction);
       const SortKey key{Ordering::CharacterCodes, depth, DirectionOfWindowByte(direction)};
       for (const unsigned threads : c.threads) {
         TStringList sorted = input;
@@ -161,7 +230,48 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"ManySharedPrefix", [] { return SharedPrefix(kMany, 40); }, kSomeDepths, kSomeThreadCounts},
         ListCase{"ManyTwoLetters", [] { return RandomTexts(kMany, 0, 24, "ab", 19); }, kSomeDepths,
                  kSomeThreadCounts}),
-    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; });
+
+// Lists whose groups pass at once over long shared prefixes, or find themselves equal: prefixes on
+// both sides of a word's edge and far longer, equal lists, and equal runs among strings that part
+// late; on one thread, on two, and on several that share the passes over one group.
+std::vector<ListCase> SharedPrefixCases() {
+  std::vector<ListCase> cases;
+  // How many characters the strings share, and how many strings there are: 17,000 or more go to
+  // more than one thread.
+  const std::pair<int, int> sharings[] = {{7, 3000},     {8, 3000},     {9, 3000},
+                                          {15, 3000},    {16, 3000},    {17, 3000},
+                                          {1000, 17000}, {100000, 100}, {17, kManyForShared}};
+  for (const auto& [shared, count] : sharings) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's own record of the calls in progress holds 65,536 at most, which the model's
+    // level per character overflows; and so few strings are sorted on one thread anyway.
+    if (shared == 100000) continue;
+#endif
+    cases.push_back({"Sharing" + std::to_string(shared) + "Among" + std::to_string(count),
+                     [=] { return SharingPrefix(count, shared); }, DepthsAround(shared),
+                     count == kManyForShared ? kSomeThreadCounts : kEveryThreadCount});
+  }
+  cases.push_back({"WhollyEqualLong", [] { return Strings(20000, std::string(1000, 'w')); },
+                   DepthsAround(1000), kEveryThreadCount});
+  cases.push_back({"ManyWhollyEqualLong", [] { return Strings(kManyForShared, std::string(300, 'w')); },
+                   DepthsAround(300), kSomeThreadCounts});
+  for (const char more : {'\0', '\1'}) {
+    cases.push_back({"EndingOrGoingOnWithCode" + std::to_string(int{more}),
+                     [=] { return EndingOrGoingOn(3000, 1000, more); }, DepthsAround(1000),
+                     kEveryThreadCount});
+  }
+  cases.push_back({"ManyEqualButTwoLong", [] { return EqualButTwo(kManyForShared, 300); }, DepthsAround(100),
+                   kSomeThreadCounts});
+  cases.push_back(
+      {"EqualButLast", [] { return EqualButLast(17000, 1000); }, DepthsAround(1000), kEveryThreadCount});
+  cases.push_back({"EqualRunsAmongDistinct", [] { return EqualRunsAmongDistinct(20000, 200); },
+                   DepthsAround(200), kEveryThreadCount});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedPrefixes, ParallelStringSortCases, ::testing::ValuesIn(SharedPrefixCases()),
+                         [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; });
 
 // The window's direction byte, as the window hands it to its sorts: any value other than 1 descends.
 TEST(ParallelStringSortTest, AnyWindowDirectionOtherThanOneIsDescending) {

@@ -112,6 +112,50 @@ TEST_P(PeerSortsTest, SortsLongSharedPrefixesAndDuplicates) {
   }
 }
 
+// Lists whose strings share long prefixes: up to a short tail (some ending with the prefix, some
+// going on in code 0), wholly, up to their last character, or in runs of copies among strings that
+// part from them far in. The sorts that go a character at a time pass over such prefixes at once.
+TEST_P(PeerSortsTest, SortsListsSharingLongPrefixes) {
+  struct ListCase {
+    std::string name;
+    Strings texts;
+    int32_t shared;
+  };
+  std::mt19937 rng(41);
+  std::vector<ListCase> cases;
+  for (const int shared : {7, 8, 9, 15, 16, 17, 1000, 100000}) {
+    Strings texts = RandomTexts(rng, shared == 100000 ? 60 : 2000, 2, 4);
+    for (std::string& s : texts) s = std::string(static_cast<size_t>(shared), 'p') + s;
+    cases.push_back({"sharing " + std::to_string(shared), texts, shared});
+  }
+  cases.push_back({"wholly equal", Strings(2000, std::string(1000, 'w')), 1000});
+  Strings lasts = RandomTexts(rng, 2000, 1, 4);
+  for (std::string& s : lasts) s = std::string(999, 'm') + (s.empty() ? "A" : s);
+  cases.push_back({"equal but the last", lasts, 999});
+  const Strings bases = RandomTexts(rng, 5, 500, 2);
+  Strings runs;
+  for (int i = 0; i < 2000; ++i) {
+    std::string s = bases[static_cast<size_t>(i) % bases.size()];
+    if (i % 3 == 0 && !s.empty()) s[std::uniform_int_distribution<size_t>(0, s.size() - 1)(rng)] = 'B';
+    runs.push_back(s);
+  }
+  cases.push_back({"equal runs among distinct", runs, 250});
+  for (const ListCase& c : cases) {
+    for (const int32_t depth : {1, c.shared, c.shared + 2, INT32_MAX}) {
+      for (const Direction direction : {Direction::Ascending, Direction::Descending}) {
+        const Strings output = SortedBy(GetParam().sort, c.texts, SortKey{Ordering::Bytes, depth, direction});
+        const bool ascending = direction == Direction::Ascending;
+        ASSERT_EQ(Keys(output, depth), ModelKeys(c.texts, depth, ascending))
+            << c.name << ", depth " << depth << (ascending ? ", ascending" : ", descending");
+        Strings sortedOutput = output, sortedInput = c.texts;
+        std::sort(sortedOutput.begin(), sortedOutput.end());
+        std::sort(sortedInput.begin(), sortedInput.end());
+        ASSERT_EQ(sortedOutput, sortedInput) << c.name << ": not the same strings";
+      }
+    }
+  }
+}
+
 TEST_P(PeerSortsTest, SortsInPlaceAndSharesTheStrings) {
   TStringList list = ListOf({"b", "c", "a"});
   const char* a = list.Get(2).Data();
