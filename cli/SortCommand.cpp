@@ -13,6 +13,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/MemorySize.h"
+#include "cli/Progress.h"
 #include "data/FileReplacement.h"
 #include "filesort/FileSort.h"
 #include "filesort/LineStreams.h"
@@ -385,6 +386,31 @@ LineSortSettings LineSettings(const SortSettings& settings, uint64_t stackMargin
   return line;
 }
 
+// The progress line of a sort, each phase's time left foretold from its own pace: the merge goes at
+// another than the runs' sort. Where the output is the terminal too, the merge's line would cut
+// through the lines it writes there: the runs' line is then only erased as the merge begins.
+class SortProgress {
+ public:
+  explicit SortProgress(bool outputOnTerminal) : outputOnTerminal_(outputOnTerminal) {}
+
+  void Show(const std::string& phase, double done) {
+    if (phase != phase_) {
+      phase_ = phase;
+      progress_.emplace();
+    }
+    if (phase != kMergePhase || !outputOnTerminal_) progress_->Show(phase, done);
+  }
+
+  void Clear() {
+    if (progress_) progress_->Clear();
+  }
+
+ private:
+  const bool outputOnTerminal_;
+  std::string phase_;
+  std::optional<Progress> progress_;
+};
+
 int CheckOrder(const std::string& file, const LineSortSettings& line, Check check) {
   FileSource source(file);
   const std::optional<Disorder> disorder = FindDisorder(source, line);
@@ -414,7 +440,7 @@ int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& con
   if (settings.version) return PrintVersion();
   // Unlike the window's generated strings, the lines are the user's text, in the locale's encoding.
   SetTextEncoding(TextEncoding::Locale);
-  const LineSortSettings line = LineSettings(settings, configuration.stackMargin);
+  LineSortSettings line = LineSettings(settings, configuration.stackMargin);
   if (settings.check != Check::None) return CheckOrder(files.front(), line, settings.check);
   // A file-size limit then fails the write that passes it, which is reported, instead of ending the
   // process with the temporary files left behind.
@@ -433,10 +459,14 @@ int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& con
     sink = std::make_unique<ReplacementSink>(*replacement);
   else
     sink = std::make_unique<DescriptorSink>(STDOUT_FILENO, "la sortie standard");
+  // Its destructor wipes the line before an error is told.
+  SortProgress progress(!settings.output && isatty(STDOUT_FILENO) == 1);
+  line.progress = [&progress](const std::string& phase, double done) { progress.Show(phase, done); };
   if (settings.merge)
     MergeLines(inputs, *sink, line);
   else
     SortLines(inputs, *sink, line);
+  progress.Clear();
   if (replacement) replacement->Commit();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "filesort/FileSort.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -68,12 +69,14 @@ void WriteList(TStringList& list, ByteSink& output, const LineSortSettings& sett
 // Lines gathered into a list until the budget is reached, then sorted and written as a run.
 class RunMaker {
  public:
+  // inputBytes: what the inputs hold, for the share of them taken; 0 when unknown.
   RunMaker(const LineSortSettings& settings, const LineComparison& comparison, const ResourcePlan& plan,
-           TemporaryRuns& runs)
+           TemporaryRuns& runs, uint64_t inputBytes)
       : settings_(settings),
         comparison_(comparison),
         plan_(plan),
         runs_(runs),
+        inputBytes_(inputBytes),
         merger_(settings, comparison, plan, runs) {}
 
   void Take(std::string_view line) {
@@ -86,6 +89,8 @@ class RunMaker {
     used_ += cost;
     longest_ = std::max(longest_, static_cast<int32_t>(line.size()));
     hasNul_ = hasNul_ || HasNul(line);
+    takenBytes_ += line.size() + 1;
+    ++takenLines_;
   }
 
   // Everything in one run goes straight to output; otherwise the runs are merged there.
@@ -96,7 +101,7 @@ class RunMaker {
       return;
     }
     if (list_.Count() > 0) WriteRun();
-    merger_.Finish(output);
+    merger_.Finish(output, settings_.progress ? takenLines_ : 0);
   }
 
  private:
@@ -133,6 +138,9 @@ class RunMaker {
     longest_ = 0;
     hasNul_ = false;
     merger_.MergeRunAsItComes(run);
+    if (settings_.progress)
+      settings_.progress(kRunsPhase,
+                         inputBytes_ > 0 ? static_cast<double>(takenBytes_) / static_cast<double>(inputBytes_) : 0);
   }
 
   const LineSortSettings& settings_;
@@ -145,6 +153,9 @@ class RunMaker {
   uint64_t used_ = 0;
   int32_t longest_ = 0;
   bool hasNul_ = false;
+  const uint64_t inputBytes_;
+  uint64_t takenBytes_ = 0;  // with their terminators
+  uint64_t takenLines_ = 0;
   Merger merger_;  // of the runs written
 };
 
@@ -165,6 +176,19 @@ void SortWholeFiles(const std::vector<std::string>& paths, ByteSink& output, con
 // leave between runs of different line lengths would add up beyond the budget.
 void GiveLargeBlocksBack() { mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock); }
 
+// The bytes of the inputs when each is a regular file, whose size is known before it is read; 0
+// otherwise.
+uint64_t InputBytes(std::span<LineSource* const> inputs) {
+  uint64_t total = 0;
+  for (const LineSource* input : inputs) {
+    const std::optional<std::string> path = input->RegularFilePath();
+    struct stat status {};
+    if (!path || stat(path->c_str(), &status) != 0) return 0;
+    total += static_cast<uint64_t>(status.st_size);
+  }
+  return total;
+}
+
 }  // namespace
 
 void SortLines(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings) {
@@ -176,7 +200,7 @@ void SortLines(std::span<LineSource* const> inputs, ByteSink& output, const Line
     return;
   }
   TemporaryRuns runs(settings.temporaryDirectories, settings.compressProgram);
-  RunMaker maker(settings, *comparison, plan, runs);
+  RunMaker maker(settings, *comparison, plan, runs, settings.progress ? InputBytes(inputs) : 0);
   for (LineSource* input : inputs) {
     LineReader reader(*input, settings.terminator, plan.streamBufferBytes);
     for (std::string_view line; reader.Next(line);) maker.Take(line);

@@ -6,6 +6,7 @@
 // never outlive the call, nor a stop signal.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,6 +21,11 @@
 namespace ombrelis {
 
 class LineOrder;
+
+// The phases of a sort through temporary runs, as its progress names them: the runs sorted and
+// written as the input is read, then the merge that writes the output.
+inline const std::string kRunsPhase = "tri des passages";
+inline const std::string kMergePhase = "fusion";
 
 struct LineSortSettings {
   // What orders the lines; in memory, the algorithm below sorts by it, with its own ordering.
@@ -48,6 +54,10 @@ struct LineSortSettings {
   // Lines read whole are left for the process's end to release, which is faster than one by one; a
   // program that sorts once and ends may choose it.
   bool releaseAtExit = false;
+  // Told how far a sort through temporary runs has come: the phase (kRunsPhase, then kMergePhase)
+  // and its share done, from 0 to 1 (0 while the input's size is unknown). A sort in memory
+  // is quick and tells nothing. Empty for none.
+  std::function<void(const std::string& phase, double done)> progress;
 };
 
 // Sorts the lines of every input, in order, to output. Raises InputError, FileWriteError,

@@ -79,9 +79,20 @@ class MergeTree {
   std::vector<size_t> tree_;
 };
 
+// How many lines a merge takes between two reports of its progress: a report costs little beside them.
+constexpr uint64_t kLinesPerReport = 1 << 16;
+
+// Tells the settings' progress of the share of lines taken, every so many lines, when lines is not 0.
+void ReportMerged(uint64_t taken, uint64_t lines, const LineSortSettings& settings) {
+  if (lines > 0 && taken % kLinesPerReport == 0)
+    settings.progress(kMergePhase, static_cast<double>(taken) / static_cast<double>(lines));
+}
+
 void MergeStreams(std::span<LineSource* const> inputs, ByteSink& output, const LineSortSettings& settings,
-                  const LineComparison& comparison, const ResourcePlan& plan) {
+                  const LineComparison& comparison, const ResourcePlan& plan, uint64_t lines) {
   if (inputs.empty()) return;
+  ReportMerged(0, lines, settings);
+  uint64_t taken = 0;
   MergeTree tree(inputs, settings, comparison, plan.mergeBufferBytes);
   LineWriter writer(output, settings.terminator, plan.streamBufferBytes);
   std::string previous;
@@ -96,20 +107,21 @@ void MergeStreams(std::span<LineSource* const> inputs, ByteSink& output, const L
       first = false;
     }
     tree.Pop();
+    ReportMerged(++taken, lines, settings);
   }
   writer.Flush();
 }
 
 }  // namespace
 
-void Merger::Finish(ByteSink& output) {
+void Merger::Finish(ByteSink& output, uint64_t lines) {
   while (level_.size() > plan_.filesPerMerge) level_ = MergedPass();
   // Opening an -o target holds two descriptors for a moment (see FileReplacement); where the limit
   // leaves no room for them beside the last pass's files, the target is opened before they are. An
   // input that is the target itself was copied to a run already.
   const std::optional<uint64_t> free = FreeDescriptors();
   if (free && *free < level_.size() + 2) output.Descriptor();
-  Merge(level_, output);
+  Merge(level_, output, lines);
 }
 
 // One pass: each group of neighbours merged into a new run, a group of one passed on as it is.
@@ -156,10 +168,10 @@ LineSource* Merger::Own(size_t run) {
   return source.get();
 }
 
-void Merger::Merge(std::span<const MergeSource> group, ByteSink& output) {
+void Merger::Merge(std::span<const MergeSource> group, ByteSink& output, uint64_t lines) {
   std::vector<LineSource*> sources;
   for (const MergeSource& s : group) sources.push_back(s.source);
-  MergeStreams(sources, output, settings_, comparison_, plan_);
+  MergeStreams(sources, output, settings_, comparison_, plan_, lines);
   for (const MergeSource& s : group) {
     if (!s.run) continue;
     runs_.Remove(*s.run);

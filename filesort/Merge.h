@@ -2,6 +2,7 @@
 // The merge of sorted runs and inputs: a tree of losers over one reader per source, in passes of at
 // most the plan's fan-in, neighbours grouped so that lines whose keys tie keep their input order.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,8 +31,9 @@ class Merger {
   bool Empty() const { return level_.empty(); }
   void MergeInput(LineSource* input) { level_.push_back({input, std::nullopt}); }
 
-  // Merges everything given, in as many passes as the fan-in needs; the last one writes to output.
-  void Finish(ByteSink& output);
+  // Merges everything given, in as many passes as the fan-in needs; the last one writes to output
+  // and, when lines (what the sources hold) is not 0, tells the settings' progress of its share.
+  void Finish(ByteSink& output, uint64_t lines = 0);
 
  private:
   // The sources of one merge pass, each perhaps a run whose file goes once it is merged.
@@ -43,7 +45,7 @@ class Merger {
 
   LineSource* Own(size_t run);
   std::vector<MergeSource> MergedPass();
-  void Merge(std::span<const MergeSource> group, ByteSink& output);
+  void Merge(std::span<const MergeSource> group, ByteSink& output, uint64_t lines = 0);
 
   const LineSortSettings& settings_;
   const LineComparison& comparison_;

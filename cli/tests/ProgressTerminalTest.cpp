@@ -1,4 +1,5 @@
-// The progress line of bench and sweep: redrawn in place on a terminal, absent from a pipe.
+// The progress line of bench, sweep and a sort through temporary runs: redrawn in place on a
+// terminal, absent from a pipe.
 #include <pty.h>
 
 #include "cli/tests/CliTestSupport.h"
@@ -72,6 +73,23 @@ TEST_F(ProgressTerminalTest, SweepShowsEachPointsPhase) {
     EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
   EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown;
   EXPECT_EQ(StandardError(sweep, false), "");
+}
+
+TEST_F(ProgressTerminalTest, SortThroughTemporaryRunsShowsItsPhasesAndStillSortsLikeGnuSort) {
+  // Some 3 MB of lines against a 64 KiB budget: many runs, then a merge of several reports' worth of
+  // lines. The window's algorithm orders bytes whatever the test's locale.
+  const Outcome generated = Cli({"generate", "--count", "200000", "--length", "16", "--seed", "1"});
+  ASSERT_EQ(generated.status, 0);
+  WriteFile(Path("lines"), generated.out);
+  const std::string expected = Run("/usr/bin/sort", {"-s", Path("lines")}, "", {"LC_ALL=C"}).out;
+  const std::vector<std::string> sort = {"sort", "-S", "64K", "--algorithm", "ombrelis-parallel", Path("lines")};
+  const std::string shown = StandardError(sort, true);
+  for (const char* part : {"\rtri des passages · ", " % · reste ≈ ", "\rfusion · 0 %\033[K", "\rfusion · 9"})
+    EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown.substr(0, 2000);
+  EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown.substr(0, 2000);
+  EXPECT_EQ(ReadFile(Path("stdout")), expected);
+  EXPECT_EQ(StandardError(sort, false), "");
+  EXPECT_EQ(ReadFile(Path("stdout")), expected);
 }
 
 }  // namespace
