@@ -55,8 +55,7 @@ Options d'ordre (celles de sort(1), globales ou propres à une clé) :
   -R, --random-sort      ordre aléatoire, les clés égales restant ensemble
       --random-source=FICHIER  les octets aléatoires, pris dans FICHIER
   -r, --reverse          ordre décroissant (aussi --descending)
-      --sort=MOT         general-numeric (-g), human-numeric (-h), month (-M),
-                         numeric (-n), random (-R) ou version (-V)
+      --sort=MOT         l'ordre que nomme MOT, ci-dessous
   -V, --version-sort     numéros de version dans le texte
 
 Autres options :
@@ -110,6 +109,14 @@ la clé va jusqu'au bout de la ligne. Sans -t ni -b, un champ commence aux
 blancs qui le précèdent. OPTS : des lettres parmi bdfgiMhnRrV, qui remplacent
 pour cette clé les options d'ordre globales. L'ancienne forme « +POS1 [-POS2] »
 est lue comme sort(1) la lit. --debug n'est pas proposé.
+
+Ordres (--sort) :
+  general-numeric  comme -g
+  human-numeric    comme -h
+  month            comme -M
+  numeric          comme -n
+  random           comme -R
+  version          comme -V
 
 Algorithmes :
   ombrelis-parallel

@@ -11,13 +11,13 @@
 #include "cli/Commands.h"
 #include "cli/Progress.h"
 #include "cli/SharedOptions.h"
-#include "sort/Algorithms.h"
 #include "measure/Plot.h"
 #include "measure/Report.h"
 #include "measure/Reporters.h"
 #include "measure/Results.h"
 #include "measure/Statistics.h"
 #include "measure/Trial.h"
+#include "sort/Algorithms.h"
 #include "strings/AnsiCompare.h"
 #include "strings/SysUtils.h"
 
@@ -85,6 +85,13 @@ double ParseFactor(std::string_view text) {
   return factor;
 }
 
+// The parameters --vary takes, as the help lists them.
+std::string VariableListHelp() {
+  return HelpSection("Paramètres (--vary) :", {{"count", "le nombre de chaînes"},
+                                               {"length", "leur longueur, pour les types de longueur fixe"},
+                                               {"depth", "la profondeur du tri"}});
+}
+
 SweepVariable ParseVariable(std::string_view text) {
   for (const SweepVariable v : {SweepVariable::Count, SweepVariable::Length, SweepVariable::Depth})
     if (text == SweepVariableName(v)) return v;
@@ -114,9 +121,7 @@ std::vector<OptionSpec> Options(const AlgorithmTable& table, SweepSettings& s) {
       std::move(shared.kind),
       std::move(shared.input),
       std::move(shared.zeroTerminated),
-      {"vary", 0, "P",
-       "le paramètre qui varie : count (le nombre de chaînes, par défaut), length (leur longueur, pour "
-       "les types de longueur fixe) ou depth (la profondeur du tri)",
+      {"vary", 0, "P", "le paramètre qui varie, ci-dessous (count par défaut)",
        [&s](std::string_view v) { s.variable = ParseVariable(v); }},
       {"from", 0, "N", "première valeur (count : 1000, length : 10, depth : 1 par défaut)",
        [&s](std::string_view v) { s.from = ParseInt32("from", v); }},
@@ -415,8 +420,9 @@ int RunSweepCommand(std::span<char* const> arguments, const CliConfiguration& co
   const std::vector<OptionSpec> options = Options(configuration.algorithms, s);
   CompleteSettings(configuration.algorithms, ParseOptions(arguments, options), s);
   if (s.measure.help) {
-    std::cout << HelpText(kHelpHead, options,
-                          {AlgorithmListHelp(configuration.algorithms), DataKindListHelp()});
+    std::cout << HelpText(
+        kHelpHead, options,
+        {VariableListHelp(), AlgorithmListHelp(configuration.algorithms), DataKindListHelp()});
     return 0;
   }
   if (s.measure.version) return PrintVersion();
