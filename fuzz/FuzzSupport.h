@@ -1,8 +1,10 @@
 #pragma once
 // What the fuzz targets share: reporting a disagreement so that libFuzzer keeps the input, and
-// turning the fuzzer's bytes into the strings the programs handle.
+// turning the fuzzer's bytes into the strings the programs handle; a folder for temporary runs.
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,5 +70,26 @@ inline std::vector<std::string> TextsOf(const TStringList& list) {
   for (int32_t i = 0; i < list.Count(); ++i) texts.emplace_back(list.Get(i).View());
   return texts;
 }
+
+// A folder of its own for the runs of one sort of lines; it must be empty again afterwards, which
+// its removal shows. In memory (/dev/shm) where the machine has that, since runs are made by the
+// thousand.
+class RunsFolder {
+ public:
+  explicit RunsFolder(const char* target) {
+    const char* const where = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::snprintf(path_, sizeof path_, "%s/%s-XXXXXX", where, target);
+    if (!mkdtemp(path_)) Fail("cannot make a folder for the runs");
+  }
+  ~RunsFolder() {
+    if (rmdir(path_) != 0) Fail("the sort of lines left temporary files behind");
+  }
+  RunsFolder(const RunsFolder&) = delete;
+  RunsFolder& operator=(const RunsFolder&) = delete;
+  std::string Path() const { return path_; }
+
+ private:
+  char path_[64] = {};
+};
 
 }  // namespace ombrelis::fuzz

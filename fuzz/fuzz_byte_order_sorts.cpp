@@ -59,27 +59,6 @@ std::vector<std::string> SortedBy(std::string_view name, const std::vector<std::
   return TextsOf(list);
 }
 
-// A folder of its own for the runs of one sort of lines; it must be empty again afterwards, which
-// its removal shows. In memory (/dev/shm) where the machine has that, since runs are made by the
-// thousand.
-class RunsFolder {
- public:
-  RunsFolder() {
-    const char* const where = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::snprintf(path_, sizeof path_, "%s/fuzz_byte_order_sorts-XXXXXX", where);
-    if (!mkdtemp(path_)) Fail("cannot make a folder for the runs");
-  }
-  ~RunsFolder() {
-    if (rmdir(path_) != 0) Fail("the sort of lines left temporary files behind");
-  }
-  RunsFolder(const RunsFolder&) = delete;
-  RunsFolder& operator=(const RunsFolder&) = delete;
-  std::string Path() const { return path_; }
-
- private:
-  char path_[48] = {};
-};
-
 struct LineSortChoices {
   char terminator;
   uint64_t memoryBudget;
@@ -99,7 +78,7 @@ std::vector<std::string> LinesSorted(const std::vector<std::string>& lines, int3
   settings.terminator = choices.terminator;
   settings.memoryBudget = choices.memoryBudget;
   settings.mostFilesPerMerge = choices.filesPerMerge;
-  const RunsFolder runs;
+  const RunsFolder runs("fuzz_byte_order_sorts");
   settings.temporaryDirectories = {runs.Path()};
   BytesSource source(bytes, "fuzz");
   LineSource* const inputs[] = {&source};

@@ -38,25 +38,6 @@ std::vector<std::string> Model(std::vector<std::string> lines, const LineOrder& 
   return kept;
 }
 
-// A folder of its own for the runs, which must be empty again afterwards.
-class RunsFolder {
- public:
-  RunsFolder() {
-    const char* const where = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::snprintf(path_, sizeof path_, "%s/fuzz_keyed_file_sort-XXXXXX", where);
-    if (!mkdtemp(path_)) Fail("cannot make a folder for the runs");
-  }
-  ~RunsFolder() {
-    if (rmdir(path_) != 0) Fail("the sort of lines left temporary files behind");
-  }
-  RunsFolder(const RunsFolder&) = delete;
-  RunsFolder& operator=(const RunsFolder&) = delete;
-  std::string Path() const { return path_; }
-
- private:
-  char path_[48] = {};
-};
-
 std::string Joined(const std::vector<std::string>& lines, char terminator) {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + terminator;
@@ -77,7 +58,7 @@ std::vector<std::string> Split(std::string_view bytes, char terminator) {
 // Sorts, or with merge merges, each of parts as one input.
 std::vector<std::string> Through(const std::vector<std::vector<std::string>>& parts,
                                  LineSortSettings settings, bool merge) {
-  const RunsFolder runs;
+  const RunsFolder runs("fuzz_keyed_file_sort");
   settings.temporaryDirectories = {runs.Path()};
   std::vector<std::string> bytes;
   for (const auto& part : parts) bytes.push_back(Joined(part, settings.terminator));
