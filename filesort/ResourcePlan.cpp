@@ -38,9 +38,11 @@ size_t StreamBufferBytes(uint64_t budget) {
       std::clamp<uint64_t>(budget / 8, kLeastStreamBufferBytes, kMostStreamBufferBytes));
 }
 
-// The runs get what the input and output buffers leave, or half the budget when they would take more.
+// The runs get what the input and output buffers leave, or half the budget when they would take more,
+// less a sixteenth for what a run holds beside its lines' counted footprint (the sort's own arrays,
+// the allocator's slack), which would otherwise take the budget's allowance.
 uint64_t RunBytes(uint64_t budget, size_t streamBufferBytes) {
-  return budget - std::min<uint64_t>(2 * uint64_t{streamBufferBytes}, budget / 2);
+  return budget - std::min<uint64_t>(2 * uint64_t{streamBufferBytes}, budget / 2) - budget / 16;
 }
 
 // As many files as the descriptors leave and the budget gives each the least buffer, beside the
