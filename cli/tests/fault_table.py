@@ -181,6 +181,10 @@ def run(program, case, folder):
     err_path = os.path.join(folder, "stderr")
 
     def in_child():
+        # As from a terminal: a shell that runs this test in the background hands its children SIGINT
+        # ignored, which would keep them from being stopped as a user stops them.
+        for stop_signal in (signal.SIGINT, signal.SIGTERM):
+            signal.signal(stop_signal, signal.SIG_DFL)
         for limit, value in case.limits:
             resource.setrlimit(limit, (value, value))
         if case.stdout == "closed":
