@@ -1,11 +1,15 @@
 #pragma once
 // Key options made from fuzz input for the targets that compare keyed lines: option names the reader
 // knows and pieces of values that read as keys, so that the fuzzer reaches past refusals early.
+#include <clocale>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "fuzz/FuzzSupport.h"
 #include "keys/KeyOptions.h"
+#include "keys/LineOrder.h"
 
 namespace ombrelis::fuzz {
 
@@ -51,6 +55,17 @@ inline bool ReadKeys(FuzzedDataProvider& input, KeyList& keys) {
     Expect(error.Status() == 1 || error.Status() == 2, "a refusal with a status other than 1 or 2");
     return false;
   }
+}
+
+// The locale (French where it is installed, else C), the keys and the order that the input chooses;
+// nullptr when the reader refuses the keys. The hash key of -R comes from the input, never a file.
+inline std::shared_ptr<const LineOrder> FuzzedOrder(FuzzedDataProvider& input, KeyList& keys) {
+  static const bool frenchInstalled = std::setlocale(LC_ALL, "fr_FR.UTF-8") != nullptr;
+  std::setlocale(LC_ALL, frenchInstalled && input.ConsumeBool() ? "fr_FR.UTF-8" : "C");
+  if (!ReadKeys(input, keys)) return nullptr;
+  keys.randomSource.reset();
+  return std::make_shared<const LineOrder>(keys, LocaleRules::Current(),
+                                           RandomKey{input.ConsumeIntegral<uint64_t>(), 7});
 }
 
 }  // namespace ombrelis::fuzz

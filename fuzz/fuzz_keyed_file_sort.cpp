@@ -80,14 +80,10 @@ std::vector<std::string> Through(const std::vector<std::vector<std::string>>& pa
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
-  static const bool frenchInstalled = std::setlocale(LC_ALL, "fr_FR.UTF-8") != nullptr;
-  std::setlocale(LC_ALL, frenchInstalled && input.ConsumeBool() ? "fr_FR.UTF-8" : "C");
   KeyList keys;
-  if (!ReadKeys(input, keys)) return 0;
-  keys.randomSource.reset();
   LineSortSettings settings;
-  settings.keyed = std::make_shared<const LineOrder>(keys, LocaleRules::Current(),
-                                                     RandomKey{input.ConsumeIntegral<uint64_t>(), 7});
+  settings.keyed = FuzzedOrder(input, keys);
+  if (!settings.keyed) return 0;
   settings.algorithm = AlgorithmTable().Find("ombrelis-parallel");
   settings.stable = keys.stable;
   settings.unique = keys.unique;

@@ -39,13 +39,8 @@ void CheckLines(const LineOrder& order, const std::vector<std::string>& lines) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
-  static const bool frenchInstalled = std::setlocale(LC_ALL, "fr_FR.UTF-8") != nullptr;
-  std::setlocale(LC_ALL, frenchInstalled && input.ConsumeBool() ? "fr_FR.UTF-8" : "C");
   KeyList keys;
-  if (ReadKeys(input, keys)) {
-    keys.randomSource.reset();
-    const LineOrder order(keys, LocaleRules::Current(), RandomKey{input.ConsumeIntegral<uint64_t>(), 7});
-    CheckLines(order, StringsFrom(input, 12));
-  }
+  if (const std::shared_ptr<const LineOrder> order = FuzzedOrder(input, keys))
+    CheckLines(*order, StringsFrom(input, 12));
   return 0;
 }
