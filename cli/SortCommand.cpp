@@ -18,6 +18,7 @@
 #include "filesort/FileSort.h"
 #include "filesort/LineStreams.h"
 #include "filesort/ResourcePlan.h"
+#include "keys/KeyDebug.h"
 #include "keys/KeyOptions.h"
 #include "keys/LineOrder.h"
 #include "sort/Algorithms.h"
@@ -93,6 +94,13 @@ Autres options :
                          processeurs disponibles)
   -z, --zero-terminated  les lignes finissent par NUL au lieu du saut de ligne,
                          en entrée et en sortie
+      --debug            dit sur l'erreur standard quelles règles de tri
+                         s'appliquent et ce que les options laissent sans
+                         effet, et souligne sous chaque ligne écrite (finie par
+                         un saut de ligne, ses tabulations montrées « > ») la
+                         part de chaque clé, puis la ligne entière quand elle
+                         départage ; ne va pas avec -o, -c, -C, --algorithm ni
+                         --depth
   --algorithm NOM        trie la ligne entière avec un algorithme de la fenêtre,
                          ci-dessous, dans son propre ordre, au lieu de l'ordre
                          de la locale ; ne va pas avec les clés ni les options
@@ -108,7 +116,7 @@ numéro de champ et C un caractère du champ, comptés à partir de 1 ; sans fin
 la clé va jusqu'au bout de la ligne. Sans -t ni -b, un champ commence aux
 blancs qui le précèdent. OPTS : des lettres parmi bdfgiMhnRrV, qui remplacent
 pour cette clé les options d'ordre globales. L'ancienne forme « +POS1 [-POS2] »
-est lue comme sort(1) la lit. --debug n'est pas proposé.
+est lue comme sort(1) la lit.
 
 Ordres (--sort) :
   general-numeric  comme -g
@@ -156,6 +164,7 @@ struct SortSettings {
   std::string compressProgram;
   unsigned threads = AvailableCores();
   unsigned filesPerMerge = 0;
+  bool debug = false;
   bool help = false;
   bool version = false;
 };
@@ -235,26 +244,6 @@ void AddKeyOptions(std::vector<OptionSpec>& specs, SortSettings& settings) {
   }
 }
 
-// The options of sort(1) that this command does not offer.
-struct MissingOption {
-  std::string_view name;
-  std::string_view what;
-};
-
-constexpr MissingOption kMissingOptions[] = {
-    {"debug", "pas d'annotation des clés"},
-};
-
-void AddMissingOptions(std::vector<OptionSpec>& specs) {
-  for (const MissingOption& missing : kMissingOptions) {
-    const std::string shown = "--" + std::string(missing.name);
-    specs.push_back(
-        {missing.name, 0, missing.name != "debug" ? "VALEUR" : "", "", [missing, shown](std::string_view) {
-           throw UsageError("option « " + shown + " » non proposée : " + std::string(missing.what));
-         }});
-  }
-}
-
 // -r, -s and -u order the window's sorts and sort(1)'s keys alike; keysName is the option's name
 // for the keys.
 OptionSpec SharedFlag(std::string_view name, char letter, std::string_view keysName, SortSettings& settings,
@@ -263,6 +252,18 @@ OptionSpec SharedFlag(std::string_view name, char letter, std::string_view keysN
             set();
             settings.keys.Option(keysName, {});
           }};
+}
+
+// --debug annotates the lines it writes to the standard output, and describes sort(1)'s order alone.
+void RefuseBesideDebug(const SortSettings& settings) {
+  const auto refuse = [](std::string_view option) {
+    throw UsageError(DebugText(DebugMessage::kIncompatible, {Quoted(std::string(option) + " --debug")}));
+  };
+  if (settings.output) refuse("-o");
+  if (settings.check == Check::Diagnose) refuse("-c");
+  if (settings.check == Check::Quiet) refuse("-C");
+  if (settings.algorithmNamed) refuse("--algorithm");
+  if (settings.depthNamed) refuse("--depth");
 }
 
 // The inputs that a file names, each name ending with NUL (the last one may end with the file).
@@ -326,11 +327,11 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, cons
       {"parallel", 0, "N", "",
        [&](std::string_view v) { settings.threads = CountOfAtLeast(1, "parallel", v); }},
       {"zero-terminated", 'z', "", "", [&](std::string_view) { settings.terminator = '\0'; }},
+      {"debug", 0, "", "", [&](std::string_view) { settings.debug = true; }},
       HelpOption(settings.help),
       VersionOption(settings.version),
   };
   AddKeyOptions(specs, settings);
-  AddMissingOptions(specs);
   // "+POS1 [-POS2]", the old form of a key, stands among the operands.
   std::vector<std::string> files =
       ParseOptions(arguments, specs, [&](std::string_view operand, std::optional<std::string_view> next) {
@@ -349,6 +350,7 @@ std::vector<std::string> ParseSortOptions(std::span<char* const> arguments, cons
     throw UsageError("« --check » ne vérifie qu'un fichier : " + Quoted(files[1]) + " en trop");
   if (settings.check != Check::None && settings.output)
     throw UsageError("« --check » et « --output » ne vont pas ensemble");
+  if (settings.debug) RefuseBesideDebug(settings);
   return files;
 }
 
@@ -418,6 +420,40 @@ class SortProgress {
   std::optional<Progress> progress_;
 };
 
+// The sorted bytes as --debug shows them: each line, then the marks of its keys.
+class AnnotatingSink : public ByteSink {
+ public:
+  AnnotatingSink(ByteSink& output, KeyList keys, char terminator)
+      : output_(output), keys_(std::move(keys)), rules_(LocaleRules::Current()), terminator_(terminator) {}
+
+  void Write(const char* data, size_t size) override {
+    pending_.append(data, size);
+    size_t from = 0;
+    for (size_t end = pending_.find(terminator_); end != std::string::npos; end = pending_.find(terminator_, from)) {
+      AppendAnnotatedLine(std::string_view(pending_).substr(from, end - from), keys_, rules_, annotated_);
+      from = end + 1;
+    }
+    pending_.erase(0, from);
+    output_.Write(annotated_.data(), annotated_.size());
+    annotated_.clear();
+  }
+  std::string Description() const override { return output_.Description(); }
+  std::optional<FileIdentity> Identity() const override { return output_.Identity(); }
+
+ private:
+  ByteSink& output_;
+  const KeyList keys_;
+  const LocaleRules rules_;
+  const char terminator_;
+  std::string pending_;    // the start of a line whose end is still to come
+  std::string annotated_;  // what one write passes on
+};
+
+void PrintDebugWarnings(const SortSettings& settings, bool localeSet) {
+  for (const std::string& warning : DebugWarnings(settings.keys, LocaleRules::Current(), localeSet))
+    std::cerr << "ombrelis-cli sort : " << warning << '\n';
+}
+
 int CheckOrder(const std::string& file, const LineSortSettings& line, Check check) {
   FileSource source(file);
   const std::optional<Disorder> disorder = FindDisorder(source, line);
@@ -435,7 +471,7 @@ int CheckOrder(const std::string& file, const LineSortSettings& line, Check chec
 int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& configuration) {
   // The locale of the environment decides the order, as sort(1)'s does: LC_ALL, then LC_COLLATE (and
   // the other categories), then LANG.
-  std::setlocale(LC_ALL, "");
+  const bool localeSet = std::setlocale(LC_ALL, "") != nullptr;
   const AlgorithmTable& table = configuration.algorithms;
   SortSettings settings;
   settings.algorithm = table.Find("ombrelis-parallel");
@@ -449,6 +485,7 @@ int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& con
   SetTextEncoding(TextEncoding::Locale);
   LineSortSettings line = LineSettings(settings, configuration.stackMargin);
   if (settings.check != Check::None) return CheckOrder(files.front(), line, settings.check);
+  if (settings.debug) PrintDebugWarnings(settings, localeSet);
   // A file-size limit then fails the write that passes it, which is reported, instead of ending the
   // process with the temporary files left behind.
   signal(SIGXFSZ, SIG_IGN);
@@ -466,13 +503,16 @@ int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& con
     sink = std::make_unique<ReplacementSink>(*replacement);
   else
     sink = std::make_unique<DescriptorSink>(STDOUT_FILENO, "la sortie standard");
+  std::optional<AnnotatingSink> annotating;
+  if (settings.debug) annotating.emplace(*sink, settings.keys.Finish(), settings.terminator);
+  ByteSink& output = annotating ? static_cast<ByteSink&>(*annotating) : *sink;
   // Its destructor wipes the line before an error is told.
   SortProgress progress(!settings.output && isatty(STDOUT_FILENO) == 1);
   line.progress = [&progress](const std::string& phase, double done) { progress.Show(phase, done); };
   if (settings.merge)
-    MergeLines(inputs, *sink, line);
+    MergeLines(inputs, output, line);
   else
-    SortLines(inputs, *sink, line);
+    SortLines(inputs, output, line);
   progress.Clear();
   if (replacement) replacement->Commit();
   return 0;

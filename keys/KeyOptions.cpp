@@ -223,6 +223,7 @@ int KeyOptionsReader::Operand(std::string_view operand, std::optional<std::strin
   // "+F.C" counts from 0; anything else after the "+" makes the operand a file name, as it was.
   const std::string_view start = operand.substr(1);
   Draft key;
+  key.obsolete = true;
   const std::optional<Count> field = ReadCount(start);
   if (!field) return 0;
   key.spec.startField = field->value;
@@ -320,6 +321,12 @@ KeyList KeyOptionsReader::Finish() const {
   }
   list.reverse = global_.spec.reverse;
   return list;
+}
+
+KeySpec KeyOptionsReader::GlobalOptions() const {
+  KeySpec global = global_.spec;
+  global.ordering = Strongest(global_.orderings);
+  return global;
 }
 
 }  // namespace ombrelis

@@ -78,12 +78,20 @@ class KeyOptionsReader {
   // that exclude each other.
   KeyList Finish() const;
 
+  // What --debug tells of the options as given: the global ordering options (the strongest
+  // ordering among them), whether key `index` of Finish came in the old "+POS1 [-POS2]" form, and
+  // whether the only key is the whole line that global options made.
+  KeySpec GlobalOptions() const;
+  bool IsObsolete(size_t index) const { return index < keys_.size() && keys_[index].obsolete; }
+  bool OnlyGlobalKey() const { return keys_.empty(); }
+
  private:
   // A key as read, with every ordering letter it was given: a key may name several, which sort(1)
   // refuses only once all options are read, or lets the strongest decide.
   struct Draft {
     KeySpec spec;
     unsigned orderings = 0;  // one bit per ordering, in the order of enum KeyOrdering
+    bool obsolete = false;
   };
 
   static Draft ReadKey(std::string_view spec);

@@ -49,6 +49,12 @@ LocaleRules LocaleRules::Current() {
 // A binary search over the names in byte order, where a name matches when the text begins with it:
 // the probes, and so the answer when one name begins another, are those sort(1) makes.
 int LocaleRules::Month(std::string_view text) const {
+  size_t nameEnd = 0;
+  return Month(text, nameEnd);
+}
+
+int LocaleRules::Month(std::string_view text, size_t& nameEnd) const {
+  nameEnd = 0;
   size_t start = 0;
   while (start < text.size() && IsBlank(static_cast<unsigned char>(text[start]))) ++start;
   text.remove_prefix(start);
@@ -63,7 +69,10 @@ int LocaleRules::Month(std::string_view text) const {
       const unsigned char c = i < text.size() ? Upper(static_cast<unsigned char>(text[i])) : 0;
       order = c < static_cast<unsigned char>(name[i]) ? -1 : c > static_cast<unsigned char>(name[i]) ? 1 : 0;
     }
-    if (order == 0) return months_[middle].month;
+    if (order == 0) {
+      nameEnd = start + name.size();
+      return months_[middle].month;
+    }
     if (order < 0) {
       high = middle;
     } else {

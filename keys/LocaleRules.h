@@ -41,6 +41,8 @@ class LocaleRules {
   // The month (1 to 12) whose abbreviated name, in capitals and without its blanks, begins the
   // text; 0 when none does. Leading blanks of the text are skipped; the text is read in capitals.
   int Month(std::string_view text) const;
+  // The same month, and through nameEnd where its name ends in text (0 when no name begins it).
+  int Month(std::string_view text, size_t& nameEnd) const;
 
   // True when text compares by the locale's collation (strcoll), false when by bytes: the C and
   // POSIX locales compare bytes.

@@ -1,0 +1,294 @@
+#include "keys/KeyDebug.h"
+
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <cwchar>
+#include <cwctype>
+
+#include "keys/KeyFields.h"
+#include "strings/SysUtils.h"
+
+namespace ombrelis {
+
+namespace {
+
+struct MessageText {
+  DebugMessage message;
+  std::string_view text;
+};
+
+// Every word that --debug prints, in one table.
+constexpr MessageText kMessages[] = {
+    {DebugMessage::kLocaleFailed, "échec du réglage de la locale"},
+    {DebugMessage::kCollation, "ordre du texte selon les règles de tri de %s"},
+    {DebugMessage::kByteComparison, "ordre du texte par comparaison simple des octets"},
+    {DebugMessage::kObsoleteKey, "clé %s de forme désuète ; préférer %s"},
+    {DebugMessage::kZeroWidth, "la clé %s est de largeur nulle et ne compte pas"},
+    {DebugMessage::kLeadingBlanks, "les blancs de tête comptent dans la clé %s ; ajouter peut-être « b »"},
+    {DebugMessage::kNumericSpans, "la clé %s est numérique et s'étend sur plusieurs champs"},
+    {DebugMessage::kSeparatorMinus, "le séparateur de champs %s se lit comme un signe moins dans les nombres"},
+    {DebugMessage::kSeparatorPlus, "le séparateur de champs %s se lit comme un signe plus dans les nombres"},
+    {DebugMessage::kSeparatorDecimalPoint,
+     "le séparateur de champs %s se lit comme la marque décimale dans les nombres"},
+    {DebugMessage::kSeparatorGroup,
+     "le séparateur de champs %s se lit comme le séparateur des milliers dans les nombres"},
+    {DebugMessage::kDecimalPoint, "les nombres ont %s pour marque décimale dans cette locale"},
+    {DebugMessage::kDecimalPointNote, "remarque : les nombres ont %s pour marque décimale dans cette locale"},
+    {DebugMessage::kMultibyteGroup, "le séparateur des milliers de cette locale, de plusieurs octets, n'est pas lu"},
+    {DebugMessage::kOptionIgnored, "l'option %s ne compte pas"},
+    {DebugMessage::kOptionsIgnored, "les options %s ne comptent pas"},
+    {DebugMessage::kReverseLastResort, "l'option « -r » ne s'applique qu'à la comparaison de dernier recours"},
+    {DebugMessage::kNoMatch, "^ aucune correspondance pour la clé"},
+    {DebugMessage::kIncompatible, "les options %s ne vont pas ensemble"},
+};
+
+bool IsNumeric(const KeySpec& key) {
+  return key.ordering == KeyOrdering::kNumeric || key.ordering == KeyOrdering::kGeneralNumeric ||
+         key.ordering == KeyOrdering::kHumanNumeric;
+}
+
+bool SpansFields(const KeySpec& key) { return !key.hasEnd || key.startField < key.endField; }
+
+std::string Number(size_t value) { return std::to_string(value); }
+
+// The old form as GNU shows it back, by its fields alone, and the "-k" that says the same.
+std::vector<std::string> ObsoleteForms(const KeySpec& key) {
+  std::string old = std::string("+").append(Number(key.startField));
+  std::string modern = std::string("-k ").append(Number(key.startField + 1));
+  if (key.hasEnd) {
+    old.append(" -").append(Number(key.endField + 1));
+    modern.append(",").append(Number(key.endField + 1));
+  }
+  return {Quoted(old), Quoted(modern)};
+}
+
+// Warnings about one key, numbered from 1; wholeLineOnly when global options made it.
+void KeyWarnings(const KeyList& list, size_t index, bool obsolete, bool wholeLineOnly,
+                 std::vector<std::string>& out) {
+  const KeySpec& key = list.keys[index];
+  const std::string number = Number(index + 1);
+  if (obsolete) out.push_back(DebugText(DebugMessage::kObsoleteKey, ObsoleteForms(key)));
+  const bool zeroWidth = key.hasEnd && key.endField < key.startField;
+  if (zeroWidth) out.push_back(DebugText(DebugMessage::kZeroWidth, {number}));
+  if (zeroWidth || wholeLineOnly) return;
+  const bool skipsImplicitly = IsNumeric(key) || key.ordering == KeyOrdering::kMonth;
+  const bool withinFirstField = key.hasEnd && key.endField == 0 && key.endOffset != 0;
+  const bool blanksCount = (!key.skipStartBlanks && (!skipsImplicitly || key.startOffset != 0)) ||
+                           (!key.skipEndBlanks && key.hasEnd && key.endOffset != 0);
+  if (!list.separator && !withinFirstField && blanksCount)
+    out.push_back(DebugText(DebugMessage::kLeadingBlanks, {number}));
+  if (IsNumeric(key) && SpansFields(key)) out.push_back(DebugText(DebugMessage::kNumericSpans, {number}));
+}
+
+// How a field separator may read within numbers that span fields, then which decimal point they use.
+void NumberWarnings(const KeyList& list, bool wholeLineOnly, std::vector<std::string>& out) {
+  bool numeric = false;
+  bool spans = false;
+  bool generalSpans = false;
+  for (const KeySpec& key : list.keys) {
+    numeric = numeric || IsNumeric(key);
+    const bool keySpans = !wholeLineOnly && IsNumeric(key) && SpansFields(key);
+    spans = spans || keySpans;
+    generalSpans = generalSpans || (keySpans && key.ordering == KeyOrdering::kGeneralNumeric);
+  }
+  if (!numeric) return;
+  const std::lconv* numbers = std::localeconv();
+  const std::string_view point = numbers->decimal_point;
+  const std::string_view group = numbers->thousands_sep;
+  const std::string separator = list.separator ? std::string(1, *list.separator) : std::string();
+  bool pointTold = false;
+  if (spans && list.separator) {
+    const std::vector<std::string> shown = {Quoted(separator)};
+    if (separator == group) {
+      out.push_back(DebugText(DebugMessage::kSeparatorGroup, shown));
+      pointTold = true;
+    } else if (separator == point) {
+      out.push_back(DebugText(DebugMessage::kSeparatorDecimalPoint, shown));
+      pointTold = true;
+    } else if (separator == "-") {
+      out.push_back(DebugText(DebugMessage::kSeparatorMinus, shown));
+    } else if (separator == "+" && generalSpans) {
+      out.push_back(DebugText(DebugMessage::kSeparatorPlus, shown));
+    }
+  }
+  if (!pointTold) {
+    out.push_back(DebugText(separator == point ? DebugMessage::kDecimalPoint : DebugMessage::kDecimalPointNote,
+                            {Quoted(point)}));
+  }
+  if (group.size() > 1) out.push_back(DebugText(DebugMessage::kMultibyteGroup));
+}
+
+// Clears each global option that some key has too; what remains no key takes.
+KeySpec UnusedGlobalOptions(const KeyOptionsReader& reader, const KeyList& list) {
+  KeySpec unused = reader.GlobalOptions();
+  for (const KeySpec& key : list.keys) {
+    if (unused.ignored == key.ignored) unused.ignored = Ignored::kNone;
+    if (unused.foldCase == key.foldCase) unused.foldCase = false;
+    if (unused.skipStartBlanks == key.skipStartBlanks) unused.skipStartBlanks = false;
+    if (unused.skipEndBlanks == key.skipEndBlanks) unused.skipEndBlanks = false;
+    if (unused.ordering == key.ordering) unused.ordering = KeyOrdering::kText;
+    if (unused.reverse == key.reverse) unused.reverse = false;
+  }
+  return unused;
+}
+
+std::string OptionLetters(const KeySpec& options) {
+  std::string letters;
+  const auto add = [&letters](bool given, char letter) {
+    if (given) letters += letter;
+  };
+  add(options.skipStartBlanks || options.skipEndBlanks, 'b');
+  add(options.ignored == Ignored::kNonDictionary, 'd');
+  add(options.foldCase, 'f');
+  add(options.ordering == KeyOrdering::kGeneralNumeric, 'g');
+  add(options.ordering == KeyOrdering::kHumanNumeric, 'h');
+  add(options.ignored == Ignored::kNonPrinting, 'i');
+  add(options.ordering == KeyOrdering::kMonth, 'M');
+  add(options.ordering == KeyOrdering::kNumeric, 'n');
+  add(options.ordering == KeyOrdering::kRandom, 'R');
+  add(options.reverse, 'r');
+  add(options.ordering == KeyOrdering::kVersion, 'V');
+  return letters;
+}
+
+// The global options that no key takes; a -r among them still orders the last-resort comparison.
+void IgnoredWarnings(const KeyOptionsReader& reader, const KeyList& list, std::vector<std::string>& out) {
+  if (list.keys.empty()) return;
+  KeySpec unused = UnusedGlobalOptions(reader, list);
+  const bool lastResort = !(list.stable || list.unique);
+  const bool reverseLeft = unused.reverse;
+  if (lastResort) unused.reverse = false;
+  if (const std::string letters = OptionLetters(unused); !letters.empty()) {
+    out.push_back(DebugText(letters.size() == 1 ? DebugMessage::kOptionIgnored : DebugMessage::kOptionsIgnored,
+                            {Quoted(std::string("-").append(letters))}));
+  }
+  if (reverseLeft && lastResort) out.push_back(DebugText(DebugMessage::kReverseLastResort));
+}
+
+// Columns as a terminal shows text in the locale: a character's width, 0 for a control character,
+// 1 for a byte that begins no character and for an unfinished one at the end; a tab counts 1.
+size_t DisplayWidth(std::string_view text) {
+  size_t width = 0;
+  for (char c : text) width += c == '\t';
+  if (MB_CUR_MAX == 1) {
+    for (char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      width += std::isprint(byte) || !std::iscntrl(byte);
+    }
+    return width;
+  }
+  std::mbstate_t state{};
+  for (size_t at = 0; at < text.size();) {
+    wchar_t character = 0;
+    const size_t length = std::mbrtowc(&character, text.data() + at, text.size() - at, &state);
+    if (length == static_cast<size_t>(-2)) return width + 1;
+    if (length == static_cast<size_t>(-1)) {
+      ++width;
+      ++at;
+      state = {};
+      continue;
+    }
+    const int columns = wcwidth(character);
+    width += columns >= 0 ? static_cast<size_t>(columns) : !std::iswcntrl(static_cast<wint_t>(character));
+    at += length == 0 ? 1 : length;
+  }
+  return width;
+}
+
+// Where the number that begins text ends as -n and -h read it: an optional minus, digits with
+// group separators between them, the decimal point and more digits, a size's suffix for -h. 0 when
+// no digit is found.
+size_t DecimalEnd(std::string_view text, const LocaleRules& rules, bool size) {
+  constexpr auto kReading = LocaleRules::Reading::kNumber;
+  const auto digit = [&text](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+  bool digits = false;
+  bool endsWithGroup = false;
+  for (; digit(at); endsWithGroup = at < text.size() && rules.IsThousandsSeparator(text[at], kReading),
+                    at += endsWithGroup) {
+    digits = true;
+    ++at;
+  }
+  if (endsWithGroup) return at - 1;
+  if (at < text.size() && rules.IsDecimalPoint(text[at], kReading)) {
+    for (++at; digit(at); ++at) digits = true;
+  }
+  if (!digits) return 0;
+  constexpr std::string_view kSuffixes = "KkMGTPEZYRQ";
+  return at + (size && at < text.size() && kSuffixes.find(text[at]) != std::string_view::npos);
+}
+
+// The part of a key that its ordering reads: numbers and months skip the blanks before them and end
+// where they end.
+std::string_view OrderedPart(std::string_view key, const KeySpec& spec, const LocaleRules& rules) {
+  if (!IsNumeric(spec) && spec.ordering != KeyOrdering::kMonth) return key;
+  size_t start = 0;
+  while (start < key.size() && rules.IsBlank(static_cast<unsigned char>(key[start]))) ++start;
+  key.remove_prefix(start);
+  size_t end = 0;
+  if (spec.ordering == KeyOrdering::kMonth) {
+    rules.Month(key, end);
+  } else if (spec.ordering == KeyOrdering::kGeneralNumeric) {
+    const std::string copy(key);
+    char* stop = nullptr;
+    std::strtold(copy.c_str(), &stop);
+    end = static_cast<size_t>(stop - copy.c_str());
+  } else {
+    end = DecimalEnd(key, rules, spec.ordering == KeyOrdering::kHumanNumeric);
+  }
+  return key.substr(0, end);
+}
+
+void AppendMark(std::string_view line, std::string_view part, std::string& out) {
+  out.append(DisplayWidth(line.substr(0, static_cast<size_t>(part.data() - line.data()))), ' ');
+  if (const size_t width = DisplayWidth(part); width == 0) {
+    out += DebugText(DebugMessage::kNoMatch);
+  } else {
+    out.append(width, '_');
+  }
+  out += '\n';
+}
+
+}  // namespace
+
+std::string DebugText(DebugMessage message, const std::vector<std::string>& arguments) {
+  std::string_view text;
+  for (const MessageText& entry : kMessages) {
+    if (entry.message == message) text = entry.text;
+  }
+  std::string out;
+  size_t next = 0;
+  for (size_t at = text.find("%s"); at != std::string_view::npos; at = text.find("%s")) {
+    out.append(text.substr(0, at));
+    if (next < arguments.size()) out += arguments[next++];
+    text.remove_prefix(at + 2);
+  }
+  return out.append(text);
+}
+
+std::vector<std::string> DebugWarnings(const KeyOptionsReader& reader, const LocaleRules& rules, bool localeSet) {
+  std::vector<std::string> out;
+  if (!localeSet) out.push_back(DebugText(DebugMessage::kLocaleFailed));
+  if (rules.CollatesText()) {
+    out.push_back(DebugText(DebugMessage::kCollation, {Quoted(std::setlocale(LC_COLLATE, nullptr))}));
+  } else {
+    out.push_back(DebugText(DebugMessage::kByteComparison));
+  }
+  const KeyList list = reader.Finish();
+  const bool wholeLineOnly = reader.OnlyGlobalKey();
+  for (size_t i = 0; i < list.keys.size(); ++i) KeyWarnings(list, i, reader.IsObsolete(i), wholeLineOnly, out);
+  NumberWarnings(list, wholeLineOnly, out);
+  IgnoredWarnings(reader, list, out);
+  return out;
+}
+
+void AppendAnnotatedLine(std::string_view line, const KeyList& keys, const LocaleRules& rules, std::string& out) {
+  for (char c : line) out += c == '\t' ? '>' : c;
+  out += '\n';
+  for (const KeySpec& key : keys.keys)
+    AppendMark(line, OrderedPart(KeyBytes(line, key, keys.separator, rules), key, rules), out);
+  if (keys.keys.empty() || !(keys.stable || keys.unique)) AppendMark(line, line, out);
+}
+
+}  // namespace ombrelis
