@@ -84,10 +84,12 @@ void KeyWarnings(const KeyList& list, size_t index, bool obsolete, bool wholeLin
 // How a field separator may read within numbers that span fields, then which decimal point they use.
 void NumberWarnings(const KeyList& list, bool wholeLineOnly, std::vector<std::string>& out) {
   bool numeric = false;
+  bool decimal = false;  // -n or -h, which read the locale's group separator
   bool spans = false;
   bool generalSpans = false;
   for (const KeySpec& key : list.keys) {
     numeric = numeric || IsNumeric(key);
+    decimal = decimal || key.ordering == KeyOrdering::kNumeric || key.ordering == KeyOrdering::kHumanNumeric;
     const bool keySpans = !wholeLineOnly && IsNumeric(key) && SpansFields(key);
     spans = spans || keySpans;
     generalSpans = generalSpans || (keySpans && key.ordering == KeyOrdering::kGeneralNumeric);
@@ -116,7 +118,7 @@ void NumberWarnings(const KeyList& list, bool wholeLineOnly, std::vector<std::st
     out.push_back(DebugText(separator == point ? DebugMessage::kDecimalPoint : DebugMessage::kDecimalPointNote,
                             {Quoted(point)}));
   }
-  if (group.size() > 1) out.push_back(DebugText(DebugMessage::kMultibyteGroup));
+  if (decimal && group.size() > 1) out.push_back(DebugText(DebugMessage::kMultibyteGroup));
 }
 
 // Clears each global option that some key has too; what remains no key takes.
@@ -198,9 +200,10 @@ size_t DisplayWidth(std::string_view text) {
 
 // Where the number that begins text ends as -n and -h read it: an optional minus, digits with
 // group separators between them, the decimal point and more digits, a size's suffix for -h. 0 when
-// no digit is found.
+// no digit is found. The separators match as in a size's scan, for a number's as well: GNU finds the
+// extent of both that way.
 size_t DecimalEnd(std::string_view text, const LocaleRules& rules, bool size) {
-  constexpr auto kReading = LocaleRules::Reading::kNumber;
+  constexpr auto kReading = LocaleRules::Reading::kSizeSuffix;
   const auto digit = [&text](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
   size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
   bool digits = false;
