@@ -1,5 +1,6 @@
 // ombrelis-cli sort: sort(1) over text files of any size, its keys, orderings and the locale's order
 // included, and the window's sorts as algorithms of their own.
+#include <langinfo.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -107,7 +108,10 @@ Autres options :
                          d'ordre (seuls -r, -s et -u s'y appliquent)
   --depth N              seuls les N premiers caractères décident de l'ordre de
                          cet algorithme (ombrelis-parallel sans --algorithm) ;
-                         ne va pas non plus avec les clés
+                         dans une locale UTF-8, un caractère UTF-8 entier (un
+                         octet hors de tout caractère compte pour un), jamais
+                         une partie ; ailleurs, un octet ; ne va pas non plus
+                         avec les clés
   --help                 affiche cette aide et quitte
   --version              affiche la version et quitte
 
@@ -373,11 +377,15 @@ std::shared_ptr<const LineOrder> KeyedOrder(const SortSettings& settings) {
   return std::make_shared<const LineOrder>(settings.keys.Finish(), std::move(rules));
 }
 
+// Text in the locale's encoding is UTF-8: --depth then counts its characters.
+bool LocaleReadsUtf8() { return std::string_view(nl_langinfo(CODESET)) == "UTF-8"; }
+
 LineSortSettings LineSettings(const SortSettings& settings, uint64_t stackMargin) {
   LineSortSettings line;
   line.key = KeyOf(*settings.algorithm, settings.depth, settings.direction);
   line.keyed = KeyedOrder(settings);
   line.algorithm = settings.algorithm;
+  line.depthInCharacters = settings.depthNamed && settings.depth != kWholeLine && LocaleReadsUtf8();
   line.stable = settings.stable;
   line.unique = settings.unique;
   line.terminator = settings.terminator;

@@ -48,6 +48,9 @@ struct LineSortSettings {
   // must keep their order). With the character-code ordering, which ties "a" with "a\0", the lines
   // that differ only by such NULs are then put in byte order.
   const SortAlgorithm* algorithm = nullptr;
+  // The key's depth counts UTF-8 characters instead of bytes (CharacterDepth.h), for text in a UTF-8
+  // locale; the keyed order has no depth.
+  bool depthInCharacters = false;
   uint64_t stackMargin = kStackMargin;
   // How many files one merge pass may read at once; 0 for what the process's limit leaves.
   unsigned mostFilesPerMerge = 0;

@@ -1,9 +1,11 @@
 #include "filesort/LineComparison.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "filesort/CharacterDepth.h"
 #include "filesort/KeyRule.h"
 #include "filesort/KeyedSort.h"
 #include "keys/LineOrder.h"
@@ -50,13 +52,15 @@ void PutPaddedTiesInByteOrder(TStringList& list, const SortKey& key) {
   }
 }
 
-// The window's orderings: the settings' key, sorted in memory by their algorithm.
+// The window's orderings: the settings' key, sorted in memory by their algorithm. A depth in
+// characters cuts the lines to it and lets the key look at the whole cut.
 class KeyRuleComparison : public LineComparison {
  public:
-  explicit KeyRuleComparison(const LineSortSettings& settings) : settings_(settings) {}
+  explicit KeyRuleComparison(const LineSortSettings& settings)
+      : settings_(settings), key_(WholeCutKey(settings)), characters_(CharacterDepth(settings)) {}
 
   int Compare(std::string_view a, std::string_view b) const override {
-    return CompareLines(settings_.key, a, b);
+    return CompareLines(key_, Cut(a), Cut(b));
   }
 
   // The lines' own bytes are as quick to compare as any form of them.
@@ -64,19 +68,46 @@ class KeyRuleComparison : public LineComparison {
   void FormOf(std::string_view, std::string&) const override {}
 
   bool Repeats(std::string_view a, std::string_view b) const override {
-    if (settings_.key.ordering != Ordering::Collation)
-      return settings_.key.Decisive(a) == settings_.key.Decisive(b);
+    if (key_.ordering != Ordering::Collation) return key_.Decisive(Cut(a)) == key_.Decisive(Cut(b));
     return Compare(a, b) == 0;
   }
 
   void Sort(TStringList& list, int32_t longest, bool hasNul, bool) const override {
-    RunSort(*settings_.algorithm, list, settings_.key, RunOf(settings_, longest));
-    if (settings_.key.ordering == Ordering::CharacterCodes && hasNul)
-      PutPaddedTiesInByteOrder(list, settings_.key);
+    if (!characters_) {
+      SortByKey(list, longest, hasNul);
+      return;
+    }
+    CharacterCut cut(list, *characters_);
+    SortByKey(cut.Copies(), longest, hasNul);
+    cut.Restore(list);
   }
 
  private:
+  // The characters that decide, counted as the key counts its depth (the character codes look at
+  // one at least).
+  static std::optional<int32_t> CharacterDepth(const LineSortSettings& settings) {
+    if (!settings.depthInCharacters) return std::nullopt;
+    return std::max(settings.key.depth, settings.key.ordering == Ordering::CharacterCodes ? 1 : 0);
+  }
+
+  static SortKey WholeCutKey(const LineSortSettings& settings) {
+    SortKey key = settings.key;
+    if (settings.depthInCharacters) key.depth = kWholeLine;
+    return key;
+  }
+
+  std::string_view Cut(std::string_view line) const {
+    return characters_ ? FirstCharacters(line, *characters_) : line;
+  }
+
+  void SortByKey(TStringList& list, int32_t longest, bool hasNul) const {
+    RunSort(*settings_.algorithm, list, key_, RunOf(settings_, longest));
+    if (key_.ordering == Ordering::CharacterCodes && hasNul) PutPaddedTiesInByteOrder(list, key_);
+  }
+
   const LineSortSettings& settings_;
+  const SortKey key_;
+  const std::optional<int32_t> characters_;
 };
 
 // sort(1)'s keys: the order's own last resort, -s and -u decide the ties.

@@ -57,9 +57,8 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
   return ParseDecimal(text);
 }
 
-// The length of the well-formed UTF-8 character that text starts with, or 0 when it starts with
-// none: a stray continuation byte, a truncated or overlong sequence, a surrogate or a code point
-// beyond U+10FFFF.
+}  // namespace
+
 size_t Utf8CharacterLength(std::string_view text) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   // No character is longer than 4 bytes, so looking at 4 at most keeps the length within int32_t.
@@ -69,8 +68,6 @@ size_t Utf8CharacterLength(std::string_view text) {
   U8_NEXT(bytes, next, length, c);
   return c < 0 ? 0 : static_cast<size_t>(next);
 }
-
-}  // namespace
 
 int32_t StrToIntDef(std::string_view text, int32_t defaultValue) {
   return ParseInteger(text).value_or(defaultValue);

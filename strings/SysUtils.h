@@ -27,6 +27,11 @@ inline int32_t WrappingProduct(int32_t a, int32_t b) {
 
 inline std::string IntToStr(int64_t value) { return std::to_string(value); }
 
+// The length of the well-formed UTF-8 character that text starts with, or 0 when it starts with
+// none: a stray continuation byte, a truncated or overlong sequence, a surrogate or a code point
+// beyond U+10FFFF.
+size_t Utf8CharacterLength(std::string_view text);
+
 // A text from outside (an argument, a file name) as a message quotes it: between « and », with
 // control characters and bytes that are not UTF-8 written as escapes ("\n", "\x1b", "\xe9"), so
 // that the message stays one line of valid UTF-8.

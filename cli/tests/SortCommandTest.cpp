@@ -1,5 +1,8 @@
 // ombrelis-cli sort as a user runs it: the window's orders, sort(1)'s options against GNU sort,
 // files larger than memory and the faults they meet.
+#include <algorithm>
+#include <random>
+
 #include "cli/tests/CliTestSupport.h"
 
 using namespace ombrelis;
@@ -158,6 +161,95 @@ std::string AgainstTheMiddlePivot(int n) {
     text += line;
   }
   return text;
+}
+
+// In a UTF-8 locale --depth counts characters, never part of one, for every algorithm: each case
+// tells apart a depth of N characters from one of N bytes.
+TEST_F(CliTest, DepthCountsCharactersInAUtf8Locale) {
+  struct DepthCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string expected;
+  };
+  const std::string e = "\xC3\xA9", egrave = "\xC3\xA8", euro = "\xE2\x82\xAC", euroSign = "\xE2\x82\xA0";
+  const std::string grin = "\xF0\x9F\x98\x80", beam = "\xF0\x9F\x98\x81", stray = "\xC3";
+  const DepthCase cases[] = {
+      {"a 2-byte character whole", {"--depth", "1"}, e + "a\n" + egrave + "b\n", egrave + "b\n" + e + "a\n"},
+      {"a 3-byte character whole", {"--depth=1"}, euro + "x\n" + euroSign + "y\n", euroSign + "y\n" + euro + "x\n"},
+      {"a 4-byte character whole", {"--depth", "1"}, beam + "a\n" + grin + "b\n", grin + "b\n" + beam + "a\n"},
+      {"ties past the depth keep their order", {"--depth", "2"}, "a" + e + "1\na" + e + "0\n", "a" + e + "1\na" + e + "0\n"},
+      {"a byte of no character is one character", {"--depth", "3"}, e + stray + "b\n" + e + stray + "a\n",
+       e + stray + "a\n" + e + stray + "b\n"},
+      {"so is each byte of a cut sequence", {"--depth", "2"}, "\xE2\x82" "b\n\xE2\x82" "a\n", "\xE2\x82" "b\n\xE2\x82" "a\n"},
+      {"descending", {"--depth", "1", "-r"}, egrave + "b\n" + e + "a\n" + e + "c\n", e + "a\n" + e + "c\n" + egrave + "b\n"},
+      {"unique", {"--depth", "1", "-u"}, e + "b\n" + e + "a\n" + egrave + "c\n", egrave + "c\n" + e + "b\n"},
+      {"the window's routine", {"--algorithm", "ombrelis", "--depth", "1"}, e + "a\n" + egrave + "b\n",
+       egrave + "b\n" + e + "a\n"},
+      {"the QuickSort's collation of whole characters", {"--algorithm", "quicksort", "--depth", "1"},
+       "b\n\xC3\xA0" "a\n", "\xC3\xA0" "a\nb\n"},
+      {"a currency sign before letters", {"--algorithm", "quicksort", "--depth", "1"}, "b\n" + euro + "x\n",
+       euro + "x\nb\n"},
+      {"an emoji before letters", {"--algorithm", "quicksort", "--depth", "1"}, "b\n" + grin + "x\n", grin + "x\nb\n"},
+      {"a stray byte after every letter", {"--algorithm", "quicksort", "--depth", "2"}, stray + "a\nb\n",
+       "b\n" + stray + "a\n"},
+  };
+  for (const DepthCase& c : cases) {
+    std::vector<std::string> arguments = {"sort"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome outcome = Cli(arguments, c.input, {"LC_ALL=fr_FR.UTF-8"});
+    EXPECT_EQ(outcome.status, 0) << c.name << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, c.expected) << c.name;
+  }
+  // An 8-bit locale reads a byte as a character: "é" in Latin-1 is one byte, and C3 A9 two.
+  const Outcome bytes = Cli({"sort", "--depth", "1"}, e + "a\n" + egrave + "b\n", {"LC_ALL=fr_FR.ISO-8859-1"});
+  EXPECT_EQ(bytes.out, e + "a\n" + egrave + "b\n");
+}
+
+// The runs on disk, their merge, -u and -c cut lines to the depth as the sort in memory does, checked
+// against a stable sort of the lines' first characters, each line built from known characters.
+TEST_F(CliTest, DepthInCharactersHoldsThroughRunsMergeUniqueAndCheck) {
+  const std::vector<std::string> characters = {"a", "e", "\xC3\xA9", "\xC3\xA8", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3"};
+  constexpr size_t kDepth = 2;
+  std::mt19937 random(11);
+  std::vector<std::pair<std::string, std::string>> lines;  // the line's first characters, the line
+  std::string input;
+  for (int i = 0; i < 20000; ++i) {
+    std::string line, cut;
+    const size_t length = 1 + random() % 4;
+    for (size_t k = 0; k < length; ++k) {
+      const std::string& character = characters[random() % characters.size()];
+      line += character;
+      if (k < kDepth) cut += character;
+    }
+    lines.emplace_back(cut, line);
+    input += line + "\n";
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string sorted, unique;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    sorted += lines[i].second + "\n";
+    if (i == 0 || lines[i].first != lines[i - 1].first) unique += lines[i].second + "\n";
+  }
+  WriteFile(Path("lines"), input);
+  fs::create_directories(Path("tmp"));
+  const std::vector<std::string> utf8 = {"LC_ALL=fr_FR.UTF-8"};
+  const std::vector<std::string> depth = {"--depth", std::to_string(kDepth)};
+  const auto sort = [&](std::vector<std::string> options) {
+    options.insert(options.begin(), "sort");
+    options.insert(options.end(), depth.begin(), depth.end());
+    options.push_back(Path("lines"));
+    return Cli(options, "", utf8);
+  };
+  EXPECT_EQ(sort({}).out, sorted);
+  EXPECT_EQ(sort({"--algorithm", "ombrelis"}).out, sorted);
+  EXPECT_EQ(sort({"-S", "64K", "-T", Path("tmp"), "--batch-size=2"}).out, sorted);
+  EXPECT_EQ(sort({"-u"}).out, unique);
+  EXPECT_EQ(sort({"-u", "-S", "64K", "-T", Path("tmp")}).out, unique);
+  WriteFile(Path("lines"), sorted);
+  EXPECT_EQ(sort({"-c"}).status, 0);
+  WriteFile(Path("lines"), std::string("\xC3\xA9\n\xC3\xA8\n"));
+  EXPECT_EQ(sort({"-C"}).status, 1);
 }
 
 TEST_F(CliTest, QuickSortSurvivesItsWorstCaseRecursion) {
