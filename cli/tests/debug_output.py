@@ -3,7 +3,7 @@
 warnings on standard error and the annotated lines on standard output, separately, for keys with
 and without -t, -b, every ordering, -f/-d/-i, -r, -s, -u, the old key form, keys that match
 nothing, -z, tabs, control bytes, 2- to 4-byte and wide characters and ill-formed bytes, under the
-C locale and both French ones. GNU runs with its messages in English (LC_MESSAGES=C); the French
+C locale, C.UTF-8 and both French ones. GNU runs with its messages in English (LC_MESSAGES=C); the French
 words come from the one table the command prints them from. The sorted lines must also be those
 that the same options write without --debug.
 
@@ -157,6 +157,9 @@ def main():
                 compare(options, data.replace(b"\n", b"\0") if "-z" in options else data, locale)
         for options in REFUSED:
             compare(options, inputs[0], locale, refused=True)
+    # C.UTF-8 orders bytes by its own rules, which GNU names; its characters have widths of their own.
+    for options in OPTIONS[:24]:
+        compare(options, inputs[0], "C.UTF-8")
     compare(["-k2n"], inputs[0], "xx_YY.UTF-8")
     compare(["-t", "\xa0".encode("latin-1").decode("utf-8", "surrogateescape"), "-k1,2n"], inputs[0],
             "fr_FR.ISO-8859-1")
