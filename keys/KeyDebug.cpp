@@ -1,6 +1,7 @@
 #include "keys/KeyDebug.h"
 
 #include <cctype>
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
@@ -121,46 +122,63 @@ void NumberWarnings(const KeyList& list, bool wholeLineOnly, std::vector<std::st
   if (decimal && group.size() > 1) out.push_back(DebugText(DebugMessage::kMultibyteGroup));
 }
 
+// The global options as --debug tells them: the orderings apart, since several may be given.
+struct GlobalOptions {
+  KeySpec spec;
+  std::vector<KeyOrdering> orderings;
+};
+
+constexpr KeyOrdering kOrderings[] = {KeyOrdering::kNumeric, KeyOrdering::kGeneralNumeric, KeyOrdering::kHumanNumeric,
+                                      KeyOrdering::kMonth,   KeyOrdering::kRandom,         KeyOrdering::kVersion};
+
 // Clears each global option that some key has too; what remains no key takes.
-KeySpec UnusedGlobalOptions(const KeyOptionsReader& reader, const KeyList& list) {
-  KeySpec unused = reader.GlobalOptions();
+GlobalOptions UnusedGlobalOptions(const KeyOptionsReader& reader, const KeyList& list) {
+  GlobalOptions unused{reader.GlobalOptions(), {}};
+  for (KeyOrdering ordering : kOrderings) {
+    if (reader.GlobalOrdering(ordering)) unused.orderings.push_back(ordering);
+  }
   for (const KeySpec& key : list.keys) {
-    if (unused.ignored == key.ignored) unused.ignored = Ignored::kNone;
-    if (unused.foldCase == key.foldCase) unused.foldCase = false;
-    if (unused.skipStartBlanks == key.skipStartBlanks) unused.skipStartBlanks = false;
-    if (unused.skipEndBlanks == key.skipEndBlanks) unused.skipEndBlanks = false;
-    if (unused.ordering == key.ordering) unused.ordering = KeyOrdering::kText;
-    if (unused.reverse == key.reverse) unused.reverse = false;
+    KeySpec& spec = unused.spec;
+    if (spec.ignored == key.ignored) spec.ignored = Ignored::kNone;
+    if (spec.foldCase == key.foldCase) spec.foldCase = false;
+    if (spec.skipStartBlanks == key.skipStartBlanks) spec.skipStartBlanks = false;
+    if (spec.skipEndBlanks == key.skipEndBlanks) spec.skipEndBlanks = false;
+    if (spec.reverse == key.reverse) spec.reverse = false;
+    std::erase(unused.orderings, key.ordering);
   }
   return unused;
 }
 
-std::string OptionLetters(const KeySpec& options) {
+std::string OptionLetters(const GlobalOptions& options) {
+  const auto has = [&options](KeyOrdering ordering) {
+    return std::find(options.orderings.begin(), options.orderings.end(), ordering) != options.orderings.end();
+  };
+  const KeySpec& spec = options.spec;
   std::string letters;
   const auto add = [&letters](bool given, char letter) {
     if (given) letters += letter;
   };
-  add(options.skipStartBlanks || options.skipEndBlanks, 'b');
-  add(options.ignored == Ignored::kNonDictionary, 'd');
-  add(options.foldCase, 'f');
-  add(options.ordering == KeyOrdering::kGeneralNumeric, 'g');
-  add(options.ordering == KeyOrdering::kHumanNumeric, 'h');
-  add(options.ignored == Ignored::kNonPrinting, 'i');
-  add(options.ordering == KeyOrdering::kMonth, 'M');
-  add(options.ordering == KeyOrdering::kNumeric, 'n');
-  add(options.ordering == KeyOrdering::kRandom, 'R');
-  add(options.reverse, 'r');
-  add(options.ordering == KeyOrdering::kVersion, 'V');
+  add(spec.skipStartBlanks || spec.skipEndBlanks, 'b');
+  add(spec.ignored == Ignored::kNonDictionary, 'd');
+  add(spec.foldCase, 'f');
+  add(has(KeyOrdering::kGeneralNumeric), 'g');
+  add(has(KeyOrdering::kHumanNumeric), 'h');
+  add(spec.ignored == Ignored::kNonPrinting, 'i');
+  add(has(KeyOrdering::kMonth), 'M');
+  add(has(KeyOrdering::kNumeric), 'n');
+  add(has(KeyOrdering::kRandom), 'R');
+  add(spec.reverse, 'r');
+  add(has(KeyOrdering::kVersion), 'V');
   return letters;
 }
 
 // The global options that no key takes; a -r among them still orders the last-resort comparison.
 void IgnoredWarnings(const KeyOptionsReader& reader, const KeyList& list, std::vector<std::string>& out) {
   if (list.keys.empty()) return;
-  KeySpec unused = UnusedGlobalOptions(reader, list);
+  GlobalOptions unused = UnusedGlobalOptions(reader, list);
   const bool lastResort = !(list.stable || list.unique);
-  const bool reverseLeft = unused.reverse;
-  if (lastResort) unused.reverse = false;
+  const bool reverseLeft = unused.spec.reverse;
+  if (lastResort) unused.spec.reverse = false;
   if (const std::string letters = OptionLetters(unused); !letters.empty()) {
     out.push_back(DebugText(letters.size() == 1 ? DebugMessage::kOptionIgnored : DebugMessage::kOptionsIgnored,
                             {Quoted(std::string("-").append(letters))}));
@@ -222,25 +240,41 @@ size_t DecimalEnd(std::string_view text, const LocaleRules& rules, bool size) {
   return at + (size && at < text.size() && kSuffixes.find(text[at]) != std::string_view::npos);
 }
 
-// The part of a key that its ordering reads: numbers and months skip the blanks before them and end
-// where they end.
-std::string_view OrderedPart(std::string_view key, const KeySpec& spec, const LocaleRules& rules) {
-  if (!IsNumeric(spec) && spec.ordering != KeyOrdering::kMonth) return key;
-  size_t start = 0;
-  while (start < key.size() && rules.IsBlank(static_cast<unsigned char>(key[start]))) ++start;
-  key.remove_prefix(start);
-  size_t end = 0;
+// Where the number or month that begins text ends, as the key's ordering reads it.
+size_t NumberEnd(std::string_view text, const KeySpec& spec, const LocaleRules& rules) {
   if (spec.ordering == KeyOrdering::kMonth) {
-    rules.Month(key, end);
-  } else if (spec.ordering == KeyOrdering::kGeneralNumeric) {
-    const std::string copy(key);
+    size_t end = 0;
+    rules.Month(text, end);
+    return end;
+  }
+  if (spec.ordering == KeyOrdering::kGeneralNumeric) {
+    const std::string copy(text);
     char* stop = nullptr;
     std::strtold(copy.c_str(), &stop);
-    end = static_cast<size_t>(stop - copy.c_str());
-  } else {
-    end = DecimalEnd(key, rules, spec.ordering == KeyOrdering::kHumanNumeric);
+    return static_cast<size_t>(stop - copy.c_str());
   }
-  return key.substr(0, end);
+  return DecimalEnd(text, rules, spec.ordering == KeyOrdering::kHumanNumeric);
+}
+
+// The part of a key that its ordering reads. A key that starts with the line ("-k1", "-k1.1", the
+// global options' key) is marked from there, its blanks skipped up to its end when it skips them;
+// any other starts where its field and offset say. Numbers and months skip the blanks before them
+// up to the key's end (to the line's where the key ends before it starts, which then matches
+// nothing) and end where they end.
+std::string_view OrderedPart(std::string_view line, const KeySpec& spec, std::optional<char> separator,
+                             const LocaleRules& rules) {
+  KeyBounds bounds = KeyPosition(line, spec, separator, rules);
+  const bool reads = IsNumeric(spec) || spec.ordering == KeyOrdering::kMonth;
+  const bool fromLineStart = spec.startField == 0 && spec.startOffset == 0;
+  if (fromLineStart) bounds.start = 0;
+  if (!reads && !(fromLineStart && spec.skipStartBlanks))
+    return line.substr(bounds.start, std::max(bounds.start, bounds.end) - bounds.start);
+  const size_t skipEnd = bounds.end < bounds.start ? line.size() : bounds.end;
+  size_t start = bounds.start;
+  while (start < skipEnd && rules.IsBlank(static_cast<unsigned char>(line[start]))) ++start;
+  if (bounds.end < bounds.start) return line.substr(start, 0);
+  const std::string_view key = line.substr(start, bounds.end - start);
+  return reads ? key.substr(0, NumberEnd(key, spec, rules)) : key;
 }
 
 void AppendMark(std::string_view line, std::string_view part, std::string& out) {
@@ -290,7 +324,7 @@ void AppendAnnotatedLine(std::string_view line, const KeyList& keys, const Local
   for (char c : line) out += c == '\t' ? '>' : c;
   out += '\n';
   for (const KeySpec& key : keys.keys)
-    AppendMark(line, OrderedPart(KeyBytes(line, key, keys.separator, rules), key, rules), out);
+    AppendMark(line, OrderedPart(line, key, keys.separator, rules), out);
   if (keys.keys.empty() || !(keys.stable || keys.unique)) AppendMark(line, line, out);
 }
 

@@ -69,12 +69,16 @@ size_t KeyEnd(const FieldWalker& walker, const KeySpec& key) {
 
 }  // namespace
 
+KeyBounds KeyPosition(std::string_view line, const KeySpec& key, std::optional<char> separator,
+                      const LocaleRules& rules) {
+  const FieldWalker walker(line, separator, rules);
+  return {KeyStart(walker, key), KeyEnd(walker, key)};
+}
+
 std::string_view KeyBytes(std::string_view line, const KeySpec& key, std::optional<char> separator,
                           const LocaleRules& rules) {
-  const FieldWalker walker(line, separator, rules);
-  const size_t start = KeyStart(walker, key);
-  const size_t end = std::max(start, KeyEnd(walker, key));
-  return line.substr(start, end - start);
+  const KeyBounds bounds = KeyPosition(line, key, separator, rules);
+  return line.substr(bounds.start, std::max(bounds.start, bounds.end) - bounds.start);
 }
 
 }  // namespace ombrelis

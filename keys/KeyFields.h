@@ -12,7 +12,16 @@
 
 namespace ombrelis {
 
-// The line's bytes that key covers (the line without its terminator).
+// Where key starts and ends in line (without its terminator): the end comes before the start when
+// the key ends before it starts.
+struct KeyBounds {
+  size_t start = 0;
+  size_t end = 0;
+};
+KeyBounds KeyPosition(std::string_view line, const KeySpec& key, std::optional<char> separator,
+                      const LocaleRules& rules);
+
+// The line's bytes that key covers (the line without its terminator), empty where it ends first.
 std::string_view KeyBytes(std::string_view line, const KeySpec& key, std::optional<char> separator,
                           const LocaleRules& rules);
 

@@ -323,10 +323,4 @@ KeyList KeyOptionsReader::Finish() const {
   return list;
 }
 
-KeySpec KeyOptionsReader::GlobalOptions() const {
-  KeySpec global = global_.spec;
-  global.ordering = Strongest(global_.orderings);
-  return global;
-}
-
 }  // namespace ombrelis

@@ -78,10 +78,13 @@ class KeyOptionsReader {
   // that exclude each other.
   KeyList Finish() const;
 
-  // What --debug tells of the options as given: the global ordering options (the strongest
-  // ordering among them), whether key `index` of Finish came in the old "+POS1 [-POS2]" form, and
-  // whether the only key is the whole line that global options made.
-  KeySpec GlobalOptions() const;
+  // What --debug tells of the options as given: the global ordering options (their key without an
+  // ordering, and each ordering they name), whether key `index` of Finish came in the old
+  // "+POS1 [-POS2]" form, and whether the only key is the whole line that global options made.
+  const KeySpec& GlobalOptions() const { return global_.spec; }
+  bool GlobalOrdering(KeyOrdering ordering) const {
+    return (global_.orderings & (1u << static_cast<unsigned>(ordering))) != 0;
+  }
   bool IsObsolete(size_t index) const { return index < keys_.size() && keys_[index].obsolete; }
   bool OnlyGlobalKey() const { return keys_.empty(); }
 

@@ -2,13 +2,14 @@
 """sort --debug against GNU sort's, byte for byte once GNU's English words are put in ours: the
 warnings on standard error and the annotated lines on standard output, separately, for keys with
 and without -t, -b, every ordering, -f/-d/-i, -r, -s, -u, the old key form, keys that match
-nothing, -z, tabs, control bytes, 2- to 4-byte and wide characters and ill-formed bytes, under the
+nothing or end before they start, random keys, -z, tabs, control bytes, 2- to 4-byte and wide characters and ill-formed bytes, under the
 C locale, C.UTF-8 and both French ones. GNU runs with its messages in English (LC_MESSAGES=C); the French
 words come from the one table the command prints them from. The sorted lines must also be those
 that the same options write without --debug.
 
 Usage: debug_output.py OMBRELIS_CLI SOURCE_FOLDER"""
 
+import concurrent.futures
 import os
 import random
 import re
@@ -127,28 +128,47 @@ def run(command, data, locale, gnu):
     return done.returncode, done.stdout, done.stderr
 
 
+def random_options(rng):
+    """Keys of random fields, offsets and letters (no R: that order is not GNU's), -t, global options."""
+    def position(end):
+        text = str(rng.randint(1, 3))
+        if rng.random() < 0.4:
+            text += "." + str(rng.randint(0 if end else 1, 3))
+        return text + ("".join(rng.sample("bdfgiMhnrV", rng.randint(0, 2))) if rng.random() < 0.5 else "")
+    options = ["-t", rng.choice([",", " ", "-", ".", "+", ":", "\t"])] if rng.random() < 0.4 else []
+    for _ in range(rng.randint(0, 2)):
+        options.append("-k" + position(False) + ("," + position(True) if rng.random() < 0.6 else ""))
+    return options + rng.sample(["-b", "-r", "-s", "-u", "-n", "-f", "-d", "-i", "-M", "-h", "-g", "-V"],
+                                rng.randint(0, 2))
+
+
 def main():
     cli, source = sys.argv[1], sys.argv[2]
     translations = french_table(source)
     rng = random.Random(7)
     inputs = [b"".join(line + b"\n" for line in FIXED_LINES), table.random_input(rng, 40), table.random_input(rng, 40)]
-    cases, failures = 0, []
+    cases, failures = [], []
 
     def compare(options, data, locale, refused=False):
-        nonlocal cases
-        cases += 1
+        cases.append((options, data, locale, refused))
+
+    def check(options, data, locale, refused):
         gnu = run(["sort", "--debug"] + options, data, locale, True)
         ours = run([cli, "sort", "--debug"] + options, data, locale, False)
         expected = (gnu[0],) + gnu_in_ours(gnu[1], gnu[2], translations)
         if refused:  # the command points to its help after each refusal
             expected = expected[:2] + (expected[2].rstrip(b"\n") + HELP_HINT,)
+        elif gnu[0] != 0:  # a random key that GNU refuses: the keys' own tests check the message
+            expected, ours = expected[:2], ours[:2]
         for what, want, got in zip(("status", "stdout", "stderr"), expected, ours):
             if want != got:
                 failures.append(f"{locale} {options} {what}:\n  GNU  {want!r:.600}\n  ours {got!r:.600}")
+        if gnu[0] != 0:
+            return
         plain = run([cli, "sort"] + options, data, locale, False)
         lines = ours[1].split(b"\n")[:-1]
         shown = b"".join(line.replace(b">", b"\t") + b"\n" for line in lines[::1 + annotations(options)])
-        if gnu[0] == 0 and b">" not in data and "-z" not in options and shown != plain[1]:
+        if b">" not in data and "-z" not in options and shown != plain[1]:
             failures.append(f"{locale} {options}: the lines shown are not those sorted without --debug")
 
     for locale in LOCALES:
@@ -160,12 +180,16 @@ def main():
     # C.UTF-8 orders bytes by its own rules, which GNU names; its characters have widths of their own.
     for options in OPTIONS[:24]:
         compare(options, inputs[0], "C.UTF-8")
+    for _ in range(150):
+        compare(random_options(rng), rng.choice(inputs), rng.choice(LOCALES))
     compare(["-k2n"], inputs[0], "xx_YY.UTF-8")
     compare(["-t", "\xa0".encode("latin-1").decode("utf-8", "surrogateescape"), "-k1,2n"], inputs[0],
             "fr_FR.ISO-8859-1")
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        list(pool.map(lambda case: check(*case), cases))
     for failure in failures[:20]:
         print(failure)
-    print(f"{cases} cases, {len(failures)} differences")
+    print(f"{len(cases)} cases, {len(failures)} differences")
     return 1 if failures else 0
 
 
