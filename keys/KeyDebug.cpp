@@ -1,7 +1,7 @@
 #include "keys/KeyDebug.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
@@ -82,6 +82,22 @@ void KeyWarnings(const KeyList& list, size_t index, bool obsolete, bool wholeLin
   if (IsNumeric(key) && SpansFields(key)) out.push_back(DebugText(DebugMessage::kNumericSpans, {number}));
 }
 
+// How numbers that span fields read the field separator; true when that told the decimal point.
+bool SeparatorInNumbers(const std::string& separator, std::string_view point, std::string_view group,
+                        bool generalSpans, std::vector<std::string>& out) {
+  const std::vector<std::string> shown = {Quoted(separator)};
+  if (separator == group) {
+    out.push_back(DebugText(DebugMessage::kSeparatorGroup, shown));
+  } else if (separator == point) {
+    out.push_back(DebugText(DebugMessage::kSeparatorDecimalPoint, shown));
+  } else {
+    if (separator == "-") out.push_back(DebugText(DebugMessage::kSeparatorMinus, shown));
+    if (separator == "+" && generalSpans) out.push_back(DebugText(DebugMessage::kSeparatorPlus, shown));
+    return false;
+  }
+  return true;
+}
+
 // How a field separator may read within numbers that span fields, then which decimal point they use.
 void NumberWarnings(const KeyList& list, bool wholeLineOnly, std::vector<std::string>& out) {
   bool numeric = false;
@@ -100,21 +116,7 @@ void NumberWarnings(const KeyList& list, bool wholeLineOnly, std::vector<std::st
   const std::string_view point = numbers->decimal_point;
   const std::string_view group = numbers->thousands_sep;
   const std::string separator = list.separator ? std::string(1, *list.separator) : std::string();
-  bool pointTold = false;
-  if (spans && list.separator) {
-    const std::vector<std::string> shown = {Quoted(separator)};
-    if (separator == group) {
-      out.push_back(DebugText(DebugMessage::kSeparatorGroup, shown));
-      pointTold = true;
-    } else if (separator == point) {
-      out.push_back(DebugText(DebugMessage::kSeparatorDecimalPoint, shown));
-      pointTold = true;
-    } else if (separator == "-") {
-      out.push_back(DebugText(DebugMessage::kSeparatorMinus, shown));
-    } else if (separator == "+" && generalSpans) {
-      out.push_back(DebugText(DebugMessage::kSeparatorPlus, shown));
-    }
-  }
+  const bool pointTold = spans && list.separator && SeparatorInNumbers(separator, point, group, generalSpans, out);
   if (!pointTold) {
     out.push_back(DebugText(separator == point ? DebugMessage::kDecimalPoint : DebugMessage::kDecimalPointNote,
                             {Quoted(point)}));
