@@ -7,7 +7,8 @@ C locale, C.UTF-8 and both French ones. GNU runs with its messages in English (L
 words come from the one table the command prints them from. The sorted lines must also be those
 that the same options write without --debug.
 
-Usage: debug_output.py OMBRELIS_CLI SOURCE_FOLDER"""
+Usage: debug_output.py OMBRELIS_CLI SOURCE_FOLDER SANITIZED   (SANITIZED is ON in the sanitizer build,
+whose every run starts slowly: it takes every tenth case)"""
 
 import concurrent.futures
 import os
@@ -185,6 +186,8 @@ def main():
     compare(["-k2n"], inputs[0], "xx_YY.UTF-8")
     compare(["-t", "\xa0".encode("latin-1").decode("utf-8", "surrogateescape"), "-k1,2n"], inputs[0],
             "fr_FR.ISO-8859-1")
+    if sys.argv[3] in ("ON", "1", "TRUE", "YES"):
+        cases = cases[::10]
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         list(pool.map(lambda case: check(*case), cases))
     for failure in failures[:20]:
