@@ -16,6 +16,7 @@ import random
 import re
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(sys.argv[2], "keys", "tests"))
 import differential_table as table  # noqa: E402
@@ -125,7 +126,9 @@ def run(command, data, locale, gnu):
     categories = {"LC_COLLATE": locale, "LC_CTYPE": locale, "LC_NUMERIC": locale, "LC_TIME": locale,
                   "LC_MESSAGES": "C"}
     environment = {"PATH": "/usr/bin:/bin", **(categories if gnu else {"LC_ALL": locale})}
-    done = subprocess.run(command, input=data, capture_output=True, env=environment, timeout=60)
+    # In a folder of its own, where a case that names a file leaves nothing behind.
+    with tempfile.TemporaryDirectory() as folder:
+        done = subprocess.run(command, input=data, capture_output=True, env=environment, cwd=folder, timeout=60)
     return done.returncode, done.stdout, done.stderr
 
 
