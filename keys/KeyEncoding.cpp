@@ -1,6 +1,8 @@
 #include "keys/KeyEncoding.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace ombrelis {
 
@@ -27,6 +29,48 @@ void AppendMagnitude(const DecimalNumber& number, std::string& out) {
 }
 
 enum Marker : char { kBelow = 1, kZero = 2, kAbove = 3 };
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Each version weight's byte, in the weights' order from 1, the end of a run of non-digits taking its
+// place among the bytes' own.
+struct VersionBytes {
+  unsigned char ofByte[256] = {};
+  char runEnd = 0;
+
+  VersionBytes() {
+    std::vector<int> weights = {kVersionRunEnd};
+    for (int c = 0; c < 256; ++c) weights.push_back(VersionWeight(static_cast<unsigned char>(c)));
+    std::sort(weights.begin(), weights.end());
+    weights.erase(std::unique(weights.begin(), weights.end()), weights.end());
+    const auto byteOf = [&](int weight) {
+      return static_cast<unsigned char>(1 + (std::lower_bound(weights.begin(), weights.end(), weight) - weights.begin()));
+    };
+    for (int c = 0; c < 256; ++c) ofByte[c] = byteOf(VersionWeight(static_cast<unsigned char>(c)));
+    runEnd = static_cast<char>(byteOf(kVersionRunEnd));
+  }
+};
+
+// Where one version's run of non-digits ends, against a byte of the other's, the end of the text and
+// the start of a number weigh the same: both less than the byte, unless it is "~". So one mark ends
+// every run, the number that follows it (none reads as 0) and the text. A mark never meets a mark
+// but at the same place of both forms, nor a number anything but a number.
+void AppendVersionRuns(std::string_view version, std::string& out) {
+  static const VersionBytes kBytes;
+  size_t at = 0;
+  for (;;) {
+    for (; at < version.size() && !IsDigit(version[at]); ++at)
+      out.push_back(static_cast<char>(kBytes.ofByte[static_cast<unsigned char>(version[at])]));
+    out.push_back(kBytes.runEnd);
+    while (at < version.size() && version[at] == '0') ++at;
+    const size_t number = at;
+    while (at < version.size() && IsDigit(version[at])) ++at;
+    AppendCount(at - number, out);
+    out.append(version.substr(number, at - number));
+    if (at == version.size()) break;
+  }
+  out.push_back(kBytes.runEnd);
+}
 
 }  // namespace
 
@@ -73,6 +117,14 @@ void AppendGeneralNumberForm(const GeneralNumber& number, std::string& out) {
     if (!negative && i == kLongDoubleBytes - 1) byte |= 0x80;
     out.push_back(static_cast<char>(byte));
   }
+}
+
+void AppendVersionForm(std::string_view version, std::string& out) {
+  const VersionRank rank = RankOfVersion(version);
+  out.push_back(static_cast<char>(rank));
+  if (rank < VersionRank::kDotted) return;
+  AppendVersionRuns(version.substr(0, VersionSuffixStart(version)), out);
+  AppendVersionRuns(version, out);
 }
 
 void AppendComplemented(std::string& out, size_t from) {

@@ -100,7 +100,6 @@ bool LineOrder::KeyHasEncoding(size_t index) const {
   switch (keys_.keys[index].ordering) {
     case KeyOrdering::kText: return !rules_.CollatesText();
     case KeyOrdering::kGeneralNumeric: return kGeneralNumberFormExists;
-    case KeyOrdering::kVersion: return false;
     default: return true;
   }
 }
@@ -122,7 +121,7 @@ void LineOrder::AppendKeyEncoding(size_t index, std::string_view line, std::stri
       AppendBigEndian(KeyedHash(key, randomKey_), out);
       AppendTextForm(key, out);
       break;
-    case KeyOrdering::kVersion: break;
+    case KeyOrdering::kVersion: AppendVersionForm(key, out); break;
   }
   if (spec.reverse) AppendComplemented(out, from);
 }

@@ -6,8 +6,8 @@
 // Where a key has an order-preserving byte form, Encode gives it: two lines' encodings compare as
 // bytes (memcmp, then the shorter first) exactly as CompareLines compares the lines, which lets a
 // radix sort order keyed lines directly. Forms exist for text in the C and POSIX locales (plain,
-// folded, dictionary or printable bytes only), -n, -h, -M, -g and -R. Text compared by a locale's
-// collation and -V have none: they go through CompareLines.
+// folded, dictionary or printable bytes only), -n, -h, -M, -g, -V and -R. Text compared by a
+// locale's collation has none: it goes through CompareLines.
 
 #include <cstdint>
 #include <string>

@@ -65,7 +65,8 @@ TEST(KeyedSortTest, BothSortsOnSeveralThreadsGiveTheStableOrderOfTheComparison) 
       {"C", {{"f", ""}, {"u", ""}}, true},
       {"C", {{"k", "1,1M"}, {"k", "2,2hr"}, {"r", ""}}, true},
       {"C", {{"R", ""}}, true},
-      {"C", {{"V", ""}}, false},
+      {"C", {{"V", ""}}, true},
+      {"fr_FR.UTF-8", {{"k", "1,1V"}, {"k", "2,2"}}, false},
       {"fr_FR.UTF-8", {}, false},
       {"fr_FR.UTF-8", {{"k", "2,2"}, {"u", ""}}, false},
   };
