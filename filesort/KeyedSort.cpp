@@ -32,15 +32,20 @@ void ForBlocks(TaskPool& pool, size_t count, const std::function<void(size_t, si
                    [&](size_t block) { body(block * kBlock, std::min(count, (block + 1) * kBlock)); });
 }
 
-// The list put in the order of places: its entry i becomes the line that was at places[i]. Each
-// line moves once out and once back, its handle only: no count of references changes.
-void Reorder(TStringList& list, const std::vector<uint32_t>& places, TaskPool& pool) {
+// The list put in a new order: its entry i becomes the line that was at placeOf(i). Each line moves
+// once out and once back, its handle only: no count of references changes.
+template <typename PlaceOf>
+void Reorder(TStringList& list, const PlaceOf& placeOf, TaskPool& pool) {
   AnsiString* const entries = list.Entries();
-  std::vector<AnsiString> moved(places.size());
-  ForBlocks(pool, places.size(), [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) moved[i] = std::move(entries[places[i]]);
+  std::vector<AnsiString> moved(static_cast<size_t>(list.Count()));
+  ForBlocks(pool, moved.size(), [&](size_t begin, size_t end) {
+    // The block's places first, then its moves: each loop's reads then stay independent of one
+    // another, and the processor overlaps their misses.
+    uint32_t places[kBlock];
+    for (size_t i = begin; i < end; ++i) places[i - begin] = placeOf(i);
+    for (size_t i = begin; i < end; ++i) moved[i] = std::move(entries[places[i - begin]]);
   });
-  ForBlocks(pool, places.size(), [&](size_t begin, size_t end) {
+  ForBlocks(pool, moved.size(), [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) entries[i] = std::move(moved[i]);
   });
 }
@@ -81,14 +86,6 @@ int32_t EncodeLines(const TStringList& list, const LineOrder& order, TStringList
     }
   });
   return longest;
-}
-
-std::vector<uint32_t> PlacesOf(const TStringList& forms, TaskPool& pool) {
-  std::vector<uint32_t> places(static_cast<size_t>(forms.Count()));
-  ForBlocks(pool, places.size(), [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) places[i] = PlaceAtEnd(forms.Get(static_cast<int32_t>(i)).View());
-  });
-  return places;
 }
 
 // Releasing millions of small forms one by one costs more than making them did; a program about to
@@ -185,9 +182,8 @@ void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& b
   }
   RunSort(byteSort, forms, SortKey{.ordering = byteSort.ordering}, formRun);
   TaskPool pool(threads);
-  const std::vector<uint32_t> places = PlacesOf(forms, pool);
+  Reorder(list, [&](size_t i) { return PlaceAtEnd(forms.Get(static_cast<int32_t>(i)).View()); }, pool);
   Release(forms, release);
-  Reorder(list, places, pool);
 }
 
 void SortKeyedByComparison(TStringList& list, const LineOrder& order, unsigned threads) {
@@ -199,11 +195,7 @@ void SortKeyedByComparison(TStringList& list, const LineOrder& order, unsigned t
       lines[i] = {list.Get(static_cast<int32_t>(i)).View(), static_cast<uint32_t>(i)};
   });
   MergeSort(lines, order, pool);
-  std::vector<uint32_t> places(count);
-  ForBlocks(pool, count, [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) places[i] = lines[i].place;
-  });
-  Reorder(list, places, pool);
+  Reorder(list, [&](size_t i) { return lines[i].place; }, pool);
 }
 
 }  // namespace ombrelis
