@@ -28,7 +28,22 @@ void AppendMagnitude(const DecimalNumber& number, std::string& out) {
   out.push_back('\0');
 }
 
+// A count of digits on one byte, the usual case, else as AppendCount gives it after a byte above all
+// those.
+void AppendDigitCount(size_t count, std::string& out) {
+  constexpr size_t kOneByte = 0xFF;
+  if (count < kOneByte) {
+    out.push_back(static_cast<char>(count));
+    return;
+  }
+  out.push_back(static_cast<char>(kOneByte));
+  AppendCount(count, out);
+}
+
 enum Marker : char { kBelow = 1, kZero = 2, kAbove = 3 };
+
+// What a version without a suffix has in place of its whole runs.
+constexpr char kWithoutSuffix = 1;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -65,7 +80,7 @@ void AppendVersionRuns(std::string_view version, std::string& out) {
     while (at < version.size() && version[at] == '0') ++at;
     const size_t number = at;
     while (at < version.size() && IsDigit(version[at])) ++at;
-    AppendCount(at - number, out);
+    AppendDigitCount(at - number, out);
     out.append(version.substr(number, at - number));
     if (at == version.size()) break;
   }
@@ -119,12 +134,28 @@ void AppendGeneralNumberForm(const GeneralNumber& number, std::string& out) {
   }
 }
 
+// Two versions whose runs without suffixes tie have the same bytes for them, so that the one without
+// a suffix compares by its whole runs, these same bytes, with the other's whole runs. A version with a
+// suffix says on one byte whether its whole runs come before or after those without it (never the
+// same: a suffix adds non-digits), then gives them; one without a suffix gives only the byte between,
+// instead of its runs a second time.
 void AppendVersionForm(std::string_view version, std::string& out) {
   const VersionRank rank = RankOfVersion(version);
   out.push_back(static_cast<char>(rank));
   if (rank < VersionRank::kDotted) return;
-  AppendVersionRuns(version.substr(0, VersionSuffixStart(version)), out);
+  const size_t suffix = VersionSuffixStart(version);
+  const size_t prefixFrom = out.size();
+  AppendVersionRuns(version.substr(0, suffix), out);
+  if (suffix == version.size()) {
+    out.push_back(kWithoutSuffix);
+    return;
+  }
+  const size_t wholeFrom = out.size() + 1;
+  out.push_back(kWithoutSuffix);
   AppendVersionRuns(version, out);
+  const std::string_view runs(out);
+  const bool after = runs.substr(wholeFrom) > runs.substr(prefixFrom, wholeFrom - 1 - prefixFrom);
+  out[wholeFrom - 1] = static_cast<char>(after ? kWithoutSuffix + 1 : kWithoutSuffix - 1);
 }
 
 void AppendComplemented(std::string& out, size_t from) {

@@ -40,7 +40,9 @@ TEST(KeyEncodingTest, VersionFormsOrderAsTheVersionsOnTheirEdges) {
                                              "a.tar.gz", "a",    "a1.tar", "a01.tar", "a1",     "a1.gz",
                                              "1.2.tar.gz", "1.10.tar.gz", "v1.0~rc1", "v1.0", "a.b~",
                                              std::string("a\0b", 3), std::string(1, '\0'), "\x80", "\xff",
-                                             "a\x80" "1", "1~~", "a~.tar", "5.tar", "5x"};
+                                             "a\x80" "1", "1~~", "a~.tar", "5.tar", "5x",
+                                             "x" + std::string(300, '7'), "x" + std::string(300, '7') + ".gz",
+                                             "x" + std::string(254, '9'), "x1" + std::string(254, '0')};
   for (const std::string& a : versions) {
     for (const std::string& b : versions) ExpectVersionFormsAgree(a, b);
   }
