@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,28 +62,73 @@ uint32_t PlaceAtEnd(std::string_view form) {
   return place;
 }
 
+// Where the parts of the encoding make their forms: a part takes a set of blocks that no running part
+// holds and gives it back when done, so that no more sets end in a partly filled block than threads
+// run at once.
+class FormBlocks {
+ public:
+  explicit FormBlocks(StringBlocks::Pages pages) : pages_(pages) {}
+
+  std::unique_ptr<StringBlocks> Take() {
+    const std::lock_guard lock(mutex_);
+    if (idle_.empty()) return std::make_unique<StringBlocks>(0, 0, pages_);
+    std::unique_ptr<StringBlocks> blocks = std::move(idle_.back());
+    idle_.pop_back();
+    return blocks;
+  }
+
+  void GiveBack(std::unique_ptr<StringBlocks> blocks) {
+    const std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(blocks));
+  }
+
+ private:
+  const StringBlocks::Pages pages_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<StringBlocks>> idle_;
+};
+
+// A form is at most a few bytes longer than its line in most orders, when the line decides last.
+constexpr int32_t kFormBytesBeyondLine = 16;
+// Huge pages save the system work on many forms, but each set of blocks ends in a partly filled one
+// that takes a whole huge page: they are worth it only where the forms fill this many blocks a thread.
+constexpr uint64_t kLeastBlocksPerThreadOnHugePages = 8;
+
+StringBlocks::Pages FormPages(const TStringList& list, TaskPool& pool) {
+  std::atomic<uint64_t> bytes = 0;
+  ForBlocks(pool, static_cast<size_t>(list.Count()), [&](size_t begin, size_t end) {
+    uint64_t blockBytes = 0;
+    for (size_t i = begin; i < end; ++i)
+      blockBytes += StringBlocks::StringBytes(list.Get(static_cast<int32_t>(i)).Length() + kFormBytesBeyondLine);
+    bytes += blockBytes;
+  });
+  const uint64_t huge = kLeastBlocksPerThreadOnHugePages * pool.Threads() * StringBlocks::kBlockBytes;
+  return bytes >= huge ? StringBlocks::Pages::Huge : StringBlocks::Pages::Small;
+}
+
 // Each line's encoded keys, then its place: the forms are prefix-free, so the place decides only
 // between lines whose keys are equal, and then by input order. Returns the longest form's length.
-// Each block's forms are packed in large blocks of memory: a heap call per form, on every thread at
-// once, would spend more time waiting for the system's memory map than encoding.
+// The forms are packed in large blocks of memory: a heap call per form, on every thread at once,
+// would spend more time waiting for the system's memory map than encoding.
 int32_t EncodeLines(const TStringList& list, const LineOrder& order, TStringList& forms, TaskPool& pool) {
   const size_t count = static_cast<size_t>(list.Count());
   forms.AddEmpty(static_cast<int32_t>(count), &pool);
-  // A few parts per thread, so that the threads even out, each part large enough that the unused end
-  // of its last block of memory stays small beside it.
+  FormBlocks memory(FormPages(list, pool));
+  // A few parts per thread, so that the threads even out.
   const size_t parts =
       std::max<size_t>(1, std::min<size_t>(pool.Threads() * 4, (count + kBlock - 1) / kBlock));
   std::atomic<int32_t> longest = 0;
   pool.ParallelFor(parts, [&](size_t part) {
     std::string form;
-    StringBlocks memory(0, 0);
+    std::unique_ptr<StringBlocks> blocks = memory.Take();
     int32_t partLongest = 0;
     for (size_t i = count * part / parts, end = count * (part + 1) / parts; i < end; ++i) {
       order.Encode(list.Get(static_cast<int32_t>(i)).View(), form);
       AppendPlace(static_cast<uint32_t>(i), form);
-      forms.Put(static_cast<int32_t>(i), memory.New(form));
+      forms.Put(static_cast<int32_t>(i), blocks->New(form));
       partLongest = std::max(partLongest, static_cast<int32_t>(form.size()));
     }
+    memory.GiveBack(std::move(blocks));
     for (int32_t seen = longest; seen < partLongest && !longest.compare_exchange_weak(seen, partLongest);) {
     }
   });
