@@ -52,13 +52,15 @@ void Reorder(TStringList& list, const PlaceOf& placeOf, TaskPool& pool) {
   });
 }
 
+constexpr size_t kPlaceBytes = 4;
+
 void AppendPlace(uint32_t place, std::string& out) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((place >> shift) & 0xFF));
 }
 
 uint32_t PlaceAtEnd(std::string_view form) {
   uint32_t place = 0;
-  for (const char c : form.substr(form.size() - 4)) place = (place << 8) | static_cast<unsigned char>(c);
+  for (const char c : form.substr(form.size() - kPlaceBytes)) place = (place << 8) | static_cast<unsigned char>(c);
   return place;
 }
 
@@ -135,14 +137,44 @@ int32_t EncodeLines(const TStringList& list, const LineOrder& order, TStringList
   return longest;
 }
 
-// Releasing millions of small forms one by one costs more than making them did; a program about to
-// end may leave them to the system, as it leaves the lines themselves.
-void Release(TStringList& forms, FormRelease release) {
+// Releasing millions of small strings one by one costs more than making them did; a program about
+// to end may leave them to the system, as it leaves the lines themselves.
+void Release(TStringList& strings, FormRelease release) {
   static std::vector<TStringList>* const kept = new std::vector<TStringList>;
   if (release == FormRelease::kAtExit)
-    kept->push_back(std::move(forms));
+    kept->push_back(std::move(strings));
   else
-    forms.Clear();
+    strings.Clear();
+}
+
+// The keys of form i of forms that hold no whole line, without the place that ends it.
+std::string_view KeysOf(const TStringList& forms, size_t i) {
+  const std::string_view form = forms.Get(static_cast<int32_t>(i)).View();
+  return form.substr(0, form.size() - kPlaceBytes);
+}
+
+// The list put in the order of the sorted forms, the lines whose keys repeat the previous form's
+// left out: each block counts the first lines of their keys, then moves them to its share of the
+// new list. The lines left out go with the old list.
+void ReorderFirstOfEachKey(TStringList& list, const TStringList& forms, FormRelease release, TaskPool& pool) {
+  const size_t count = static_cast<size_t>(list.Count());
+  const auto first = [&](size_t i) { return i == 0 || KeysOf(forms, i - 1) != KeysOf(forms, i); };
+  std::vector<size_t> starts((count + kBlock - 1) / kBlock + 1, 0);
+  ForBlocks(pool, count, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) starts[begin / kBlock + 1] += first(i);
+  });
+  for (size_t block = 1; block < starts.size(); ++block) starts[block] += starts[block - 1];
+  TStringList kept;
+  kept.AddEmpty(static_cast<int32_t>(starts.back()), &pool);
+  AnsiString* const entries = list.Entries();
+  ForBlocks(pool, count, [&](size_t begin, size_t end) {
+    auto at = static_cast<int32_t>(starts[begin / kBlock]);
+    for (size_t i = begin; i < end; ++i) {
+      if (first(i)) kept.Put(at++, std::move(entries[PlaceAtEnd(forms.Get(static_cast<int32_t>(i)).View())]));
+    }
+  });
+  std::swap(list, kept);
+  Release(kept, release);
 }
 
 struct PlacedLine {
@@ -213,7 +245,7 @@ void MergeSort(std::vector<PlacedLine>& lines, const LineOrder& order, TaskPool&
 }  // namespace
 
 void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort, const SortRun& run,
-               FormRelease release) {
+               FormRelease release, Repeats repeats) {
   if (!order.HasEncoding()) {
     SortKeyedByComparison(list, order, run.threads);
     return;
@@ -229,7 +261,11 @@ void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& b
   }
   RunSort(byteSort, forms, SortKey{.ordering = byteSort.ordering}, formRun);
   TaskPool pool(threads);
-  Reorder(list, [&](size_t i) { return PlaceAtEnd(forms.Get(static_cast<int32_t>(i)).View()); }, pool);
+  // Where the whole lines decide last, no two forms have the same keys and line: repeats go after.
+  if (repeats == Repeats::kDropped && !order.ComparesWholeLines())
+    ReorderFirstOfEachKey(list, forms, release, pool);
+  else
+    Reorder(list, [&](size_t i) { return PlaceAtEnd(forms.Get(static_cast<int32_t>(i)).View()); }, pool);
   Release(forms, release);
 }
 
