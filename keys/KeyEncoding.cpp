@@ -90,10 +90,11 @@ void AppendVersionRuns(std::string_view version, std::string& out) {
 }  // namespace
 
 void AppendTextForm(std::string_view bytes, std::string& out) {
-  for (char c : bytes) {
-    out.push_back(c);
-    if (c == '\0') out.push_back('\1');
+  for (size_t nul; (nul = bytes.find('\0')) != std::string_view::npos; bytes.remove_prefix(nul + 1)) {
+    out.append(bytes.substr(0, nul + 1));
+    out.push_back('\1');
   }
+  out.append(bytes);
   out.append(2, '\0');
 }
 

@@ -106,7 +106,9 @@ bool LineOrder::KeyHasEncoding(size_t index) const {
 
 void LineOrder::AppendKeyEncoding(size_t index, std::string_view line, std::string& out) const {
   const KeySpec& spec = keys_.keys[index];
-  std::string storage;
+  // Kept from line to line: a translated key longer than a short string would take a heap block for
+  // every line.
+  thread_local std::string storage;
   const std::string_view key = Translated(spec, KeyOf(index, line), storage);
   const size_t from = out.size();
   switch (spec.ordering) {
