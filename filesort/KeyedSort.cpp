@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,24 +35,6 @@ void ForBlocks(TaskPool& pool, size_t count, const std::function<void(size_t, si
                    [&](size_t block) { body(block * kBlock, std::min(count, (block + 1) * kBlock)); });
 }
 
-// The list put in a new order: its entry i becomes the line that was at placeOf(i). Each line moves
-// once out and once back, its handle only: no count of references changes.
-template <typename PlaceOf>
-void Reorder(TStringList& list, const PlaceOf& placeOf, TaskPool& pool) {
-  AnsiString* const entries = list.Entries();
-  std::vector<AnsiString> moved(static_cast<size_t>(list.Count()));
-  ForBlocks(pool, moved.size(), [&](size_t begin, size_t end) {
-    // The block's places first, then its moves: each loop's reads then stay independent of one
-    // another, and the processor overlaps their misses.
-    uint32_t places[kBlock];
-    for (size_t i = begin; i < end; ++i) places[i - begin] = placeOf(i);
-    for (size_t i = begin; i < end; ++i) moved[i] = std::move(entries[places[i - begin]]);
-  });
-  ForBlocks(pool, moved.size(), [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) entries[i] = std::move(moved[i]);
-  });
-}
-
 constexpr size_t kPlaceBytes = 4;
 
 void AppendPlace(uint32_t place, std::string& out) {
@@ -62,6 +45,42 @@ uint32_t PlaceAtEnd(std::string_view form) {
   uint32_t place = 0;
   for (const char c : form.substr(form.size() - kPlaceBytes)) place = (place << 8) | static_cast<unsigned char>(c);
   return place;
+}
+
+// How far ahead the loops that read in a scattered order ask for what they will read.
+constexpr size_t kPrefetchDistance = 16;
+
+// The list put in a new order: its entry i becomes the line that was at placeOf(i). The handles' bytes
+// are copied out and back, as a permutation of the entries may be: no count of references changes,
+// and no handle is emptied or released on the way.
+template <typename PlaceOf>
+void Reorder(TStringList& list, const PlaceOf& placeOf, TaskPool& pool) {
+  constexpr size_t kHandle = sizeof(AnsiString);
+  char* const entries = reinterpret_cast<char*>(list.Entries());
+  const size_t count = static_cast<size_t>(list.Count());
+  const std::unique_ptr<char[]> moved(new char[count * kHandle]);
+  ForBlocks(pool, count, [&](size_t begin, size_t end) {
+    // The block's places first, then its moves: each loop's reads then stay independent of one
+    // another, and the processor overlaps their misses.
+    uint32_t places[kBlock];
+    for (size_t i = begin; i < end; ++i) places[i - begin] = placeOf(i);
+    for (size_t i = begin; i < end; ++i) {
+      if (i + kPrefetchDistance < end) __builtin_prefetch(entries + places[i + kPrefetchDistance - begin] * kHandle);
+      std::memcpy(moved.get() + i * kHandle, entries + size_t{places[i - begin]} * kHandle, kHandle);
+    }
+  });
+  ForBlocks(pool, count, [&](size_t begin, size_t end) {
+    std::memcpy(entries + begin * kHandle, moved.get() + begin * kHandle, (end - begin) * kHandle);
+  });
+}
+
+// The place at the end of each sorted form, the forms ahead asked for early.
+auto PlacesOfForms(const TStringList& forms) {
+  const size_t count = static_cast<size_t>(forms.Count());
+  return [&forms, count](size_t i) {
+    if (i + kPrefetchDistance < count) forms.Get(static_cast<int32_t>(i + kPrefetchDistance)).Prefetch();
+    return PlaceAtEnd(forms.Get(static_cast<int32_t>(i)).View());
+  };
 }
 
 // Where the parts of the encoding make their forms: a part takes a set of blocks that no running part
@@ -265,7 +284,7 @@ void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& b
   if (repeats == Repeats::kDropped && !order.ComparesWholeLines())
     ReorderFirstOfEachKey(list, forms, release, pool);
   else
-    Reorder(list, [&](size_t i) { return PlaceAtEnd(forms.Get(static_cast<int32_t>(i)).View()); }, pool);
+    Reorder(list, PlacesOfForms(forms), pool);
   Release(forms, release);
 }
 
