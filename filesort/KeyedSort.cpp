@@ -280,7 +280,8 @@ void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& b
   }
   RunSort(byteSort, forms, SortKey{.ordering = byteSort.ordering}, formRun);
   TaskPool pool(threads);
-  // Where the whole lines decide last, no two forms have the same keys and line: repeats go after.
+  // Where the whole lines decide last (-u without keys), the forms hold the lines: the caller drops
+  // the repeats.
   if (repeats == Repeats::kDropped && !order.ComparesWholeLines())
     ReorderFirstOfEachKey(list, forms, release, pool);
   else
