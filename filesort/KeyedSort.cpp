@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,18 +35,7 @@ void ForBlocks(TaskPool& pool, size_t count, const std::function<void(size_t, si
                    [&](size_t block) { body(block * kBlock, std::min(count, (block + 1) * kBlock)); });
 }
 
-// The list put in the order of places: its entry i becomes the line that was at places[i]. Each
-// line moves once out and once back, its handle only: no count of references changes.
-void Reorder(TStringList& list, const std::vector<uint32_t>& places, TaskPool& pool) {
-  AnsiString* const entries = list.Entries();
-  std::vector<AnsiString> moved(places.size());
-  ForBlocks(pool, places.size(), [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) moved[i] = std::move(entries[places[i]]);
-  });
-  ForBlocks(pool, places.size(), [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) entries[i] = std::move(moved[i]);
-  });
-}
+constexpr size_t kPlaceBytes = 4;
 
 void AppendPlace(uint32_t place, std::string& out) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((place >> shift) & 0xFF));
@@ -51,54 +43,157 @@ void AppendPlace(uint32_t place, std::string& out) {
 
 uint32_t PlaceAtEnd(std::string_view form) {
   uint32_t place = 0;
-  for (const char c : form.substr(form.size() - 4)) place = (place << 8) | static_cast<unsigned char>(c);
+  for (const char c : form.substr(form.size() - kPlaceBytes)) place = (place << 8) | static_cast<unsigned char>(c);
   return place;
+}
+
+// How far ahead the loops that read in a scattered order ask for what they will read.
+constexpr size_t kPrefetchDistance = 16;
+
+// The list put in a new order: its entry i becomes the line that was at placeOf(i). The handles' bytes
+// are copied out and back, as a permutation of the entries may be: no count of references changes,
+// and no handle is emptied or released on the way.
+template <typename PlaceOf>
+void Reorder(TStringList& list, const PlaceOf& placeOf, TaskPool& pool) {
+  constexpr size_t kHandle = sizeof(AnsiString);
+  char* const entries = reinterpret_cast<char*>(list.Entries());
+  const size_t count = static_cast<size_t>(list.Count());
+  const std::unique_ptr<char[]> moved(new char[count * kHandle]);
+  ForBlocks(pool, count, [&](size_t begin, size_t end) {
+    // The block's places first, then its moves: each loop's reads then stay independent of one
+    // another, and the processor overlaps their misses.
+    uint32_t places[kBlock];
+    for (size_t i = begin; i < end; ++i) places[i - begin] = placeOf(i);
+    for (size_t i = begin; i < end; ++i) {
+      if (i + kPrefetchDistance < end) __builtin_prefetch(entries + places[i + kPrefetchDistance - begin] * kHandle);
+      std::memcpy(moved.get() + i * kHandle, entries + size_t{places[i - begin]} * kHandle, kHandle);
+    }
+  });
+  ForBlocks(pool, count, [&](size_t begin, size_t end) {
+    std::memcpy(entries + begin * kHandle, moved.get() + begin * kHandle, (end - begin) * kHandle);
+  });
+}
+
+// The place at the end of each sorted form, the forms ahead asked for early.
+auto PlacesOfForms(const TStringList& forms) {
+  const size_t count = static_cast<size_t>(forms.Count());
+  return [&forms, count](size_t i) {
+    if (i + kPrefetchDistance < count) forms.Get(static_cast<int32_t>(i + kPrefetchDistance)).Prefetch();
+    return PlaceAtEnd(forms.Get(static_cast<int32_t>(i)).View());
+  };
+}
+
+// Where the parts of the encoding make their forms: a part takes a set of blocks that no running part
+// holds and gives it back when done, so that no more sets end in a partly filled block than threads
+// run at once.
+class FormBlocks {
+ public:
+  explicit FormBlocks(StringBlocks::Pages pages) : pages_(pages) {}
+
+  std::unique_ptr<StringBlocks> Take() {
+    const std::lock_guard lock(mutex_);
+    if (idle_.empty()) return std::make_unique<StringBlocks>(0, 0, pages_);
+    std::unique_ptr<StringBlocks> blocks = std::move(idle_.back());
+    idle_.pop_back();
+    return blocks;
+  }
+
+  void GiveBack(std::unique_ptr<StringBlocks> blocks) {
+    const std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(blocks));
+  }
+
+ private:
+  const StringBlocks::Pages pages_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<StringBlocks>> idle_;
+};
+
+// A form is at most a few bytes longer than its line in most orders, when the line decides last.
+constexpr int32_t kFormBytesBeyondLine = 16;
+// Huge pages save the system work on many forms, but each set of blocks ends in a partly filled one
+// that takes a whole huge page: they are worth it only where the forms fill this many blocks a thread.
+constexpr uint64_t kLeastBlocksPerThreadOnHugePages = 8;
+
+StringBlocks::Pages FormPages(const TStringList& list, TaskPool& pool) {
+  std::atomic<uint64_t> bytes = 0;
+  ForBlocks(pool, static_cast<size_t>(list.Count()), [&](size_t begin, size_t end) {
+    uint64_t blockBytes = 0;
+    for (size_t i = begin; i < end; ++i)
+      blockBytes += StringBlocks::StringBytes(list.Get(static_cast<int32_t>(i)).Length() + kFormBytesBeyondLine);
+    bytes += blockBytes;
+  });
+  const uint64_t huge = kLeastBlocksPerThreadOnHugePages * pool.Threads() * StringBlocks::kBlockBytes;
+  return bytes >= huge ? StringBlocks::Pages::Huge : StringBlocks::Pages::Small;
 }
 
 // Each line's encoded keys, then its place: the forms are prefix-free, so the place decides only
 // between lines whose keys are equal, and then by input order. Returns the longest form's length.
-// Each block's forms are packed in large blocks of memory: a heap call per form, on every thread at
-// once, would spend more time waiting for the system's memory map than encoding.
+// The forms are packed in large blocks of memory: a heap call per form, on every thread at once,
+// would spend more time waiting for the system's memory map than encoding.
 int32_t EncodeLines(const TStringList& list, const LineOrder& order, TStringList& forms, TaskPool& pool) {
   const size_t count = static_cast<size_t>(list.Count());
   forms.AddEmpty(static_cast<int32_t>(count), &pool);
-  // A few parts per thread, so that the threads even out, each part large enough that the unused end
-  // of its last block of memory stays small beside it.
+  FormBlocks memory(FormPages(list, pool));
+  // A few parts per thread, so that the threads even out.
   const size_t parts =
       std::max<size_t>(1, std::min<size_t>(pool.Threads() * 4, (count + kBlock - 1) / kBlock));
   std::atomic<int32_t> longest = 0;
   pool.ParallelFor(parts, [&](size_t part) {
     std::string form;
-    StringBlocks memory(0, 0);
+    std::unique_ptr<StringBlocks> blocks = memory.Take();
     int32_t partLongest = 0;
     for (size_t i = count * part / parts, end = count * (part + 1) / parts; i < end; ++i) {
       order.Encode(list.Get(static_cast<int32_t>(i)).View(), form);
       AppendPlace(static_cast<uint32_t>(i), form);
-      forms.Put(static_cast<int32_t>(i), memory.New(form));
+      forms.Put(static_cast<int32_t>(i), blocks->New(form));
       partLongest = std::max(partLongest, static_cast<int32_t>(form.size()));
     }
+    memory.GiveBack(std::move(blocks));
     for (int32_t seen = longest; seen < partLongest && !longest.compare_exchange_weak(seen, partLongest);) {
     }
   });
   return longest;
 }
 
-std::vector<uint32_t> PlacesOf(const TStringList& forms, TaskPool& pool) {
-  std::vector<uint32_t> places(static_cast<size_t>(forms.Count()));
-  ForBlocks(pool, places.size(), [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) places[i] = PlaceAtEnd(forms.Get(static_cast<int32_t>(i)).View());
-  });
-  return places;
-}
-
-// Releasing millions of small forms one by one costs more than making them did; a program about to
-// end may leave them to the system, as it leaves the lines themselves.
-void Release(TStringList& forms, FormRelease release) {
+// Releasing millions of small strings one by one costs more than making them did; a program about
+// to end may leave them to the system, as it leaves the lines themselves.
+void Release(TStringList& strings, FormRelease release) {
   static std::vector<TStringList>* const kept = new std::vector<TStringList>;
   if (release == FormRelease::kAtExit)
-    kept->push_back(std::move(forms));
+    kept->push_back(std::move(strings));
   else
-    forms.Clear();
+    strings.Clear();
+}
+
+// The keys of form i of forms that hold no whole line, without the place that ends it.
+std::string_view KeysOf(const TStringList& forms, size_t i) {
+  const std::string_view form = forms.Get(static_cast<int32_t>(i)).View();
+  return form.substr(0, form.size() - kPlaceBytes);
+}
+
+// The list put in the order of the sorted forms, the lines whose keys repeat the previous form's
+// left out: each block counts the first lines of their keys, then moves them to its share of the
+// new list. The lines left out go with the old list.
+void ReorderFirstOfEachKey(TStringList& list, const TStringList& forms, FormRelease release, TaskPool& pool) {
+  const size_t count = static_cast<size_t>(list.Count());
+  const auto first = [&](size_t i) { return i == 0 || KeysOf(forms, i - 1) != KeysOf(forms, i); };
+  std::vector<size_t> starts((count + kBlock - 1) / kBlock + 1, 0);
+  ForBlocks(pool, count, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) starts[begin / kBlock + 1] += first(i);
+  });
+  for (size_t block = 1; block < starts.size(); ++block) starts[block] += starts[block - 1];
+  TStringList kept;
+  kept.AddEmpty(static_cast<int32_t>(starts.back()), &pool);
+  AnsiString* const entries = list.Entries();
+  ForBlocks(pool, count, [&](size_t begin, size_t end) {
+    auto at = static_cast<int32_t>(starts[begin / kBlock]);
+    for (size_t i = begin; i < end; ++i) {
+      if (first(i)) kept.Put(at++, std::move(entries[PlaceAtEnd(forms.Get(static_cast<int32_t>(i)).View())]));
+    }
+  });
+  std::swap(list, kept);
+  Release(kept, release);
 }
 
 struct PlacedLine {
@@ -169,7 +264,7 @@ void MergeSort(std::vector<PlacedLine>& lines, const LineOrder& order, TaskPool&
 }  // namespace
 
 void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort, const SortRun& run,
-               FormRelease release) {
+               FormRelease release, Repeats repeats) {
   if (!order.HasEncoding()) {
     SortKeyedByComparison(list, order, run.threads);
     return;
@@ -185,9 +280,13 @@ void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& b
   }
   RunSort(byteSort, forms, SortKey{.ordering = byteSort.ordering}, formRun);
   TaskPool pool(threads);
-  const std::vector<uint32_t> places = PlacesOf(forms, pool);
+  // Where the whole lines decide last (-u without keys), the forms hold the lines: the caller drops
+  // the repeats.
+  if (repeats == Repeats::kDropped && !order.ComparesWholeLines())
+    ReorderFirstOfEachKey(list, forms, release, pool);
+  else
+    Reorder(list, PlacesOfForms(forms), pool);
   Release(forms, release);
-  Reorder(list, places, pool);
 }
 
 void SortKeyedByComparison(TStringList& list, const LineOrder& order, unsigned threads) {
@@ -199,11 +298,7 @@ void SortKeyedByComparison(TStringList& list, const LineOrder& order, unsigned t
       lines[i] = {list.Get(static_cast<int32_t>(i)).View(), static_cast<uint32_t>(i)};
   });
   MergeSort(lines, order, pool);
-  std::vector<uint32_t> places(count);
-  ForBlocks(pool, count, [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) places[i] = lines[i].place;
-  });
-  Reorder(list, places, pool);
+  Reorder(list, [&](size_t i) { return lines[i].place; }, pool);
 }
 
 }  // namespace ombrelis

@@ -14,10 +14,15 @@ namespace ombrelis {
 // once and ends).
 enum class FormRelease { kNow, kAtExit };
 
+// What becomes of the lines whose keys repeat those of the line before them once sorted: kept, or,
+// for --unique, dropped where the sorted forms show them side by side, at no cost beside the sort's
+// (the first of each key stays). A sort that compares lines leaves them to its caller.
+enum class Repeats { kKept, kDropped };
+
 // byteSort orders the encoded forms (an algorithm of the bytes' order); run gives its threads and
 // stack. On return the list is in order, ties in their input order.
 void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort, const SortRun& run,
-               FormRelease release);
+               FormRelease release, Repeats repeats = Repeats::kKept);
 
 // The comparison sort alone, on the same threads: the reference the encoded sort must agree with.
 void SortKeyedByComparison(TStringList& list, const LineOrder& order, unsigned threads);

@@ -126,7 +126,8 @@ class KeyedComparison : public LineComparison {
 
   void Sort(TStringList& list, int32_t longest, bool, bool last) const override {
     const FormRelease release = last && settings_.releaseAtExit ? FormRelease::kAtExit : FormRelease::kNow;
-    SortKeyed(list, order_, *settings_.algorithm, RunOf(settings_, longest), release);
+    SortKeyed(list, order_, *settings_.algorithm, RunOf(settings_, longest), release,
+              settings_.unique ? Repeats::kDropped : Repeats::kKept);
   }
 
  private:

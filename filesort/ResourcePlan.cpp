@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "filesort/FileProbes.h"
+#include "keys/LineOrder.h"
 #include "strings/AnsiString.h"
 #include "strings/StringBlocks.h"
 #include "system/MemoryGuard.h"
@@ -38,11 +39,17 @@ size_t StreamBufferBytes(uint64_t budget) {
       std::clamp<uint64_t>(budget / 8, kLeastStreamBufferBytes, kMostStreamBufferBytes));
 }
 
+// Whether the sort holds each line's encoded keys beside it while it sorts: a form about as large as
+// the line (the keys' forms, and often the line itself, which decides last).
+bool HoldsForms(const LineSortSettings& settings) { return settings.keyed && settings.keyed->HasEncoding(); }
+
 // The runs get what the input and output buffers leave, or half the budget when they would take more,
 // less a sixteenth for what a run holds beside its lines' counted footprint (the sort's own arrays,
-// the allocator's slack), which would otherwise take the budget's allowance.
-uint64_t RunBytes(uint64_t budget, size_t streamBufferBytes) {
-  return budget - std::min<uint64_t>(2 * uint64_t{streamBufferBytes}, budget / 2) - budget / 16;
+// the allocator's slack), which would otherwise take the budget's allowance; the lines get half of
+// that where their forms take the other half.
+uint64_t RunBytes(uint64_t budget, size_t streamBufferBytes, const LineSortSettings& settings) {
+  const uint64_t run = budget - std::min<uint64_t>(2 * uint64_t{streamBufferBytes}, budget / 2) - budget / 16;
+  return HoldsForms(settings) ? run / 2 : run;
 }
 
 // As many files as the descriptors leave and the budget gives each the least buffer, beside the
@@ -81,8 +88,9 @@ uint64_t GuessedFootprint(const std::vector<std::string>& paths, char terminator
   return total;
 }
 
-// The files are read whole when their lines and the copies of the output fit the budget together;
-// the output is copied by one thread when the copies of several would not fit.
+// The files are read whole when their lines (and their forms, where the sort holds them) and the
+// copies of the output fit the budget together; the output is copied by one thread when the copies
+// of several would not fit.
 std::optional<std::vector<std::string>> FilesThatFit(std::span<LineSource* const> inputs,
                                                      const LineSortSettings& settings, ResourcePlan& plan) {
   std::vector<std::string> paths;
@@ -91,7 +99,7 @@ std::optional<std::vector<std::string>> FilesThatFit(std::span<LineSource* const
     if (!path) return std::nullopt;
     paths.push_back(std::move(*path));
   }
-  const uint64_t lines = GuessedFootprint(paths, settings.terminator);
+  const uint64_t lines = GuessedFootprint(paths, settings.terminator) * (HoldsForms(settings) ? 2 : 1);
   const uint64_t budget = Budget(settings);
   if (lines + CopiedOutputBytes(plan.writerThreads) > budget) plan.writerThreads = 1;
   if (lines + CopiedOutputBytes(plan.writerThreads) > budget) return std::nullopt;
@@ -139,7 +147,7 @@ ResourcePlan PlanMerge(const LineSortSettings& settings) {
   plan.sortThreads = plan.writerThreads = threads;
   plan.readerThreads = threads + 1;
   plan.streamBufferBytes = StreamBufferBytes(budget);
-  plan.runBytes = RunBytes(budget, plan.streamBufferBytes);
+  plan.runBytes = RunBytes(budget, plan.streamBufferBytes, settings);
   plan.runPages = plan.runBytes >= kLeastRunBytesOnHugePages ? StringBlocks::Pages::Huge : StringBlocks::Pages::Small;
   if (plan.runPages == StringBlocks::Pages::Huge) plan.runBytes -= StringBlocks::kBlockBytes;
   plan.filesPerMerge = FilesPerMerge(settings.mostFilesPerMerge, budget, plan.streamBufferBytes);

@@ -1,6 +1,8 @@
 #include "keys/KeyEncoding.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace ombrelis {
 
@@ -26,15 +28,73 @@ void AppendMagnitude(const DecimalNumber& number, std::string& out) {
   out.push_back('\0');
 }
 
+// A count of digits on one byte, the usual case, else as AppendCount gives it after a byte above all
+// those.
+void AppendDigitCount(size_t count, std::string& out) {
+  constexpr size_t kOneByte = 0xFF;
+  if (count < kOneByte) {
+    out.push_back(static_cast<char>(count));
+    return;
+  }
+  out.push_back(static_cast<char>(kOneByte));
+  AppendCount(count, out);
+}
+
 enum Marker : char { kBelow = 1, kZero = 2, kAbove = 3 };
+
+// What a version without a suffix has in place of its whole runs.
+constexpr char kWithoutSuffix = 1;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Each version weight's byte, in the weights' order from 1, the end of a run of non-digits taking its
+// place among the bytes' own.
+struct VersionBytes {
+  unsigned char ofByte[256] = {};
+  char runEnd = 0;
+
+  VersionBytes() {
+    std::vector<int> weights = {kVersionRunEnd};
+    for (int c = 0; c < 256; ++c) weights.push_back(VersionWeight(static_cast<unsigned char>(c)));
+    std::sort(weights.begin(), weights.end());
+    weights.erase(std::unique(weights.begin(), weights.end()), weights.end());
+    const auto byteOf = [&](int weight) {
+      return static_cast<unsigned char>(1 + (std::lower_bound(weights.begin(), weights.end(), weight) - weights.begin()));
+    };
+    for (int c = 0; c < 256; ++c) ofByte[c] = byteOf(VersionWeight(static_cast<unsigned char>(c)));
+    runEnd = static_cast<char>(byteOf(kVersionRunEnd));
+  }
+};
+
+// Where one version's run of non-digits ends, against a byte of the other's, the end of the text and
+// the start of a number weigh the same: both less than the byte, unless it is "~". So one mark ends
+// every run, the number that follows it (none reads as 0) and the text. A mark never meets a mark
+// but at the same place of both forms, nor a number anything but a number.
+void AppendVersionRuns(std::string_view version, std::string& out) {
+  static const VersionBytes kBytes;
+  size_t at = 0;
+  for (;;) {
+    for (; at < version.size() && !IsDigit(version[at]); ++at)
+      out.push_back(static_cast<char>(kBytes.ofByte[static_cast<unsigned char>(version[at])]));
+    out.push_back(kBytes.runEnd);
+    while (at < version.size() && version[at] == '0') ++at;
+    const size_t number = at;
+    while (at < version.size() && IsDigit(version[at])) ++at;
+    AppendDigitCount(at - number, out);
+    out.append(version.substr(number, at - number));
+    if (at == version.size()) break;
+  }
+  out.push_back(kBytes.runEnd);
+}
 
 }  // namespace
 
 void AppendTextForm(std::string_view bytes, std::string& out) {
-  for (char c : bytes) {
-    out.push_back(c);
-    if (c == '\0') out.push_back('\1');
+  for (size_t nul; (nul = bytes.find('\0')) != std::string_view::npos; bytes.remove_prefix(nul + 1)) {
+    out.append(bytes.substr(0, nul + 1));
+    out.push_back('\1');
   }
+  out.append(bytes);
   out.append(2, '\0');
 }
 
@@ -73,6 +133,30 @@ void AppendGeneralNumberForm(const GeneralNumber& number, std::string& out) {
     if (!negative && i == kLongDoubleBytes - 1) byte |= 0x80;
     out.push_back(static_cast<char>(byte));
   }
+}
+
+// Two versions whose runs without suffixes tie have the same bytes for them, so that the one without
+// a suffix compares by its whole runs, these same bytes, with the other's whole runs. A version with a
+// suffix says on one byte whether its whole runs come before or after those without it (never the
+// same: a suffix adds non-digits), then gives them; one without a suffix gives only the byte between,
+// instead of its runs a second time.
+void AppendVersionForm(std::string_view version, std::string& out) {
+  const VersionRank rank = RankOfVersion(version);
+  out.push_back(static_cast<char>(rank));
+  if (rank < VersionRank::kDotted) return;
+  const size_t suffix = VersionSuffixStart(version);
+  const size_t prefixFrom = out.size();
+  AppendVersionRuns(version.substr(0, suffix), out);
+  if (suffix == version.size()) {
+    out.push_back(kWithoutSuffix);
+    return;
+  }
+  const size_t wholeFrom = out.size() + 1;
+  out.push_back(kWithoutSuffix);
+  AppendVersionRuns(version, out);
+  const std::string_view runs(out);
+  const bool after = runs.substr(wholeFrom) > runs.substr(prefixFrom, wholeFrom - 1 - prefixFrom);
+  out[wholeFrom - 1] = static_cast<char>(after ? kWithoutSuffix + 1 : kWithoutSuffix - 1);
 }
 
 void AppendComplemented(std::string& out, size_t from) {

@@ -24,6 +24,10 @@ void AppendSizeForm(int order, const DecimalNumber& number, std::string& out);
 constexpr bool kGeneralNumberFormExists =
     std::numeric_limits<long double>::is_iec559 && std::endian::native == std::endian::little;
 void AppendGeneralNumberForm(const GeneralNumber& number, std::string& out);
+// A version: its rank, then its runs without the file suffix, then what its whole runs say after
+// them; each run of non-digits as its bytes' weights and a mark, each number by value (none reads
+// as 0), and a mark at the end.
+void AppendVersionForm(std::string_view version, std::string& out);
 void AppendComplemented(std::string& out, size_t from);
 
 }  // namespace ombrelis

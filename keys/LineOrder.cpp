@@ -100,14 +100,15 @@ bool LineOrder::KeyHasEncoding(size_t index) const {
   switch (keys_.keys[index].ordering) {
     case KeyOrdering::kText: return !rules_.CollatesText();
     case KeyOrdering::kGeneralNumeric: return kGeneralNumberFormExists;
-    case KeyOrdering::kVersion: return false;
     default: return true;
   }
 }
 
 void LineOrder::AppendKeyEncoding(size_t index, std::string_view line, std::string& out) const {
   const KeySpec& spec = keys_.keys[index];
-  std::string storage;
+  // Kept from line to line: a translated key longer than a short string would take a heap block for
+  // every line.
+  thread_local std::string storage;
   const std::string_view key = Translated(spec, KeyOf(index, line), storage);
   const size_t from = out.size();
   switch (spec.ordering) {
@@ -122,7 +123,7 @@ void LineOrder::AppendKeyEncoding(size_t index, std::string_view line, std::stri
       AppendBigEndian(KeyedHash(key, randomKey_), out);
       AppendTextForm(key, out);
       break;
-    case KeyOrdering::kVersion: break;
+    case KeyOrdering::kVersion: AppendVersionForm(key, out); break;
   }
   if (spec.reverse) AppendComplemented(out, from);
 }

@@ -6,8 +6,8 @@
 // Where a key has an order-preserving byte form, Encode gives it: two lines' encodings compare as
 // bytes (memcmp, then the shorter first) exactly as CompareLines compares the lines, which lets a
 // radix sort order keyed lines directly. Forms exist for text in the C and POSIX locales (plain,
-// folded, dictionary or printable bytes only), -n, -h, -M, -g and -R. Text compared by a locale's
-// collation and -V have none: they go through CompareLines.
+// folded, dictionary or printable bytes only), -n, -h, -M, -g, -V and -R. Text compared by a
+// locale's collation has none: it goes through CompareLines.
 
 #include <cstdint>
 #include <string>
@@ -30,6 +30,8 @@ class LineOrder {
   int CompareLines(std::string_view a, std::string_view b) const;
   // The keys alone, without the last-resort comparison.
   int CompareKeys(std::string_view a, std::string_view b) const;
+  // Whether the whole lines decide where the keys tie: without keys, or without -s and -u.
+  bool ComparesWholeLines() const;
 
   // The bytes of key `index` in line, before translation.
   std::string_view KeyOf(size_t index, std::string_view line) const;
@@ -44,7 +46,6 @@ class LineOrder {
   void Encode(std::string_view line, std::string& out) const;
 
  private:
-  bool ComparesWholeLines() const;
   // The key's bytes as its ordering reads them: with -d or -i the bytes they leave out are gone,
   // with -f every byte is in capitals. Returns key unchanged, or a view of storage.
   std::string_view Translated(const KeySpec& spec, std::string_view key, std::string& storage) const;

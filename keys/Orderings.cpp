@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 
 namespace ombrelis {
@@ -57,15 +56,9 @@ int UnitOrder(unsigned char suffix) {
   return suffix != 0 && found != std::string_view::npos ? static_cast<int>(found) + 1 : 0;
 }
 
-// Version order of one byte: the end of the text, digits (which the caller compares as numbers),
-// letters, and other bytes, "~" first of all.
-int VersionWeight(std::string_view s, size_t at) {
-  if (at == s.size()) return -1;
-  const auto c = static_cast<unsigned char>(s[at]);
-  if (IsDigit(c)) return 0;
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return c;
-  if (c == '~') return -2;
-  return c + 256;
+// The weight of the byte at a place of a version, its end included.
+int WeightAt(std::string_view s, size_t at) {
+  return at == s.size() ? kVersionRunEnd : VersionWeight(static_cast<unsigned char>(s[at]));
 }
 
 // The version comparison of two texts: alternately a run of non-digits byte by byte, then a run of
@@ -75,8 +68,8 @@ int CompareVersionRuns(std::string_view a, std::string_view b) {
   size_t j = 0;
   while (i < a.size() || j < b.size()) {
     while ((i < a.size() && !IsDigit(a[i])) || (j < b.size() && !IsDigit(b[j]))) {
-      const int wa = VersionWeight(a, i);
-      const int wb = VersionWeight(b, j);
+      const int wa = WeightAt(a, i);
+      const int wb = WeightAt(b, j);
       if (wa != wb) return wa - wb;
       ++i;
       ++j;
@@ -98,32 +91,6 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 
 bool BeginsSuffixPart(std::string_view s, size_t at) {
   return at + 1 < s.size() && s[at] == '.' && (IsAsciiLetter(s[at + 1]) || s[at + 1] == '~');
-}
-
-// Where a file name's suffix begins: the longest run of ".x..." parts that ends the name, each a
-// dot, then a letter or "~", then letters, digits or "~". A name may be all suffix.
-size_t SuffixStart(std::string_view s) {
-  for (size_t at = 0;; ++at) {
-    const size_t start = at;
-    while (BeginsSuffixPart(s, at)) {
-      for (at += 2; at < s.size() && (IsAsciiLetter(s[at]) || IsDigit(s[at]) || s[at] == '~'); ++at) {
-      }
-    }
-    if (at >= s.size()) return start;
-  }
-}
-
-// Names that begin with a dot come first: ".", then "..", then the others; nothing is decided
-// between two other names.
-std::optional<int> CompareLeadingDots(std::string_view a, std::string_view b) {
-  const bool dotA = a[0] == '.';
-  const bool dotB = b[0] == '.';
-  if (dotA != dotB) return dotA ? -1 : 1;
-  if (!dotA) return std::nullopt;
-  for (std::string_view special : {".", ".."}) {
-    if (a == special || b == special) return a == b ? 0 : a == special ? -1 : 1;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -208,14 +175,42 @@ int CompareGeneralNumbers(std::string_view a, std::string_view b) {
   return std::memcmp(bytesX, bytesY, kLongDoubleBytes);
 }
 
+int VersionWeight(unsigned char c) {
+  if (IsDigit(c)) return kVersionDigits;
+  if (IsAsciiLetter(static_cast<char>(c))) return c;
+  if (c == '~') return -2;
+  return c + 256;
+}
+
+VersionRank RankOfVersion(std::string_view version) {
+  if (version.empty()) return VersionRank::kEmpty;
+  if (version[0] != '.') return VersionRank::kPlain;
+  return version == "." ? VersionRank::kDot : version == ".." ? VersionRank::kDotDot : VersionRank::kDotted;
+}
+
+// The longest run of ".x..." parts that ends the name, each a dot, then a letter or "~", then
+// letters, digits or "~". A name may be all suffix.
+size_t VersionSuffixStart(std::string_view s) {
+  for (size_t at = 0;; ++at) {
+    const size_t start = at;
+    while (BeginsSuffixPart(s, at)) {
+      for (at += 2; at < s.size() && (IsAsciiLetter(s[at]) || IsDigit(s[at]) || s[at] == '~'); ++at) {
+      }
+    }
+    if (at >= s.size()) return start;
+  }
+}
+
+// When the versions without their suffixes tie, the whole versions decide; two without suffixes
+// then tie again.
 int CompareVersions(std::string_view a, std::string_view b) {
-  if (a.empty() || b.empty()) return a.empty() ? (b.empty() ? 0 : -1) : 1;
-  if (const std::optional<int> dots = CompareLeadingDots(a, b)) return *dots;
-  const size_t prefixA = SuffixStart(a);
-  const size_t prefixB = SuffixStart(b);
-  const int withoutSuffixes = CompareVersionRuns(a.substr(0, prefixA), b.substr(0, prefixB));
-  if (withoutSuffixes != 0 || (prefixA == a.size() && prefixB == b.size())) return withoutSuffixes;
-  return CompareVersionRuns(a, b);
+  const VersionRank rankA = RankOfVersion(a);
+  const VersionRank rankB = RankOfVersion(b);
+  if (rankA != rankB) return rankA < rankB ? -1 : 1;
+  if (rankA < VersionRank::kDotted) return 0;
+  const int withoutSuffixes =
+      CompareVersionRuns(a.substr(0, VersionSuffixStart(a)), b.substr(0, VersionSuffixStart(b)));
+  return withoutSuffixes != 0 ? withoutSuffixes : CompareVersionRuns(a, b);
 }
 
 // strcoll stops at a NUL: the pieces between NULs compare in turn, and the text that runs out of

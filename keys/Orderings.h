@@ -43,6 +43,18 @@ constexpr size_t kLongDoubleBytes =
 // Version order: runs of digits by value, other characters with letters before the rest and "~"
 // before everything, even the end; file suffixes such as ".tar.gz" count only to break ties.
 int CompareVersions(std::string_view a, std::string_view b);
+// The pieces of that order, for a form of it. First the rank that leading dots give: an empty
+// version, then ".", "..", the other names that begin with a dot, and the rest; only the last two
+// ranks hold versions that differ.
+enum class VersionRank { kEmpty, kDot, kDotDot, kDotted, kPlain };
+VersionRank RankOfVersion(std::string_view version);
+// Where a version's file suffix begins (its size without one), the part compared first.
+size_t VersionSuffixStart(std::string_view version);
+// Within a run of non-digits, a byte's weight against the other version's byte at the same place:
+// "~" below the run's end, which is below the start of a run of digits, then letters, then the rest.
+constexpr int kVersionRunEnd = -1;
+constexpr int kVersionDigits = 0;
+int VersionWeight(unsigned char c);
 
 // The locale's collation (strcoll) of two texts; the same bytes are equal.
 int CompareCollated(std::string_view a, std::string_view b);

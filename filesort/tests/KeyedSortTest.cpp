@@ -65,7 +65,8 @@ TEST(KeyedSortTest, BothSortsOnSeveralThreadsGiveTheStableOrderOfTheComparison) 
       {"C", {{"f", ""}, {"u", ""}}, true},
       {"C", {{"k", "1,1M"}, {"k", "2,2hr"}, {"r", ""}}, true},
       {"C", {{"R", ""}}, true},
-      {"C", {{"V", ""}}, false},
+      {"C", {{"V", ""}}, true},
+      {"fr_FR.UTF-8", {{"k", "1,1V"}, {"k", "2,2"}}, false},
       {"fr_FR.UTF-8", {}, false},
       {"fr_FR.UTF-8", {{"k", "2,2"}, {"u", ""}}, false},
   };
@@ -89,6 +90,33 @@ TEST(KeyedSortTest, BothSortsOnSeveralThreadsGiveTheStableOrderOfTheComparison) 
     EXPECT_EQ(TextsOf(compared), expected) << c.locale << ", case of " << c.options.size() << " options";
   }
   std::setlocale(LC_ALL, "C");
+}
+
+// For --unique the encoded sort may drop the lines whose keys repeat the line before them: what
+// stays is the first line of each key in the stable order, as std::unique leaves it.
+TEST(KeyedSortTest, DroppedRepeatsLeaveTheFirstLineOfEachKey) {
+  const std::vector<std::string> lines = RandomLines();
+  const SortAlgorithm& byteSort = *AlgorithmTable().Find("ombrelis-parallel");
+  for (const auto& options : std::vector<std::vector<std::pair<std::string, std::string>>>{
+           {{"k", "1,1"}, {"u", ""}},
+           {{"f", ""}, {"u", ""}},
+           {{"t", ","}, {"k", "2,2n"}, {"k", "1,1r"}, {"u", ""}},
+           {{"k", "1,1M"}, {"s", ""}}}) {
+    const LineOrder order = OrderOf(options);
+    ASSERT_TRUE(order.HasEncoding());
+    std::vector<std::string> expected = lines;
+    std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+      return order.CompareLines(a, b) < 0;
+    });
+    expected.erase(std::unique(expected.begin(), expected.end(),
+                               [&](const std::string& a, const std::string& b) { return order.CompareKeys(a, b) == 0; }),
+                   expected.end());
+    TStringList list = ListOf(lines);
+    SortRun run;
+    run.threads = 4;
+    SortKeyed(list, order, byteSort, run, FormRelease::kNow, Repeats::kDropped);
+    EXPECT_EQ(TextsOf(list), expected) << options.size() << " options";
+  }
 }
 
 // Found by fuzzing: an empty list once divided by its count of parts.

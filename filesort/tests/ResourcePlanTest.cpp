@@ -4,14 +4,18 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "filesort/ResourcePlan.h"
+#include "keys/KeyOptions.h"
+#include "keys/LineOrder.h"
 #include "system/MemoryGuard.h"
 #include "system/TaskPool.h"
 #include "testsupport/TestFolders.h"
@@ -139,6 +143,35 @@ TEST_F(WholeFilesTest, OnlyRegularFilesThatFitAreReadWhole) {
   EXPECT_FALSE(PlanSort(notAFile, settings).wholeFiles.has_value());
   settings.memoryBudget = 64 << 20;
   EXPECT_TRUE(PlanSort(tooLarge, settings).wholeFiles.has_value());
+}
+
+std::shared_ptr<const LineOrder> KeyedBy(const std::string& key) {
+  KeyOptionsReader reader;
+  reader.Option("k", key);
+  return std::make_shared<const LineOrder>(reader.Finish(), LocaleRules::Current());
+}
+
+// A sort by encoded keys holds each line's form beside it: its runs take half the lines, and files
+// that fit as lines alone may not fit with their forms. A comparison sort holds no forms.
+TEST_F(WholeFilesTest, TheFormsOfEncodedKeysTakeHalfOfTheRoomForLines) {
+  FileSource file(File("lines.txt", 20'000));
+  LineSource* inputs[] = {&file};
+  LineSortSettings plain = WithThreads(1);
+  plain.memoryBudget = 3 << 20;
+  LineSortSettings encoded = plain;
+  encoded.keyed = KeyedBy("2,2n");
+  ASSERT_TRUE(encoded.keyed->HasEncoding());
+  const ResourcePlan plainPlan = PlanSort(inputs, plain);
+  const ResourcePlan encodedPlan = PlanSort(inputs, encoded);
+  EXPECT_EQ(encodedPlan.runBytes, plainPlan.runBytes / 2);
+  EXPECT_TRUE(plainPlan.wholeFiles.has_value());
+  EXPECT_FALSE(encodedPlan.wholeFiles.has_value());
+  ASSERT_TRUE(std::setlocale(LC_ALL, "fr_FR.UTF-8"));
+  LineSortSettings collated = plain;
+  collated.keyed = KeyedBy("2,2");
+  std::setlocale(LC_ALL, "C");
+  ASSERT_FALSE(collated.keyed->HasEncoding());
+  EXPECT_EQ(PlanSort(inputs, collated).runBytes, plainPlan.runBytes);
 }
 
 }  // namespace

@@ -240,6 +240,9 @@ const std::vector<Options> kEncodedOptionSets = {
     {{"k", "1,1Rr"}, {"s", ""}},
     {{"k", "3,1"}},
     {{"k", "1.3b,2.2"}, {"n", ""}},
+    {{"V", ""}},
+    {{"k", "2,2V"}, {"k", "1,1Vr"}, {"s", ""}},
+    {{"V", ""}, {"f", ""}, {"u", ""}},
 };
 
 TEST(LineOrderTest, EncodingsCompareAsTheLinesDoInTheCLocale) {
@@ -260,8 +263,11 @@ TEST(LineOrderTest, EncodingsOfNumbersAndMonthsAgreeInFrench) {
   EXPECT_FALSE(OrderOf({{"k", "1,1f"}, {"s", ""}}).HasEncoding());
 }
 
-TEST(LineOrderTest, VersionsHaveNoEncoding) {
-  const LineOrder order = OrderOf({{"k", "2,2"}, {"k", "1,1V"}});
+// One key compared by the collation leaves the whole order without a form, whatever the others have.
+TEST(LineOrderTest, CollatedTextHasNoEncoding) {
+  const InLocale french("fr_FR.UTF-8");
+  ASSERT_TRUE(french.Ok());
+  const LineOrder order = OrderOf({{"k", "2,2V"}, {"k", "1,1"}, {"s", ""}});
   EXPECT_TRUE(order.KeyHasEncoding(0));
   EXPECT_FALSE(order.KeyHasEncoding(1));
   EXPECT_FALSE(order.HasEncoding());
