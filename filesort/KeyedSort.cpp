@@ -32,19 +32,6 @@ void ForBlocks(TaskPool& pool, size_t count, const std::function<void(size_t, si
                    [&](size_t block) { body(block * kBlock, std::min(count, (block + 1) * kBlock)); });
 }
 
-// The list put in the order of places: its entry i becomes the line that was at places[i]. Each
-// line moves once out and once back, its handle only: no count of references changes.
-void Reorder(TStringList& list, const std::vector<uint32_t>& places, TaskPool& pool) {
-  AnsiString* const entries = list.Entries();
-  std::vector<AnsiString> moved(places.size());
-  ForBlocks(pool, places.size(), [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) moved[i] = std::move(entries[places[i]]);
-  });
-  ForBlocks(pool, places.size(), [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) entries[i] = std::move(moved[i]);
-  });
-}
-
 void AppendPlace(uint32_t place, std::string& out) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((place >> shift) & 0xFF));
 }
@@ -167,6 +154,17 @@ void MergeSort(std::vector<PlacedLine>& lines, const LineOrder& order, TaskPool&
 }
 
 }  // namespace
+
+void Reorder(TStringList& list, const std::vector<uint32_t>& places, TaskPool& pool) {
+  AnsiString* const entries = list.Entries();
+  std::vector<AnsiString> moved(places.size());
+  ForBlocks(pool, places.size(), [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) moved[i] = std::move(entries[places[i]]);
+  });
+  ForBlocks(pool, places.size(), [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) entries[i] = std::move(moved[i]);
+  });
+}
 
 void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort, const SortRun& run,
                FormRelease release) {
