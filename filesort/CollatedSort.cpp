@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -23,57 +24,29 @@ constexpr size_t kBucketsPerThread = 8;
 constexpr size_t kSamplesPerBucket = 32;
 constexpr size_t kMostBuckets = 1 << 12;
 
+// Chunks of the weights looked at before the full comparison settles the ties left.
+constexpr size_t kDeepestChunk = 8;
+// Runs this short go to the full comparison at once: a few calls of strcoll cost less than
+// transforming each of their lines again.
+constexpr size_t kLeastRefinedRun = 64;
+
 struct PrefixedLine {
-  CollationPrefix prefix;
+  CollationPrefix prefix;  // one chunk of the line's first-level weights
   uint32_t place;
 };
 
-// The order of the lines: by prefix where they differ, else in full, then by place, so that no two
-// lines tie and any sort keeps the input order of equal lines.
-class CollatedBefore {
- public:
-  CollatedBefore(const TStringList& list, const LineOrder& order) : list_(list), order_(order) {}
-
-  bool operator()(const PrefixedLine& a, const PrefixedLine& b) const {
-    if (a.prefix != b.prefix) return (a.prefix < b.prefix) != order_.Descending();
-    const int full = order_.CompareLines(list_.Get(static_cast<int32_t>(a.place)).View(),
-                                         list_.Get(static_cast<int32_t>(b.place)).View());
-    return full != 0 ? full < 0 : a.place < b.place;
-  }
-
- private:
-  const TStringList& list_;
-  const LineOrder& order_;
-};
-
-std::vector<PrefixedLine> PrefixedLines(const TStringList& list, TaskPool& pool) {
-  const CollationPrefixes prefixes = CollationPrefixes::Current(pool);
-  std::vector<PrefixedLine> lines(static_cast<size_t>(list.Count()));
-  pool.ParallelFor((lines.size() + kBlock - 1) / kBlock, [&](size_t block) {
-    CollationScratch scratch;
-    for (size_t i = block * kBlock, end = std::min(lines.size(), i + kBlock); i < end; ++i)
-      lines[i] = {prefixes.Of(list.Get(static_cast<int32_t>(i)).View(), scratch), static_cast<uint32_t>(i)};
-  });
-  return lines;
-}
-
-// Every samples-per-bucket'th of a sorted, evenly spread sample: the bounds between buckets.
-std::vector<PrefixedLine> Splitters(const std::vector<PrefixedLine>& lines, size_t buckets,
-                                    const CollatedBefore& before) {
-  const size_t samples = std::min(lines.size(), buckets * kSamplesPerBucket);
-  std::vector<PrefixedLine> sample;
-  for (size_t i = 0; i < samples; ++i) sample.push_back(lines[lines.size() * i / samples]);
-  std::sort(sample.begin(), sample.end(), before);
-  std::vector<PrefixedLine> splitters;
-  for (size_t b = 1; b < buckets; ++b) splitters.push_back(sample[samples * b / buckets]);
-  return splitters;
-}
-
-// Each line goes to the bucket between its splitters, block by block, and the blocks' lines of one
-// bucket follow each other in block order; each bucket is then sorted on its own.
-void SampleSort(std::vector<PrefixedLine>& lines, const CollatedBefore& before, TaskPool& pool) {
+// Each line goes to the bucket between its splitters, taken from a sorted, evenly spread sample,
+// block by block, and the blocks' lines of one bucket follow each other in block order; each bucket
+// is then sorted on its own. before must tell any two lines apart.
+template <typename Before>
+void SampleSort(std::span<PrefixedLine> lines, const Before& before, TaskPool& pool) {
   const size_t buckets = std::min(kMostBuckets, pool.Threads() * kBucketsPerThread);
-  const std::vector<PrefixedLine> splitters = Splitters(lines, buckets, before);
+  std::vector<PrefixedLine> splitters;
+  for (size_t i = 0, samples = buckets * kSamplesPerBucket; i < samples; ++i)
+    splitters.push_back(lines[lines.size() * i / samples]);
+  std::sort(splitters.begin(), splitters.end(), before);
+  for (size_t b = 1; b < buckets; ++b) splitters[b - 1] = splitters[b * kSamplesPerBucket];
+  splitters.resize(buckets - 1);
   const size_t blocks = (lines.size() + kBlock - 1) / kBlock;
   std::vector<uint16_t> bucketOf(lines.size());
   std::vector<size_t> next(blocks * buckets);
@@ -95,13 +68,100 @@ void SampleSort(std::vector<PrefixedLine>& lines, const CollatedBefore& before, 
     for (size_t i = block * kBlock, end = std::min(lines.size(), i + kBlock); i < end; ++i)
       sorted[next[block * buckets + bucketOf[i]]++] = lines[i];
   });
-  lines = {};
   pool.ParallelFor(buckets, [&](size_t b) {
     std::sort(sorted.begin() + static_cast<ptrdiff_t>(starts[b]),
               sorted.begin() + static_cast<ptrdiff_t>(starts[b + 1]), before);
   });
-  lines.swap(sorted);
+  std::copy(sorted.begin(), sorted.end(), lines.begin());
 }
+
+// The lines sorted chunk by chunk of their weights, as a radix sort goes from byte to byte: the
+// lines sharing one chunk are sorted by the next, until the weights end or the deepest chunk, and
+// the lines still tied then go to the full comparison. Each chunk is compared as 16 bytes, and the
+// places break ties, so that equal lines keep their input order.
+class ChunkSort {
+ public:
+  ChunkSort(const TStringList& list, const LineOrder& order, TaskPool& pool)
+      : list_(list), order_(order), pool_(pool), prefixes_(CollationPrefixes::Current(pool)) {}
+
+  std::vector<PrefixedLine> FirstChunks() const {
+    std::vector<PrefixedLine> lines(static_cast<size_t>(list_.Count()));
+    for (size_t i = 0; i < lines.size(); ++i) lines[i].place = static_cast<uint32_t>(i);
+    PutChunk(lines, 0);
+    return lines;
+  }
+
+  // lines share their weights before the chunk, which each line's prefix holds.
+  void Sort(std::span<PrefixedLine> lines, size_t chunk) const {
+    const auto before = [&](const PrefixedLine& a, const PrefixedLine& b) {
+      if (a.prefix != b.prefix) return (a.prefix < b.prefix) != order_.Descending();
+      return a.place < b.place;
+    };
+    if (lines.size() < kLeastPrefixedLines)
+      std::sort(lines.begin(), lines.end(), before);
+    else
+      SampleSort(lines, before, pool_);
+    SettleRuns(lines, chunk);
+  }
+
+ private:
+  void PutChunk(std::span<PrefixedLine> lines, size_t chunk) const {
+    const auto put = [&](size_t begin, size_t end) {
+      CollationScratch scratch;
+      for (size_t i = begin; i < end; ++i) lines[i].prefix = prefixes_.Of(LineAt(lines[i]), scratch, chunk);
+    };
+    if (lines.size() < kBlock) return put(0, lines.size());
+    pool_.ParallelFor((lines.size() + kBlock - 1) / kBlock,
+                      [&](size_t block) { put(block * kBlock, std::min(lines.size(), (block + 1) * kBlock)); });
+  }
+
+  std::string_view LineAt(const PrefixedLine& line) const {
+    return list_.Get(static_cast<int32_t>(line.place)).View();
+  }
+
+  // Each run of lines of one chunk settled: on this thread within a small list, else in tasks of
+  // about a block of lines, where a large run shares its own work in turn.
+  void SettleRuns(std::span<PrefixedLine> lines, size_t chunk) const {
+    if (lines.size() < kLeastPrefixedLines) return SettleEach(lines, chunk);
+    size_t batch = 0;
+    ForEachRun(lines, [&](size_t, size_t end) {
+      if (end - batch < kBlock && end < lines.size()) return;
+      pool_.Spawn([this, runs = lines.subspan(batch, end - batch), chunk] { SettleEach(runs, chunk); });
+      batch = end;
+    });
+  }
+
+  void SettleEach(std::span<PrefixedLine> lines, size_t chunk) const {
+    ForEachRun(lines, [&](size_t begin, size_t end) { Settle(lines.subspan(begin, end - begin), chunk); });
+  }
+
+  // visit(begin, end) for each run of lines with the same chunk, in order.
+  template <typename Visit>
+  static void ForEachRun(std::span<const PrefixedLine> lines, const Visit& visit) {
+    for (size_t begin = 0, end = 0; begin < lines.size(); begin = end) {
+      for (end = begin + 1; end < lines.size() && lines[end].prefix == lines[begin].prefix;) ++end;
+      visit(begin, end);
+    }
+  }
+
+  void Settle(std::span<PrefixedLine> run, size_t chunk) const {
+    if (run.size() < 2) return;
+    if (run.size() <= kLeastRefinedRun || run.front().prefix.EndsWeights() || chunk + 1 == kDeepestChunk) {
+      std::sort(run.begin(), run.end(), [&](const PrefixedLine& a, const PrefixedLine& b) {
+        const int full = order_.CompareLines(LineAt(a), LineAt(b));
+        return full != 0 ? full < 0 : a.place < b.place;
+      });
+      return;
+    }
+    PutChunk(run, chunk + 1);
+    Sort(run, chunk + 1);
+  }
+
+  const TStringList& list_;
+  const LineOrder& order_;
+  TaskPool& pool_;
+  const CollationPrefixes prefixes_;
+};
 
 }  // namespace
 
@@ -114,8 +174,10 @@ void SortCollated(TStringList& list, const LineOrder& order, unsigned threads) {
     return;
   }
   TaskPool pool(threads == 0 ? AvailableCores() : threads);
-  std::vector<PrefixedLine> lines = PrefixedLines(list, pool);
-  SampleSort(lines, CollatedBefore(list, order), pool);
+  const ChunkSort sort(list, order, pool);
+  std::vector<PrefixedLine> lines = sort.FirstChunks();
+  sort.Sort(lines, 0);
+  pool.RunAll();
   std::vector<uint32_t> places(count);
   pool.ParallelFor((count + kBlock - 1) / kBlock, [&](size_t block) {
     for (size_t i = block * kBlock, end = std::min(count, i + kBlock); i < end; ++i) places[i] = lines[i].place;

@@ -11,8 +11,8 @@ namespace ombrelis {
 
 namespace {
 
-constexpr size_t kPrefixBytes = 16;
-// Texts up to this length are transformed whole: a cut would save little on them.
+constexpr size_t kPrefixBytes = kCollationPrefixBytes;
+// Texts up to this length (times the chunks asked) are transformed whole: a cut would save little.
 constexpr size_t kLongestWhole = 32;
 // Where the first cut is looked for: an ASCII letter weighs one or two bytes at the first level.
 constexpr size_t kFirstCut = 16;
@@ -51,9 +51,10 @@ std::string FirstLevelOf(std::string_view text, CollationScratch& scratch) {
   return std::string(FirstLevel(Transformed(text, scratch)));
 }
 
-CollationPrefix PrefixOf(std::string_view key) {
+CollationPrefix PrefixOf(std::string_view level, size_t chunk) {
   std::array<unsigned char, kPrefixBytes> bytes{};
-  std::memcpy(bytes.data(), key.data(), std::min(key.size(), kPrefixBytes));
+  const size_t from = std::min(level.size(), chunk * kPrefixBytes);
+  std::memcpy(bytes.data(), level.data() + from, std::min(level.size() - from, kPrefixBytes));
   CollationPrefix prefix;
   for (size_t i = 0; i < 8; ++i) {
     prefix.high = (prefix.high << 8) | bytes[i];
@@ -122,15 +123,17 @@ size_t CollationPrefixes::NextCut(std::string_view text, size_t from) const {
   return std::string_view::npos;
 }
 
-CollationPrefix CollationPrefixes::Of(std::string_view line, CollationScratch& scratch) const {
+CollationPrefix CollationPrefixes::Of(std::string_view line, CollationScratch& scratch, size_t chunk) const {
   const std::string_view text = line.substr(0, line.find('\0'));
-  if (cutsAllowed_ && text.size() > kLongestWhole) {
-    for (size_t cut = NextCut(text, kFirstCut); cut != std::string_view::npos; cut = NextCut(text, 2 * cut)) {
+  const size_t needed = (chunk + 1) * kPrefixBytes;
+  if (cutsAllowed_ && text.size() > kLongestWhole * (chunk + 1)) {
+    for (size_t cut = NextCut(text, kFirstCut * (chunk + 1)); cut != std::string_view::npos;
+         cut = NextCut(text, 2 * cut)) {
       const std::string_view level = FirstLevel(Transformed(text.substr(0, cut), scratch));
-      if (level.size() >= kPrefixBytes) return PrefixOf(level);
+      if (level.size() >= needed) return PrefixOf(level, chunk);
     }
   }
-  return PrefixOf(FirstLevel(Transformed(text, scratch)));
+  return PrefixOf(FirstLevel(Transformed(text, scratch)), chunk);
 }
 
 }  // namespace ombrelis

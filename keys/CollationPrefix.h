@@ -32,10 +32,14 @@
 
 namespace ombrelis {
 
+inline constexpr size_t kCollationPrefixBytes = 16;
+
 struct CollationPrefix {
   uint64_t high = 0;  // bytes 0 to 7, the first the most significant
   uint64_t low = 0;   // bytes 8 to 15
   auto operator<=>(const CollationPrefix&) const = default;
+  // Whether the weights end within it: the zeros after their end (a weight is never zero).
+  bool EndsWeights() const { return (low & 0xFF) == 0; }
 };
 
 // What the transformations of one thread reuse from one line to the next.
@@ -50,7 +54,10 @@ class CollationPrefixes {
   // the runs a cut may fall in is read on pool's threads.
   static CollationPrefixes Current(TaskPool& pool);
 
-  CollationPrefix Of(std::string_view line, CollationScratch& scratch) const;
+  // Bytes 16 * chunk to 16 * chunk + 15 of line's first-level weights, as the prefix of chunk 0 is
+  // made of the first 16: two lines whose weights tie before the chunk compare by their chunks as by
+  // their prefixes.
+  CollationPrefix Of(std::string_view line, CollationScratch& scratch, size_t chunk = 0) const;
 
  private:
   // The first place from `from` on where text may be cut, or npos.
