@@ -14,8 +14,8 @@ namespace ombrelis {
 
 namespace {
 
-// Below this many lines the comparison sort alone is quicker than weighing the locale's runs.
-constexpr size_t kLeastPrefixedLines = 1 << 14;
+// Below this many lines one thread sorts: the others would cost more to start than they save.
+constexpr size_t kLeastSharedLines = 1 << 14;
 // Lines per block of the loops shared among threads.
 constexpr size_t kBlock = 1 << 14;
 // Buckets of the sample sort per thread, so that the threads even out; samples per bucket, so that
@@ -26,9 +26,6 @@ constexpr size_t kMostBuckets = 1 << 12;
 
 // Chunks of the weights looked at before the full comparison settles the ties left.
 constexpr size_t kDeepestChunk = 8;
-// Runs this short go to the full comparison at once: a few calls of strcoll cost less than
-// transforming each of their lines again.
-constexpr size_t kLeastRefinedRun = 64;
 
 struct PrefixedLine {
   CollationPrefix prefix;  // one chunk of the line's first-level weights
@@ -81,8 +78,8 @@ void SampleSort(std::span<PrefixedLine> lines, const Before& before, TaskPool& p
 // places break ties, so that equal lines keep their input order.
 class ChunkSort {
  public:
-  ChunkSort(const TStringList& list, const LineOrder& order, TaskPool& pool)
-      : list_(list), order_(order), pool_(pool), prefixes_(CollationPrefixes::Current(pool)) {}
+  ChunkSort(const TStringList& list, const LineOrder& order, const CollatedSortLimits& limits, TaskPool& pool)
+      : list_(list), order_(order), limits_(limits), pool_(pool), prefixes_(CollationPrefixes::Current()) {}
 
   std::vector<PrefixedLine> FirstChunks() const {
     std::vector<PrefixedLine> lines(static_cast<size_t>(list_.Count()));
@@ -97,7 +94,7 @@ class ChunkSort {
       if (a.prefix != b.prefix) return (a.prefix < b.prefix) != order_.Descending();
       return a.place < b.place;
     };
-    if (lines.size() < kLeastPrefixedLines)
+    if (lines.size() < kLeastSharedLines)
       std::sort(lines.begin(), lines.end(), before);
     else
       SampleSort(lines, before, pool_);
@@ -122,7 +119,7 @@ class ChunkSort {
   // Each run of lines of one chunk settled: on this thread within a small list, else in tasks of
   // about a block of lines, where a large run shares its own work in turn.
   void SettleRuns(std::span<PrefixedLine> lines, size_t chunk) const {
-    if (lines.size() < kLeastPrefixedLines) return SettleEach(lines, chunk);
+    if (lines.size() < kLeastSharedLines) return SettleEach(lines, chunk);
     size_t batch = 0;
     ForEachRun(lines, [&](size_t, size_t end) {
       if (end - batch < kBlock && end < lines.size()) return;
@@ -146,7 +143,7 @@ class ChunkSort {
 
   void Settle(std::span<PrefixedLine> run, size_t chunk) const {
     if (run.size() < 2) return;
-    if (run.size() <= kLeastRefinedRun || run.front().prefix.EndsWeights() || chunk + 1 == kDeepestChunk) {
+    if (run.size() <= limits_.mostSettledAtOnce || run.front().prefix.EndsWeights() || chunk + 1 == kDeepestChunk) {
       std::sort(run.begin(), run.end(), [&](const PrefixedLine& a, const PrefixedLine& b) {
         const int full = order_.CompareLines(LineAt(a), LineAt(b));
         return full != 0 ? full < 0 : a.place < b.place;
@@ -159,6 +156,7 @@ class ChunkSort {
 
   const TStringList& list_;
   const LineOrder& order_;
+  const CollatedSortLimits& limits_;
   TaskPool& pool_;
   const CollationPrefixes prefixes_;
 };
@@ -167,14 +165,14 @@ class ChunkSort {
 
 bool SortsCollated(const LineOrder& order) { return order.CollatesWholeLinesOnly(); }
 
-void SortCollated(TStringList& list, const LineOrder& order, unsigned threads) {
+void SortCollated(TStringList& list, const LineOrder& order, unsigned threads, const CollatedSortLimits& limits) {
   const size_t count = static_cast<size_t>(list.Count());
-  if (count < kLeastPrefixedLines) {
+  if (count < limits.leastPrefixedLines) {
     SortKeyedByComparison(list, order, threads);
     return;
   }
   TaskPool pool(threads == 0 ? AvailableCores() : threads);
-  const ChunkSort sort(list, order, pool);
+  const ChunkSort sort(list, order, limits, pool);
   std::vector<PrefixedLine> lines = sort.FirstChunks();
   sort.Sort(lines, 0);
   pool.RunAll();

@@ -19,6 +19,9 @@ constexpr size_t kFirstCut = 16;
 // The characters a cut may fall among: the ASCII digits and letters.
 constexpr size_t kCutClasses = 62;
 constexpr char kLevelSeparator = '\1';
+constexpr uint8_t kUnknown = 0;
+constexpr uint8_t kAdditive = 1;
+constexpr uint8_t kNotAdditive = 2;
 
 int CutClassOf(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -70,50 +73,51 @@ bool KeepsAsciiApart() {
 
 }  // namespace
 
-CollationPrefixes CollationPrefixes::Current(TaskPool& pool) {
+CollationPrefixes CollationPrefixes::Current() {
   CollationPrefixes prefixes;
   prefixes.cutsAllowed_ = KeepsAsciiApart();
-  if (!prefixes.cutsAllowed_) return prefixes;
-  std::array<std::string, kCutClasses> singles;
   CollationScratch scratch;
-  for (size_t a = 0; a < kCutClasses; ++a) singles[a] = FirstLevelOf(std::string(1, CharOfCutClass(static_cast<int>(a))), scratch);
-  prefixes.pairsAdditive_.assign(kCutClasses * kCutClasses, 0);
-  prefixes.triplesAdditive_.assign(kCutClasses * kCutClasses * kCutClasses, 0);
-  // Each task writes the entries of its own first character, bytes no other task touches.
-  pool.ParallelFor(kCutClasses, [&](size_t a) {
-    CollationScratch own;
-    std::string text(3, CharOfCutClass(static_cast<int>(a)));
-    for (size_t b = 0; b < kCutClasses; ++b) {
-      text[1] = CharOfCutClass(static_cast<int>(b));
-      const std::string pair = singles[a] + singles[b];
-      prefixes.pairsAdditive_[a * kCutClasses + b] = FirstLevelOf(text.substr(0, 2), own) == pair;
-      for (size_t c = 0; c < kCutClasses; ++c) {
-        text[2] = CharOfCutClass(static_cast<int>(c));
-        prefixes.triplesAdditive_[(a * kCutClasses + b) * kCutClasses + c] =
-            FirstLevelOf(text, own) == pair + singles[c];
-      }
-    }
-  });
+  for (size_t a = 0; a < kCutClasses; ++a)
+    prefixes.singles_[a] = FirstLevelOf(std::string(1, CharOfCutClass(static_cast<int>(a))), scratch);
+  prefixes.pairs_ = std::make_unique<std::atomic<uint8_t>[]>(kCutClasses * kCutClasses);
+  prefixes.triples_ = std::make_unique<std::atomic<uint8_t>[]>(kCutClasses * kCutClasses * kCutClasses);
   return prefixes;
+}
+
+// Whether the digits and letters of classes weigh at the first level as each of them alone, one
+// after another; learnt once per run of them, by whichever thread meets it first (two threads that
+// meet it at once learn the same).
+bool CollationPrefixes::Additive(std::span<const size_t> classes) const {
+  size_t index = 0;
+  for (const size_t c : classes) index = index * kCutClasses + c;
+  std::atomic<uint8_t>& known = (classes.size() == 2 ? pairs_ : triples_)[index];
+  if (const uint8_t seen = known.load(std::memory_order_relaxed); seen != kUnknown) return seen == kAdditive;
+  std::string text;
+  std::string weights;
+  for (const size_t c : classes) {
+    text.push_back(CharOfCutClass(static_cast<int>(c)));
+    weights += singles_[c];
+  }
+  CollationScratch scratch;
+  const bool additive = FirstLevelOf(text, scratch) == weights;
+  known.store(additive ? kAdditive : kNotAdditive, std::memory_order_relaxed);
+  return additive;
 }
 
 // A cut between text[cut - 1] and text[cut]: the two characters on each side are digits or letters,
 // and every pair and triple of the four weighs as its characters do one after another.
 bool CollationPrefixes::CutFallsBetweenSingles(std::string_view text, size_t cut) const {
-  size_t classes[4];
+  std::array<size_t, 4> classes{};
   for (size_t i = 0; i < 4; ++i) {
     const int found = CutClassOf(text[cut - 2 + i]);
     if (found < 0) return false;
     classes[i] = static_cast<size_t>(found);
   }
+  const std::span<const size_t> window(classes);
   for (size_t i = 0; i < 3; ++i) {
-    if (!pairsAdditive_[classes[i] * kCutClasses + classes[i + 1]]) return false;
+    if (!Additive(window.subspan(i, 2))) return false;
   }
-  for (size_t i = 0; i < 2; ++i) {
-    if (!triplesAdditive_[(classes[i] * kCutClasses + classes[i + 1]) * kCutClasses + classes[i + 2]])
-      return false;
-  }
-  return true;
+  return Additive(window.first(3)) && Additive(window.subspan(1, 3));
 }
 
 size_t CollationPrefixes::NextCut(std::string_view text, size_t from) const {

@@ -23,12 +23,13 @@
 //   none of its pairs or triples gives away. A cut's weights are taken only when they fill the 16
 //   bytes; else the cut moves further, at worst to the whole text.
 
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "system/TaskPool.h"
 
 namespace ombrelis {
 
@@ -50,9 +51,9 @@ struct CollationScratch {
 
 class CollationPrefixes {
  public:
-  // The prefixes of the current locale's collation (LC_COLLATE, LC_CTYPE); the locale's weighing of
-  // the runs a cut may fall in is read on pool's threads.
-  static CollationPrefixes Current(TaskPool& pool);
+  // The prefixes of the current locale's collation (LC_COLLATE, LC_CTYPE). Several threads may ask
+  // for prefixes at once.
+  static CollationPrefixes Current();
 
   // Bytes 16 * chunk to 16 * chunk + 15 of line's first-level weights, as the prefix of chunk 0 is
   // made of the first 16: two lines whose weights tie before the chunk compare by their chunks as by
@@ -64,11 +65,16 @@ class CollationPrefixes {
   size_t NextCut(std::string_view text, size_t from) const;
   bool CutFallsBetweenSingles(std::string_view text, size_t cut) const;
 
+  bool Additive(std::span<const size_t> classes) const;
+
   bool cutsAllowed_ = false;  // the character set keeps ASCII bytes out of other characters
-  // Whether a pair or a triple of digits and letters weighs as its characters one after another,
-  // by the characters' places among the 62: a * 62 + b, (a * 62 + b) * 62 + c.
-  std::vector<uint8_t> pairsAdditive_;
-  std::vector<uint8_t> triplesAdditive_;
+  // The first-level weights of each digit and letter, by its place among the 62 (digits, capitals,
+  // small letters).
+  std::array<std::string, 62> singles_;
+  // What is known of each pair and triple of them, by their places: a * 62 + b, (a * 62 + b) * 62 + c.
+  // Unknown, weighed as its characters one after another, or not.
+  std::unique_ptr<std::atomic<uint8_t>[]> pairs_;
+  std::unique_ptr<std::atomic<uint8_t>[]> triples_;
 };
 
 }  // namespace ombrelis
