@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -60,16 +61,17 @@ void SampleSort(std::span<PrefixedLine> lines, const Before& before, TaskPool& p
     for (size_t block = 0; block < blocks; ++block) start += std::exchange(next[block * buckets + b], start);
     starts[b + 1] = start;
   }
-  std::vector<PrefixedLine> sorted(lines.size());
+  const auto sorted = std::make_unique_for_overwrite<PrefixedLine[]>(lines.size());
   pool.ParallelFor(blocks, [&](size_t block) {
     for (size_t i = block * kBlock, end = std::min(lines.size(), i + kBlock); i < end; ++i)
       sorted[next[block * buckets + bucketOf[i]]++] = lines[i];
   });
   pool.ParallelFor(buckets, [&](size_t b) {
-    std::sort(sorted.begin() + static_cast<ptrdiff_t>(starts[b]),
-              sorted.begin() + static_cast<ptrdiff_t>(starts[b + 1]), before);
+    PrefixedLine* const begin = sorted.get() + starts[b];
+    PrefixedLine* const end = sorted.get() + starts[b + 1];
+    std::sort(begin, end, before);
+    std::copy(begin, end, lines.begin() + static_cast<ptrdiff_t>(starts[b]));
   });
-  std::copy(sorted.begin(), sorted.end(), lines.begin());
 }
 
 // The lines sorted chunk by chunk of their weights, as a radix sort goes from byte to byte: the
@@ -81,10 +83,15 @@ class ChunkSort {
   ChunkSort(const TStringList& list, const LineOrder& order, const CollatedSortLimits& limits, TaskPool& pool)
       : list_(list), order_(order), limits_(limits), pool_(pool), prefixes_(CollationPrefixes::Current()) {}
 
-  std::vector<PrefixedLine> FirstChunks() const {
-    std::vector<PrefixedLine> lines(static_cast<size_t>(list_.Count()));
-    for (size_t i = 0; i < lines.size(); ++i) lines[i].place = static_cast<uint32_t>(i);
-    PutChunk(lines, 0);
+  // The lines in input order with their first chunks, written once, on every thread.
+  std::unique_ptr<PrefixedLine[]> FirstChunks() const {
+    const size_t count = static_cast<size_t>(list_.Count());
+    auto lines = std::make_unique_for_overwrite<PrefixedLine[]>(count);
+    pool_.ParallelFor((count + kBlock - 1) / kBlock, [&](size_t block) {
+      for (size_t i = block * kBlock, end = std::min(count, i + kBlock); i < end; ++i)
+        lines[i].place = static_cast<uint32_t>(i);
+    });
+    PutChunk(std::span(lines.get(), count), 0);
     return lines;
   }
 
@@ -173,14 +180,14 @@ void SortCollated(TStringList& list, const LineOrder& order, unsigned threads, c
   }
   TaskPool pool(threads == 0 ? AvailableCores() : threads);
   const ChunkSort sort(list, order, limits, pool);
-  std::vector<PrefixedLine> lines = sort.FirstChunks();
-  sort.Sort(lines, 0);
+  std::unique_ptr<PrefixedLine[]> lines = sort.FirstChunks();
+  sort.Sort(std::span(lines.get(), count), 0);
   pool.RunAll();
   std::vector<uint32_t> places(count);
   pool.ParallelFor((count + kBlock - 1) / kBlock, [&](size_t block) {
     for (size_t i = block * kBlock, end = std::min(count, i + kBlock); i < end; ++i) places[i] = lines[i].place;
   });
-  lines = {};
+  lines.reset();
   Reorder(list, places, pool);
 }
 

@@ -58,7 +58,7 @@ CollationPrefix PrefixOf(std::string_view level, size_t chunk) {
   std::array<unsigned char, kPrefixBytes> bytes{};
   const size_t from = std::min(level.size(), chunk * kPrefixBytes);
   std::memcpy(bytes.data(), level.data() + from, std::min(level.size() - from, kPrefixBytes));
-  CollationPrefix prefix;
+  CollationPrefix prefix{};
   for (size_t i = 0; i < 8; ++i) {
     prefix.high = (prefix.high << 8) | bytes[i];
     prefix.low = (prefix.low << 8) | bytes[8 + i];

@@ -35,9 +35,11 @@ namespace ombrelis {
 
 inline constexpr size_t kCollationPrefixBytes = 16;
 
+// Left uninitialised when made without a value: a sort's arrays of millions of them are written
+// once, on every thread, never zeroed first.
 struct CollationPrefix {
-  uint64_t high = 0;  // bytes 0 to 7, the first the most significant
-  uint64_t low = 0;   // bytes 8 to 15
+  uint64_t high;  // bytes 0 to 7, the first the most significant
+  uint64_t low;   // bytes 8 to 15
   auto operator<=>(const CollationPrefix&) const = default;
   // Whether the weights end within it: the zeros after their end (a weight is never zero).
   bool EndsWeights() const { return (low & 0xFF) == 0; }
