@@ -1,7 +1,8 @@
 #pragma once
 // The sort in memory of whole lines in the locale's collation, stable. Each line's collation prefix
 // (keys/CollationPrefix.h) is made once, in parallel; a parallel sample sort then orders the lines
-// by prefix, and only lines whose prefixes tie are compared in full (strcoll, then bytes).
+// by prefix, the lines whose prefixes tie by the next 16 bytes of their weights, and only the lines
+// still tied are compared in full (strcoll, then bytes).
 
 #include <cstddef>
 
