@@ -263,6 +263,10 @@ void MergeSort(std::vector<PlacedLine>& lines, const LineOrder& order, TaskPool&
 
 }  // namespace
 
+void Reorder(TStringList& list, const std::vector<uint32_t>& places, TaskPool& pool) {
+  Reorder(list, [&](size_t i) { return places[i]; }, pool);
+}
+
 void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort, const SortRun& run,
                FormRelease release, Repeats repeats) {
   if (!order.HasEncoding()) {

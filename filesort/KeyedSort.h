@@ -3,10 +3,14 @@
 // each line's form is made once, in parallel, followed by the line's place, and the radix engine
 // sorts those forms; otherwise a parallel merge sort compares the lines through the order.
 
+#include <cstdint>
+#include <vector>
+
 #include "keys/LineOrder.h"
 #include "sort/Algorithms.h"
 #include "sort/SortRunner.h"
 #include "strings/StringList.h"
+#include "system/TaskPool.h"
 
 namespace ombrelis {
 
@@ -26,5 +30,9 @@ void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& b
 
 // The comparison sort alone, on the same threads: the reference the encoded sort must agree with.
 void SortKeyedByComparison(TStringList& list, const LineOrder& order, unsigned threads);
+
+// The list put in the order of places: its entry i becomes the line that was at places[i]. Each
+// line's handle is copied out and back as bytes: no count of references changes.
+void Reorder(TStringList& list, const std::vector<uint32_t>& places, TaskPool& pool);
 
 }  // namespace ombrelis

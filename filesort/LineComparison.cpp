@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filesort/CharacterDepth.h"
+#include "filesort/CollatedSort.h"
 #include "filesort/KeyRule.h"
 #include "filesort/KeyedSort.h"
 #include "keys/LineOrder.h"
@@ -125,6 +126,10 @@ class KeyedComparison : public LineComparison {
   bool Repeats(std::string_view a, std::string_view b) const override { return Compare(a, b) == 0; }
 
   void Sort(TStringList& list, int32_t longest, bool, bool last) const override {
+    if (SortsCollated(order_)) {
+      SortCollated(list, order_, settings_.threads);
+      return;
+    }
     const FormRelease release = last && settings_.releaseAtExit ? FormRelease::kAtExit : FormRelease::kNow;
     SortKeyed(list, order_, *settings_.algorithm, RunOf(settings_, longest), release,
               settings_.unique ? Repeats::kDropped : Repeats::kKept);

@@ -42,6 +42,10 @@ class LineOrder {
   // Whether Encode applies: every key has a form, and so does the whole line where it decides last.
   bool HasEncoding() const;
   std::string Encode(std::string_view line) const;
+  // Whether the order is the locale's collation of the whole lines alone (no key, a collating
+  // locale), which a collation prefix (keys/CollationPrefix.h) stands in for; descending under -r.
+  bool CollatesWholeLinesOnly() const { return keys_.keys.empty() && rules_.CollatesText(); }
+  bool Descending() const { return keys_.reverse; }
   // The same form, in place of what out held: a caller that encodes many lines reuses one buffer.
   void Encode(std::string_view line, std::string& out) const;
 

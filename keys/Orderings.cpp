@@ -215,10 +215,14 @@ int CompareVersions(std::string_view a, std::string_view b) {
 
 // strcoll stops at a NUL: the pieces between NULs compare in turn, and the text that runs out of
 // pieces first is the smaller.
+// The copies that end the texts with a NUL are kept from one call to the next of each thread: a sort
+// calls this millions of times, and the memory's allocator would cost it as much as strcoll.
 int CompareCollated(std::string_view a, std::string_view b) {
   if (a == b) return 0;
-  const std::string copyA(a);
-  const std::string copyB(b);
+  thread_local std::string copyA;
+  thread_local std::string copyB;
+  copyA.assign(a);
+  copyB.assign(b);
   const char* pieceA = copyA.c_str();
   const char* pieceB = copyB.c_str();
   size_t leftA = copyA.size() + 1;

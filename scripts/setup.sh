@@ -11,14 +11,15 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-utils imagemagick python3 dbus-daemon mate-settings-daemon weston xfwm4
-  gnuplot-nox time wamerican acl
+  gnuplot-nox time wamerican wfrench acl
   locales
   fonts-dejavu-core fonts-liberation
   dpkg-dev help2man man-db bash-completion desktop-file-utils appstream
 )
 
-# The locales that the tests of the locale's collation and character set compare with GNU sort in.
-locales=(fr_FR.UTF-8:UTF-8 fr_FR.ISO-8859-1:ISO-8859-1)
+# The locales that the tests of the locale's collation and character set compare with GNU sort in,
+# and those its figures are measured in.
+locales=(fr_FR.UTF-8:UTF-8 fr_FR.ISO-8859-1:ISO-8859-1 en_US.UTF-8:UTF-8)
 
 # Each listing is read whole before it is searched: a search that stopped at the first match would
 # close the pipe on a writer still writing, and with pipefail its broken pipe would read as a miss.

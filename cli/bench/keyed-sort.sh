@@ -43,39 +43,7 @@ LC_ALL=C awk -v count="$count" 'BEGIN { srand(11); split("alpha beta rc pre", ta
 words="$folder/words.txt"
 for _ in $(seq 1 $(( (count + 99999) / 100000 ))); do cat /usr/share/dict/words; done | shuf --random-source="$fields" >"$words"
 
-rss="$folder/rss"
-median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# One run of a command to a file under a locale: "seconds kilobytes". The script's own locale stays
-# C, whose decimal point the clock readings use.
-timed() {
-  local locale=$1 out=$2 start end
-  shift 2
-  start=$EPOCHREALTIME
-  /usr/bin/time -f %M -o "$rss" env LC_ALL="$locale" "$@" -o "$out"
-  end=$EPOCHREALTIME
-  echo "$(LC_ALL=C awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }') $(cat "$rss")"
-}
-
-# locale, input, then the options shared by both.
-compare() {
-  local locale=$1 input=$2
-  shift 2
-  local ours_s="" ours_k="" gnu_s="" gnu_k="" result
-  for _ in $(seq "$runs"); do
-    result=$(timed "$locale" "$folder/ours" "$cli" sort --parallel="$threads" "$@" "$input")
-    ours_s+="${result% *} " ours_k+="${result#* } "
-    result=$(timed "$locale" "$folder/gnu" sort --parallel="$threads" "$@" "$input")
-    gnu_s+="${result% *} " gnu_k+="${result#* } "
-  done
-  local same=identique
-  cmp -s "$folder/ours" "$folder/gnu" || same=DIFFÉRENT
-  local o g
-  o=$(median <<<"$ours_s") g=$(median <<<"$gnu_s")
-  printf '%-12s %-34s ombrelis %7.3f s %6d Mo   GNU %7.3f s %6d Mo   %5.1f×   %s\n' "$locale" "$*" "$o" \
-    $(( $(median <<<"$ours_k") / 1024 )) "$g" $(( $(median <<<"$gnu_k") / 1024 )) \
-    "$(LC_ALL=C awk -v o="$o" -v g="$g" 'BEGIN { print g / o }')" "$same"
-}
+source cli/bench/timed-runs.sh
 
 echo "$count lignes « mot,entier,décimal,mois » ($(du -h "$fields" | cut -f1)), $threads fils, $runs essais alternés"
 compare C "$fields" -t, -k2,2n

@@ -20,6 +20,8 @@ sys.path.insert(0, sys.argv[2])
 import differential_table as table  # noqa: E402
 
 LOCALES = ["C", "fr_FR.UTF-8", "fr_FR.ISO-8859-1"]
+# Where the whole line's collation is sorted by its collation prefixes, on lists long enough for them.
+PREFIXED_LOCALES = ["fr_FR.UTF-8", "fr_FR.ISO-8859-1", "en_US.UTF-8"]
 FRENCH = b"e\n\xc3\xa9cole\n\xc3\x89cole\nf\n\xc5\x93uf\noeuf\nz\xc3\xa8bre\n\xc3\xa9\n"
 LOCALE_WORDS = ["e", "é", "école", "École", "ecole", "Ecole", "ÉCOLE", "œuf", "oeuf", "Œuf", "zèbre", "l'été",
                 "l’été", "lété", "c-a", "ca", "c a", "côte", "cote", "côté", "coté", "Côte", "a1", "a10", "a2", "",
@@ -155,6 +157,23 @@ def locale_default(check, rng, folder):
         check.checked(["-u"], data, locale)
 
 
+def prefixed_default(check, rng):
+    """Long lists in the default order, which the collation prefixes sort: words with accents,
+    capitals, ligatures, punctuation, ill-formed bytes, long shared beginnings, repeats."""
+    words = [w.encode() for w in LOCALE_WORDS] + ILL_FORMED + [b"abcdefghijklmnopqrstuvwxyz" * 2]
+    lines = []
+    for _ in range(24000):
+        line = rng.choice(words)
+        for _ in range(rng.randint(0, 3)):
+            line += rng.choice([b"", b" ", b"-", b"'", b"/", b"\t"]) + rng.choice(words)
+        lines.append(line)
+    data = b"".join(line + b"\n" for line in lines)
+    for locale in PREFIXED_LOCALES:
+        for options in ([], ["-s"], ["-u"], ["-r"]):
+            check.same("prefixed", options, data, locale)
+        check.same("prefixed external", [], data, locale, ["-S", "400K"])
+
+
 def files0_from(check, folder):
     """--files0-from: the inputs that a file or standard input names, and GNU's refusals, by status."""
     names = []
@@ -189,6 +208,7 @@ def main():
         parallel_paths(check, rng)
         files0_from(check, folder)
         locale_default(check, rng, folder)
+        prefixed_default(check, rng)
         if os.listdir(temporary):
             check.failures.append(f"temporary files left behind: {os.listdir(temporary)}")
     for failure in check.failures:

@@ -24,7 +24,7 @@ for name in $LOCALES; do
 done
 FAKE
 chmod 755 "$work/bin/locale"
-all_locales="C C.utf8 POSIX fr_FR.utf8 fr_FR.iso88591"
+all_locales="C C.utf8 POSIX fr_FR.utf8 fr_FR.iso88591 en_US.utf8"
 cat >"$work/bin/dpkg-query" <<'FAKE'
 #!/bin/sh
 # dpkg-query -W -f='${Status}' PACKAGE

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Times "ombrelis-cli sort" in the locale's default order against GNU sort on every core, in the same
+# run, runs of the two alternating, each writing a file with -o; checks with cmp that both wrote the
+# same bytes. Under fr_FR.UTF-8, en_US.UTF-8 and fr_FR.ISO-8859-1, the inputs: the French word list
+# (/usr/share/dict/french) ten times, shuffled; 2,000,000 words, 1,000,000 lines of 250 letters and
+# 10,000,000 paths from "ombrelis-cli generate"; in ISO-8859-1, the same converted by iconv (the
+# characters that Latin-1 lacks left out). Prints the median wall seconds and peak resident
+# megabytes of each.
+#
+#   cli/bench/locale-sort.sh [path/to/ombrelis-cli]
+#   RUNS (3), SCALE (1: a fraction such as 0.1 shortens every list) and FOLDER (a temporary folder,
+#   removed at the end) in the environment.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+export LC_ALL=C
+
+cli=$(realpath "${1:-build/release/bin/ombrelis-cli}")
+runs=${RUNS:-3}
+scale=${SCALE:-1}
+folder=${FOLDER:-$(mktemp -d)}
+threads=$(nproc)
+[ -x /usr/bin/time ] || { echo "/usr/bin/time manque : lancez scripts/setup.sh" >&2; exit 1; }
+[ -x "$cli" ] || { echo "$cli introuvable : construisez d'abord build/release" >&2; exit 1; }
+[ -r /usr/share/dict/french ] || { echo "/usr/share/dict/french manque (paquet wfrench)" >&2; exit 1; }
+mkdir -p "$folder"
+trap 'rm -rf "$folder"' EXIT
+
+source cli/bench/timed-runs.sh
+
+scaled() { LC_ALL=C awk -v n="$1" -v s="$scale" 'BEGIN { printf "%d", n * s }'; }
+
+# Shuffled by a seeded key, so that every run of the script sorts the same list.
+for _ in $(seq 10); do cat /usr/share/dict/french; done | head -n "$(scaled $(( $(wc -l </usr/share/dict/french) * 10 )))" |
+  awk 'BEGIN { srand(7) } { printf "%.9f\t%s\n", rand(), $0 }' | sort -t"$(printf '\t')" -k1,1 | cut -f2- \
+  >"$folder/french.utf8"
+"$cli" generate --kind words --count "$(scaled 2000000)" --seed 1 >"$folder/words.utf8"
+"$cli" generate --kind letters --count "$(scaled 1000000)" --length 250 --seed 1 >"$folder/letters.utf8"
+"$cli" generate --kind paths --count "$(scaled 10000000)" --seed 1 >"$folder/paths.utf8"
+for list in french words letters paths; do
+  iconv -c -f UTF-8 -t ISO-8859-1 "$folder/$list.utf8" >"$folder/$list.latin1" || true
+done
+
+echo "$threads fils, $runs essais alternés, charge $(cut -d' ' -f1-3 /proc/loadavg)"
+for locale in fr_FR.UTF-8 en_US.UTF-8 fr_FR.ISO-8859-1; do
+  suffix=utf8
+  [ "$locale" = fr_FR.ISO-8859-1 ] && suffix=latin1
+  for list in french words letters paths; do
+    echo "$list : $(wc -l <"$folder/$list.$suffix") lignes ($(du -h "$folder/$list.$suffix" | cut -f1))"
+    compare "$locale" "$folder/$list.$suffix"
+  done
+done
