@@ -23,7 +23,7 @@ constexpr DataKindInfo kKinds[] = {
     {DataKind::LongPrefix, "long-prefix", "un préfixe commun, puis 20 lettres a ou b au hasard", true},
     {DataKind::FewDistinct, "few-distinct", "100 chaînes différentes au plus, répétées", true},
     {DataKind::Identical, "identical", "une seule chaîne, répétée", true},
-    {DataKind::Words, "words", "mots de /usr/share/dict/words (wamerican)", false},
+    {DataKind::Words, "words", "mots de /usr/share/dict/american-english (wamerican)", false},
     {DataKind::Paths, "paths", "chemins de fichiers d'une arborescence, comme find /usr", false},
 };
 

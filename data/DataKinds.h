@@ -40,7 +40,7 @@ const DataKindInfo* FindDataKind(std::string_view name);
 const DataKindInfo& DescribeDataKind(DataKind kind);
 
 // The word list that words draws from, one word a line.
-constexpr const char* kWordListFile = "/usr/share/dict/words";
+constexpr const char* kWordListFile = "/usr/share/dict/american-english";
 // The part of each common-prefix string that every string shares: nine tenths of its length.
 int32_t SharedPrefixLength(int32_t length);
 // How many characters of each long-prefix string are its own, drawn from a and b, after the prefix

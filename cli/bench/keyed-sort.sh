@@ -2,7 +2,7 @@
 # Times "ombrelis-cli sort" with sort(1)'s keys and orderings against GNU sort on every core, in the
 # same run, runs of the two alternating, each writing a file with -o; checks with cmp that both wrote
 # the same bytes. The inputs: COUNT lines of "word,integer,decimal,month" (words from
-# /usr/share/dict/words) under LC_ALL=C, sorted in memory, then with -S at a tenth of the file (the
+# /usr/share/dict/american-english) under LC_ALL=C, sorted in memory, then with -S at a tenth of the file (the
 # runs and their merge); COUNT version strings ("word-1.2.3", some with "~rc1" or "-beta2", some with
 # a file suffix) under -V; then, under fr_FR.UTF-8, the default order on the word list repeated and
 # shuffled. Prints the median wall seconds and peak resident megabytes of each.
@@ -20,7 +20,7 @@ folder=${FOLDER:-$(mktemp -d)}
 threads=$(nproc)
 [ -x /usr/bin/time ] || { echo "/usr/bin/time manque : lancez scripts/setup.sh" >&2; exit 1; }
 [ -x "$cli" ] || { echo "$cli introuvable : construisez d'abord build/release" >&2; exit 1; }
-[ -r /usr/share/dict/words ] || { echo "/usr/share/dict/words manque (paquet wamerican)" >&2; exit 1; }
+[ -r /usr/share/dict/american-english ] || { echo "/usr/share/dict/american-english manque (paquet wamerican)" >&2; exit 1; }
 mkdir -p "$folder"
 trap 'rm -rf "$folder"' EXIT
 
@@ -29,7 +29,7 @@ LC_ALL=C awk -v count="$count" 'BEGIN { srand(7); split("Jan Feb Mar Apr May Jun
   { words[n++] = $0 }
   END { for (i = 0; i < count; i++)
           printf "%s,%d,%.3f,%s\n", words[int(rand() * n)], int(rand() * 2000000) - 1000000,
-                 (rand() - 0.5) * 1e6, month[1 + int(rand() * 12)] }' /usr/share/dict/words >"$fields"
+                 (rand() - 0.5) * 1e6, month[1 + int(rand() * 12)] }' /usr/share/dict/american-english >"$fields"
 versions="$folder/versions.txt"
 LC_ALL=C awk -v count="$count" 'BEGIN { srand(11); split("alpha beta rc pre", tag, " "); split(".tar.gz .tar.xz .deb .zip", ext, " ") }
   { words[n++] = $0 }
@@ -39,9 +39,9 @@ LC_ALL=C awk -v count="$count" 'BEGIN { srand(11); split("alpha beta rc pre", ta
           if (r < 0.2) v = v "~" tag[1 + int(rand() * 4)] int(rand() * 5)
           else if (r < 0.4) v = v "-" tag[1 + int(rand() * 4)] int(rand() * 5)
           if (rand() < 0.3) v = v ext[1 + int(rand() * 4)]
-          print v } }' /usr/share/dict/words >"$versions"
+          print v } }' /usr/share/dict/american-english >"$versions"
 words="$folder/words.txt"
-for _ in $(seq 1 $(( (count + 99999) / 100000 ))); do cat /usr/share/dict/words; done | shuf --random-source="$fields" >"$words"
+for _ in $(seq 1 $(( (count + 99999) / 100000 ))); do cat /usr/share/dict/american-english; done | shuf --random-source="$fields" >"$words"
 
 source cli/bench/timed-runs.sh
 
@@ -65,5 +65,5 @@ compare C "$fields" -S "$tenth" -t, -k1,1 -u
 echo "$count versions ($(du -h "$versions" | cut -f1))"
 compare C "$versions" -V
 compare C "$versions" -S "$(( $(stat -c %s "$versions") / 10240 ))K" -V
-echo "$(wc -l <"$words") mots de /usr/share/dict/words, mélangés"
+echo "$(wc -l <"$words") mots de /usr/share/dict/american-english, mélangés"
 compare fr_FR.UTF-8 "$words"
