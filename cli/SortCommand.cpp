@@ -25,6 +25,7 @@
 #include "sort/Algorithms.h"
 #include "strings/AnsiCompare.h"
 #include "strings/SysUtils.h"
+#include "system/MemoryGuard.h"
 #include "system/TaskPool.h"
 
 namespace ombrelis {
@@ -491,6 +492,7 @@ int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& con
   if (settings.version) return PrintVersion();
   // Unlike the window's generated strings, the lines are the user's text, in the locale's encoding.
   SetTextEncoding(TextEncoding::Locale);
+  ShareHeapUnderAddressLimit();
   LineSortSettings line = LineSettings(settings, configuration.stackMargin);
   if (settings.check != Check::None) return CheckOrder(files.front(), line, settings.check);
   if (settings.debug) PrintDebugWarnings(settings, localeSet);

@@ -1,5 +1,6 @@
 #include "system/MemoryGuard.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -127,6 +128,10 @@ uint64_t AvailableMemoryBytes() {
 }
 
 uint64_t AddressSpaceLeftBytes() { return AddressSpaceLeft(ReadProcessSize()); }
+
+void ShareHeapUnderAddressLimit() {
+  if (AddressSpaceLeftBytes() != kUnlimited) mallopt(M_ARENA_MAX, 1);
+}
 
 void EnsureMemoryAvailable(uint64_t bytes) {
   if (bytes > AvailableMemoryBytes()) throw EOutOfMemory();

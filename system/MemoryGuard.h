@@ -14,6 +14,11 @@ uint64_t AvailableMemoryBytes();
 // What the process's address-space limit leaves it, or UINT64_MAX when it has none.
 uint64_t AddressSpaceLeftBytes();
 
+// Under an address-space limit, every thread that allocates would reserve a heap of its own (64 MiB
+// each in glibc), out of the room that budgets and thread counts are planned from: the threads then
+// share one heap. Called before the threads start; without a limit it does nothing.
+void ShareHeapUnderAddressLimit();
+
 // Raises EOutOfMemory when more than the available memory is asked for.
 void EnsureMemoryAvailable(uint64_t bytes);
 
