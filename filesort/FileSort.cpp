@@ -81,7 +81,7 @@ class RunMaker {
 
   void Take(std::string_view line) {
     const uint64_t cost = LineFootprint(line.size());
-    if (list_.Count() > 0 && (used_ + cost > plan_.runBytes || list_.Count() == kMostLinesPerRun)) WriteRun();
+    MakeRoomFor(cost);
     if (line.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
       throw InputError("ligne trop longue (plus de 2147483647 octets)");
     if (list_.Count() == 0) StartRun();
@@ -101,15 +101,25 @@ class RunMaker {
       return;
     }
     if (list_.Count() > 0) WriteRun();
+    recycler_.Release();
     merger_.Finish(output, settings_.progress ? takenLines_ : 0);
   }
 
  private:
+  // The blocks kept from the runs before count against the run until it takes them: where its lines
+  // leave less of their room to blocks than the run before (shorter lines, whose entries take more
+  // beside them), the blocks it will not take go back to the system as its lines need the room.
+  void MakeRoomFor(uint64_t cost) {
+    while (used_ + cost + recycler_.KeptBytes() > plan_.runBytes && recycler_.ReleaseOne()) {
+    }
+    if (list_.Count() > 0 && (used_ + cost > plan_.runBytes || list_.Count() == kMostLinesPerRun)) WriteRun();
+  }
+
   // The entries are reserved for the most lines a run can hold; only those filled take memory.
   void StartRun() {
     const uint64_t most = std::min<uint64_t>(kMostLinesPerRun, plan_.runBytes / LineFootprint(0) + 1);
     list_.SetCapacity(static_cast<int32_t>(most));
-    blocks_.emplace(0, 0, plan_.runPages);
+    blocks_.emplace(0, 0, plan_.runPages, &recycler_);
   }
 
   void WriteRun() {
@@ -137,7 +147,8 @@ class RunMaker {
     used_ = 0;
     longest_ = 0;
     hasNul_ = false;
-    merger_.MergeRunAsItComes(run);
+    // A pass's buffers take the budget while it merges.
+    merger_.MergeRunAsItComes(run, [this] { recycler_.Release(); });
     if (settings_.progress)
       settings_.progress(kRunsPhase,
                          inputBytes_ > 0 ? static_cast<double>(takenBytes_) / static_cast<double>(inputBytes_) : 0);
@@ -147,8 +158,11 @@ class RunMaker {
   const LineComparison& comparison_;
   const ResourcePlan& plan_;
   TemporaryRuns& runs_;
+  // The blocks of the runs written, for the next run to fill: fresh memory costs more to hand out
+  // than the lines cost to copy into it.
+  StringBlocks::Recycler recycler_;
   TStringList list_;
-  // A new set of blocks for each run, the previous one's given back as its strings are written.
+  // A new set of blocks for each run, its memory taken from the runs before where they left some.
   std::optional<StringBlocks> blocks_;
   uint64_t used_ = 0;
   int32_t longest_ = 0;

@@ -142,7 +142,7 @@ std::vector<Merger::MergeSource> Merger::MergedPass() {
   return next;
 }
 
-void Merger::MergeRunAsItComes(size_t run) {
+void Merger::MergeRunAsItComes(size_t run, const std::function<void()>& beforePass) {
   level_.push_back({Own(run), run});
   // The passes count down along the level, so the last runs that share a count are the newest.
   const size_t fanIn = plan_.filesPerMerge;
@@ -153,6 +153,7 @@ void Merger::MergeRunAsItComes(size_t run) {
   while (level_.size() >= fanIn && level_[level_.size() - fanIn].merges == level_.back().merges) {
     const size_t start = level_.size() - fanIn;
     const unsigned merges = level_.back().merges + 1;
+    beforePass();
     const size_t merged = runs_.Create();
     RunOutput file(runs_, merged);
     Merge(std::span(level_).subspan(start), file.Sink());
