@@ -126,7 +126,7 @@ class RunMaker {
     comparison_.Sort(list_, longest_, hasNul_, false);
     const size_t run = runs_.Create();
     RunOutput file(runs_, run);
-    LineWriter writer(file.Sink(), settings_.terminator, plan_.streamBufferBytes);
+    LineWriter writer(file.Sink(), settings_.terminator, plan_.streamBufferBytes, plan_.writesInBackground);
     // Each string is released once written, while its memory is still in the cache; the strings
     // ahead are asked for early, since the sorted order leaves them scattered.
     const int32_t count = list_.Count();

@@ -94,7 +94,7 @@ void MergeStreams(std::span<LineSource* const> inputs, ByteSink& output, const L
   ReportMerged(0, lines, settings);
   uint64_t taken = 0;
   MergeTree tree(inputs, settings, comparison, plan.mergeBufferBytes);
-  LineWriter writer(output, settings.terminator, plan.streamBufferBytes);
+  LineWriter writer(output, settings.terminator, plan.streamBufferBytes, plan.writesInBackground);
   std::string previous;
   bool first = true;
   std::string_view line;

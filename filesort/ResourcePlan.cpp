@@ -31,6 +31,8 @@ constexpr uint64_t kLeastRunBytesOnHugePages = uint64_t{16} << 20;
 // threads copy it (data/LineOutput.cpp), each of about this size.
 constexpr uint64_t kCopiedChunksAhead = 16;
 constexpr uint64_t kCopiedChunkBytes = (1 << 20) + (1 << 18);
+// Below this, a stream buffer's halves would cut the writes too small for a thread to gain on them.
+constexpr size_t kLeastBackgroundWriteBytes = 256 << 10;
 
 // Each stream buffer takes an eighth of the budget, within bounds.
 size_t StreamBufferBytes(uint64_t budget) {
@@ -139,6 +141,7 @@ ResourcePlan PlanMerge(const LineSortSettings& settings) {
   plan.sortThreads = plan.writerThreads = threads;
   plan.readerThreads = threads + 1;
   plan.streamBufferBytes = StreamBufferBytes(budget);
+  plan.writesInBackground = threads > 1 && plan.streamBufferBytes >= kLeastBackgroundWriteBytes;
   plan.runBytes = RunBytes(budget, plan.streamBufferBytes);
   plan.runPages = plan.runBytes >= kLeastRunBytesOnHugePages ? StringBlocks::Pages::Huge : StringBlocks::Pages::Small;
   if (plan.runPages == StringBlocks::Pages::Huge) plan.runBytes -= StringBlocks::kBlockBytes;
