@@ -134,7 +134,7 @@ TEST(StringBlocksTest, RecycledBlocksHoldTheNextStringsAndGoBackWhenReleased) {
   const std::string text(250, 'r');
   StringBlocks::Recycler recycler;
   std::set<uintptr_t> former;
-  const char* sample = nullptr;
+  [[maybe_unused]] const char* sample = nullptr;  // checked where blocks are mapped apart
   {
     TStringList list;
     StringBlocks blocks(0, 0, StringBlocks::Pages::Small, &recycler);
