@@ -100,6 +100,15 @@ std::optional<std::vector<std::string>> FilesThatFit(std::span<LineSource* const
   return paths;
 }
 
+// The run written and the run read share the runs' room, each losing the last block it may leave
+// partly filled on huge pages; a merge pass made beside the run being read has half the budget.
+void OverlapRuns(ResourcePlan& plan, uint64_t budget) {
+  plan.runsOverlap = true;
+  const uint64_t lastBlock = plan.runPages == StringBlocks::Pages::Huge ? StringBlocks::kBlockBytes : 0;
+  plan.runBytes = (plan.runBytes - std::min(plan.runBytes, lastBlock)) / 2;
+  plan.mergeBufferBytes = MergeBufferBytes(budget / 2, plan.filesPerMerge, plan.streamBufferBytes);
+}
+
 }  // namespace
 
 uint64_t LineFootprint(size_t length) {
@@ -153,6 +162,11 @@ ResourcePlan PlanMerge(const LineSortSettings& settings) {
 ResourcePlan PlanSort(std::span<LineSource* const> inputs, const LineSortSettings& settings) {
   ResourcePlan plan = PlanMerge(settings);
   plan.wholeFiles = FilesThatFit(inputs, settings, plan);
+  // Under a limit of the address space, the budget is what the limit leaves beside the stacks of the
+  // threads planned; the runs then follow one another, leaving it the stacks they take when they
+  // overlap.
+  const bool addressSpaceLimited = AddressSpaceLeftBytes() != std::numeric_limits<uint64_t>::max();
+  if (!plan.wholeFiles && plan.writesInBackground && !addressSpaceLimited) OverlapRuns(plan, Budget(settings));
   return plan;
 }
 
