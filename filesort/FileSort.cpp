@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "data/LineInput.h"
 #include "data/LineOutput.h"
@@ -66,7 +70,9 @@ void WriteList(TStringList& list, ByteSink& output, const LineSortSettings& sett
   writer.Flush();
 }
 
-// Lines gathered into a list until the budget is reached, then sorted and written as a run.
+// Lines gathered into a list until the budget is reached, then sorted and written as a run. Where the
+// plan overlaps the runs, a sorted run is written by a thread of its own while the next one's lines
+// are read; the two share the room of one.
 class RunMaker {
  public:
   // inputBytes: what the inputs hold, for the share of them taken; 0 when unknown.
@@ -78,10 +84,15 @@ class RunMaker {
         runs_(runs),
         inputBytes_(inputBytes),
         merger_(settings, comparison, plan, runs) {}
+  ~RunMaker() {
+    if (writer_.joinable()) writer_.join();
+  }
+  RunMaker(const RunMaker&) = delete;
+  RunMaker& operator=(const RunMaker&) = delete;
 
   void Take(std::string_view line) {
     const uint64_t cost = LineFootprint(line.size());
-    if (list_.Count() > 0 && (used_ + cost > plan_.runBytes || list_.Count() == kMostLinesPerRun)) WriteRun();
+    MakeRoomFor(cost);
     if (line.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
       throw InputError("ligne trop longue (plus de 2147483647 octets)");
     if (list_.Count() == 0) StartRun();
@@ -95,60 +106,114 @@ class RunMaker {
 
   // Everything in one run goes straight to output; otherwise the runs are merged there.
   void Finish(ByteSink& output) {
-    if (merger_.Empty()) {
+    if (merger_.Empty() && !writtenRun_) {
       comparison_.Sort(list_, longest_, hasNul_, true);
       WriteList(list_, output, settings_, comparison_, plan_);
       return;
     }
-    if (list_.Count() > 0) WriteRun();
+    if (list_.Count() > 0) EndRun();
+    FinishWriting();
+    recycler_.Release();
     merger_.Finish(output, settings_.progress ? takenLines_ : 0);
   }
 
  private:
+  // The blocks kept from the runs before count against the run until it takes them: where its lines
+  // leave less of their room to blocks than the run before (shorter lines, whose entries take more
+  // beside them), the blocks it will not take go back to the system as its lines need the room.
+  void MakeRoomFor(uint64_t cost) {
+    while (used_ + cost + recycler_.KeptBytes() > plan_.runBytes && recycler_.ReleaseOne()) {
+    }
+    if (list_.Count() > 0 && (used_ + cost > plan_.runBytes || list_.Count() == kMostLinesPerRun)) EndRun();
+  }
+
   // The entries are reserved for the most lines a run can hold; only those filled take memory.
   void StartRun() {
     const uint64_t most = std::min<uint64_t>(kMostLinesPerRun, plan_.runBytes / LineFootprint(0) + 1);
     list_.SetCapacity(static_cast<int32_t>(most));
-    blocks_.emplace(0, 0, plan_.runPages);
+    blocks_.emplace(0, 0, plan_.runPages, &recycler_);
   }
 
-  void WriteRun() {
+  // Sorts the run's lines once the run before is written (the sort takes every thread), then writes
+  // them: on the writer thread where the plan overlaps the runs and a thread can be had, at once
+  // otherwise.
+  void EndRun() {
+    FinishWriting();
     comparison_.Sort(list_, longest_, hasNul_, false);
-    const size_t run = runs_.Create();
-    RunOutput file(runs_, run);
-    LineWriter writer(file.Sink(), settings_.terminator, plan_.streamBufferBytes);
-    // Each string is released once written, while its memory is still in the cache; the strings
-    // ahead are asked for early, since the sorted order leaves them scattered.
-    const int32_t count = list_.Count();
+    // The entries go with the run too: the pages a run of many short lines touched would stay with
+    // the list while a run of long lines fills the budget with its strings.
+    writing_ = std::move(list_);
+    list_ = TStringList();
+    blocks_.reset();
+    used_ = 0;
+    longest_ = 0;
+    hasNul_ = false;
+    writtenRun_ = runs_.Create();
+    writtenBytes_ = takenBytes_;
+    if (plan_.runsOverlap) {
+      try {
+        writer_ = std::thread([this] { WriteInBackground(); });
+        return;
+      } catch (const std::system_error&) {
+        // No thread to spare: the run is written before the next one is read.
+      }
+    }
+    WriteSorted();
+    FinishWriting();
+  }
+
+  void WriteInBackground() noexcept {
+    try {
+      WriteSorted();
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+  }
+
+  // Writes the sorted lines to the run's file. Each string is released once written, while its
+  // memory is still in the cache; the strings ahead are asked for early, since the sorted order
+  // leaves them scattered.
+  void WriteSorted() {
+    RunOutput file(runs_, *writtenRun_);
+    LineWriter writer(file.Sink(), settings_.terminator, plan_.streamBufferBytes, plan_.writesInBackground);
+    const int32_t count = writing_.Count();
     AnsiString previous;
     for (int32_t i = 0; i < count; ++i) {
-      if (i + kPrefetchDistance < count) list_.Get(i + kPrefetchDistance).Prefetch();
-      AnsiString line = list_.Take(i);
+      if (i + kPrefetchDistance < count) writing_.Get(i + kPrefetchDistance).Prefetch();
+      AnsiString line = writing_.Take(i);
       if (!settings_.unique || i == 0 || !comparison_.Repeats(previous.View(), line.View()))
         writer.Put(line.View());
       previous = std::move(line);
     }
     writer.Flush();
     file.Close();
-    // The entries go too: the pages a run of many short lines touched would stay with the list
-    // while a run of long lines fills the budget with its strings.
-    list_ = TStringList();
-    blocks_.reset();
-    used_ = 0;
-    longest_ = 0;
-    hasNul_ = false;
-    merger_.MergeRunAsItComes(run);
+    writing_ = TStringList();
+  }
+
+  // Waits for the run being written, if any, then merges it as it comes: a pass's buffers take the
+  // budget while it merges, the recycled blocks going first.
+  void FinishWriting() {
+    if (!writtenRun_) return;
+    if (writer_.joinable()) writer_.join();
+    const size_t run = *writtenRun_;
+    writtenRun_.reset();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    merger_.MergeRunAsItComes(run, [this] { recycler_.Release(); });
     if (settings_.progress)
-      settings_.progress(kRunsPhase,
-                         inputBytes_ > 0 ? static_cast<double>(takenBytes_) / static_cast<double>(inputBytes_) : 0);
+      settings_.progress(kRunsPhase, inputBytes_ > 0
+                                         ? static_cast<double>(writtenBytes_) / static_cast<double>(inputBytes_)
+                                         : 0);
   }
 
   const LineSortSettings& settings_;
   const LineComparison& comparison_;
   const ResourcePlan& plan_;
   TemporaryRuns& runs_;
+  // The blocks of the runs written, for the next run to fill: fresh memory costs more to hand out
+  // than the lines cost to copy into it.
+  StringBlocks::Recycler recycler_;
   TStringList list_;
-  // A new set of blocks for each run, the previous one's given back as its strings are written.
+  // A new set of blocks for each run, its memory taken from the runs before where they left some.
   std::optional<StringBlocks> blocks_;
   uint64_t used_ = 0;
   int32_t longest_ = 0;
@@ -157,6 +222,12 @@ class RunMaker {
   uint64_t takenBytes_ = 0;  // with their terminators
   uint64_t takenLines_ = 0;
   Merger merger_;  // of the runs written
+  // The run being written, sorted, and the input's bytes taken up to its end.
+  TStringList writing_;
+  std::optional<size_t> writtenRun_;
+  uint64_t writtenBytes_ = 0;
+  std::exception_ptr failure_;  // of the writer thread
+  std::thread writer_;
 };
 
 // The files read whole by the plan's readers, sorted at once and written by its copiers.

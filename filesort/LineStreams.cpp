@@ -6,7 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "data/FileReplacement.h"
 #include "data/LineInput.h"
@@ -114,13 +120,94 @@ std::optional<FileIdentity> ReplacementSink::Identity() const {
   return IdentityOfPath(replacement_.Target());
 }
 
-LineWriter::LineWriter(ByteSink& sink, char terminator, size_t bufferBytes)
-    : sink_(sink), terminator_(terminator), buffer_(std::max<size_t>(bufferBytes, 1)) {}
+// The thread that writes a LineWriter's full buffers, one at a time, in the order handed.
+class LineWriter::BackgroundWrites {
+ public:
+  BackgroundWrites(ByteSink& sink, size_t bufferBytes)
+      : sink_(sink), writing_(bufferBytes), thread_([this] { Serve(); }) {}
+  ~BackgroundWrites() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  BackgroundWrites(const BackgroundWrites&) = delete;
+  BackgroundWrites& operator=(const BackgroundWrites&) = delete;
+
+  // Once the write before is done, writes the first size bytes of buffer on the thread; buffer then
+  // holds the other buffer, free to fill.
+  void Write(std::vector<char>& buffer, size_t size) {
+    std::unique_lock lock(mutex_);
+    WaitForTheWrite(lock);
+    std::swap(buffer, writing_);
+    size_ = size;
+    busy_ = true;
+    changed_.notify_all();
+  }
+
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    WaitForTheWrite(lock);
+  }
+
+ private:
+  void WaitForTheWrite(std::unique_lock<std::mutex>& lock) {
+    changed_.wait(lock, [this] { return !busy_; });
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+  void Serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return busy_ || stopping_; });
+      if (!busy_) return;
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        sink_.Write(writing_.data(), size_);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      failure_ = failure;
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  ByteSink& sink_;
+  std::vector<char> writing_;
+  size_t size_ = 0;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread thread_;  // last, started once the rest is ready
+};
+
+LineWriter::LineWriter(ByteSink& sink, char terminator, size_t bufferBytes, bool inBackground)
+    : sink_(sink), terminator_(terminator) {
+  if (inBackground && bufferBytes >= 2) {
+    try {
+      background_ = std::make_unique<BackgroundWrites>(sink, bufferBytes / 2);
+      bufferBytes /= 2;
+    } catch (const std::system_error&) {
+      // No thread to spare: the writes are made in line.
+    }
+  }
+  buffer_.resize(std::max<size_t>(bufferBytes, 1));
+}
+
+LineWriter::~LineWriter() = default;
 
 void LineWriter::Put(std::string_view line) {
   if (used_ + line.size() + 1 > buffer_.size()) {
-    Flush();
+    Hand();
     if (line.size() + 1 > buffer_.size()) {
+      Flush();
       sink_.Write(line.data(), line.size());
       sink_.Write(&terminator_, 1);
       return;
@@ -131,9 +218,19 @@ void LineWriter::Put(std::string_view line) {
   buffer_[used_++] = terminator_;
 }
 
-void LineWriter::Flush() {
-  if (used_ > 0) sink_.Write(buffer_.data(), used_);
+void LineWriter::Hand() {
+  if (used_ > 0) {
+    if (background_)
+      background_->Write(buffer_, used_);
+    else
+      sink_.Write(buffer_.data(), used_);
+  }
   used_ = 0;
+}
+
+void LineWriter::Flush() {
+  Hand();
+  if (background_) background_->Wait();
 }
 
 LineReader::LineReader(LineSource& source, char terminator, size_t bufferBytes)

@@ -4,6 +4,7 @@
 // from a buffer of a chosen size, however the reads happen to cut the lines.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,18 +120,32 @@ class StringSink : public ByteSink {
   std::string bytes_;
 };
 
-// Lines out, each followed by the terminator, gathered into large writes.
+// Lines out, each followed by the terminator, gathered into large writes. With writes in the
+// background, a thread of the writer's own makes each write while the next lines fill another
+// buffer (the two share bufferBytes): the system's copy of the bytes, and the fresh pages of the
+// file's cache it takes, then stop holding up whatever makes the lines. A write that fails is
+// reported by the Put or Flush after it.
 class LineWriter {
  public:
-  LineWriter(ByteSink& sink, char terminator, size_t bufferBytes);
+  LineWriter(ByteSink& sink, char terminator, size_t bufferBytes, bool inBackground = false);
+  ~LineWriter();
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
+
   void Put(std::string_view line);
+  // Writes every line put so far, and waits for the writes.
   void Flush();
 
  private:
+  class BackgroundWrites;
+  // Writes the buffer's lines, or hands them to the background thread.
+  void Hand();
+
   ByteSink& sink_;
   const char terminator_;
   std::vector<char> buffer_;
   size_t used_ = 0;
+  std::unique_ptr<BackgroundWrites> background_;
 };
 
 // Lines in, without their terminators. A last line without a terminator counts; a line longer than

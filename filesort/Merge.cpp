@@ -94,7 +94,7 @@ void MergeStreams(std::span<LineSource* const> inputs, ByteSink& output, const L
   ReportMerged(0, lines, settings);
   uint64_t taken = 0;
   MergeTree tree(inputs, settings, comparison, plan.mergeBufferBytes);
-  LineWriter writer(output, settings.terminator, plan.streamBufferBytes);
+  LineWriter writer(output, settings.terminator, plan.streamBufferBytes, plan.writesInBackground);
   std::string previous;
   bool first = true;
   std::string_view line;
@@ -142,7 +142,7 @@ std::vector<Merger::MergeSource> Merger::MergedPass() {
   return next;
 }
 
-void Merger::MergeRunAsItComes(size_t run) {
+void Merger::MergeRunAsItComes(size_t run, const std::function<void()>& beforePass) {
   level_.push_back({Own(run), run});
   // The passes count down along the level, so the last runs that share a count are the newest.
   const size_t fanIn = plan_.filesPerMerge;
@@ -153,6 +153,7 @@ void Merger::MergeRunAsItComes(size_t run) {
   while (level_.size() >= fanIn && level_[level_.size() - fanIn].merges == level_.back().merges) {
     const size_t start = level_.size() - fanIn;
     const unsigned merges = level_.back().merges + 1;
+    beforePass();
     const size_t merged = runs_.Create();
     RunOutput file(runs_, merged);
     Merge(std::span(level_).subspan(start), file.Sink());

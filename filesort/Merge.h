@@ -3,6 +3,7 @@
 // most the plan's fan-in, neighbours grouped so that lines whose keys tie keep their input order.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -27,7 +28,8 @@ class Merger {
   void MergeRun(size_t run) { level_.push_back({Own(run), run}); }
   // The same for the runs of a sort, merged into one as soon as there are as many of one size as a
   // pass reads: the runs that wait, and what is kept for each, stay few however small the runs are.
-  void MergeRunAsItComes(size_t run);
+  // beforePass is called before each such pass starts.
+  void MergeRunAsItComes(size_t run, const std::function<void()>& beforePass);
   bool Empty() const { return level_.empty(); }
   void MergeInput(LineSource* input) { level_.push_back({input, std::nullopt}); }
 

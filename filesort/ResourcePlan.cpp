@@ -32,6 +32,8 @@ constexpr uint64_t kLeastRunBytesOnHugePages = uint64_t{16} << 20;
 // threads copy it (data/LineOutput.cpp), each of about this size.
 constexpr uint64_t kCopiedChunksAhead = 16;
 constexpr uint64_t kCopiedChunkBytes = (1 << 20) + (1 << 18);
+// Below this, a stream buffer's halves would cut the writes too small for a thread to gain on them.
+constexpr size_t kLeastBackgroundWriteBytes = 256 << 10;
 
 // Each stream buffer takes an eighth of the budget, within bounds.
 size_t StreamBufferBytes(uint64_t budget) {
@@ -106,6 +108,15 @@ std::optional<std::vector<std::string>> FilesThatFit(std::span<LineSource* const
   return paths;
 }
 
+// The run written and the run read share the runs' room, each losing the last block it may leave
+// partly filled on huge pages; a merge pass made beside the run being read has half the budget.
+void OverlapRuns(ResourcePlan& plan, uint64_t budget) {
+  plan.runsOverlap = true;
+  const uint64_t lastBlock = plan.runPages == StringBlocks::Pages::Huge ? StringBlocks::kBlockBytes : 0;
+  plan.runBytes = (plan.runBytes - std::min(plan.runBytes, lastBlock)) / 2;
+  plan.mergeBufferBytes = MergeBufferBytes(budget / 2, plan.filesPerMerge, plan.streamBufferBytes);
+}
+
 }  // namespace
 
 uint64_t LineFootprint(size_t length) {
@@ -147,6 +158,7 @@ ResourcePlan PlanMerge(const LineSortSettings& settings) {
   plan.sortThreads = plan.writerThreads = threads;
   plan.readerThreads = threads + 1;
   plan.streamBufferBytes = StreamBufferBytes(budget);
+  plan.writesInBackground = threads > 1 && plan.streamBufferBytes >= kLeastBackgroundWriteBytes;
   plan.runBytes = RunBytes(budget, plan.streamBufferBytes, settings);
   plan.runPages = plan.runBytes >= kLeastRunBytesOnHugePages ? StringBlocks::Pages::Huge : StringBlocks::Pages::Small;
   if (plan.runPages == StringBlocks::Pages::Huge) plan.runBytes -= StringBlocks::kBlockBytes;
@@ -158,6 +170,11 @@ ResourcePlan PlanMerge(const LineSortSettings& settings) {
 ResourcePlan PlanSort(std::span<LineSource* const> inputs, const LineSortSettings& settings) {
   ResourcePlan plan = PlanMerge(settings);
   plan.wholeFiles = FilesThatFit(inputs, settings, plan);
+  // Under a limit of the address space, the budget is what the limit leaves beside the stacks of the
+  // threads planned; the runs then follow one another, leaving it the stacks they take when they
+  // overlap.
+  const bool addressSpaceLimited = AddressSpaceLeftBytes() != std::numeric_limits<uint64_t>::max();
+  if (!plan.wholeFiles && plan.writesInBackground && !addressSpaceLimited) OverlapRuns(plan, Budget(settings));
   return plan;
 }
 

@@ -27,14 +27,21 @@ constexpr uint64_t kLeastMemoryBudget = 64 << 10;
 // The stages follow one another, each within that: the readers of the files read whole are the caller
 // and N more, since a reader often waits for the system to hand it fresh memory; the sort in memory
 // runs on N threads while the caller waits for it (it takes a thread of its own for its stack); the
-// output is copied by N - 1 threads while the caller writes; runs and merges are read and written by
-// the caller alone.
+// output is copied by N - 1 threads while the caller writes; runs and merges are read by the caller
+// and, when N is more than 1, written by one thread more, and a run by another one while the caller
+// reads the next run.
 struct ResourcePlan {
   // The threads at work at once in each stage, the caller's included.
   unsigned sortThreads = 1;
   unsigned readerThreads = 1;
   unsigned writerThreads = 1;
   size_t streamBufferBytes = 0;  // each buffer that lines are read into or written from
+  // Whether the runs and the merges write their lines from a thread of their own (LineWriter), the
+  // buffer then halved between the lines being written and the next ones.
+  bool writesInBackground = false;
+  // Whether a sorted run is written by a thread of its own while the next run is read (then it
+  // holds half the runs' room, and a merge pass made meanwhile the buffers of half the budget).
+  bool runsOverlap = false;
   uint64_t runBytes = 0;         // what the lines of one sorted run take in memory (LineFootprint)
   // A run's strings are packed in blocks of their own, which go back to the system as the run is
   // written: the heap would keep the room of one run's lines for the next, whose lengths may differ.

@@ -121,8 +121,11 @@ class PendingDrops {
 
 }  // namespace
 
-StringBlocks::StringBlocks(uint64_t expectedBytes, unsigned helpers, Pages pages)
-    : nextReserve_(kFirstReserveBytes), mostPrefaulters_(std::min(helpers, kMostHelpers)), pages_(pages) {
+StringBlocks::StringBlocks(uint64_t expectedBytes, unsigned helpers, Pages pages, Recycler* recycler)
+    : nextReserve_(kFirstReserveBytes),
+      mostPrefaulters_(std::min(helpers, kMostHelpers)),
+      pages_(pages),
+      recycler_(recycler) {
   // Each block loses its header and at most one string's worth at its end.
   if (expectedBytes > 0) Reserve(expectedBytes + expectedBytes / 64 + kBlockBytes, true);
 }
@@ -161,13 +164,16 @@ AnsiString StringBlocks::New(std::string_view text) {
 
 void StringBlocks::StartBlock() {
   LeaveBlock();
-  if (reservedNext_ == reservedEnd_) {
-    Reserve(nextReserve_, false);
-    nextReserve_ = std::min(2 * nextReserve_, kLargestGrowingReserveBytes);
+  char* start = recycler_ ? recycler_->Take() : nullptr;
+  if (!start) {
+    if (reservedNext_ == reservedEnd_) {
+      Reserve(nextReserve_, false);
+      nextReserve_ = std::min(2 * nextReserve_, kLargestGrowingReserveBytes);
+    }
+    start = reservedNext_;
+    reservedNext_ += kBlockBytes;
   }
-  char* const start = reservedNext_;
-  reservedNext_ += kBlockBytes;
-  current_ = new (start) Block{kHeld};
+  current_ = new (start) Block{kHeld, recycler_};
   free_ = start + sizeof(Block);
   end_ = start + kBlockBytes;
   made_ = 0;
@@ -228,8 +234,42 @@ void StringBlocks::StopPrefaulting() noexcept {
 
 void StringBlocks::Drop(Block* block, int64_t strings) noexcept {
   if (block->strings.fetch_sub(strings, std::memory_order_acq_rel) == strings) {
+    Recycler* const recycler = block->recycler;
     block->~Block();
-    GiveBack(reinterpret_cast<char*>(block), kBlockBytes);
+    if (recycler)
+      recycler->Keep(reinterpret_cast<char*>(block));
+    else
+      GiveBack(reinterpret_cast<char*>(block), kBlockBytes);
+  }
+}
+
+void StringBlocks::Recycler::Keep(char* block) noexcept {
+  // The block's strings stay unreadable while it waits; only its link to the next is written.
+  Poison(block, kBlockBytes);
+  Unpoison(block, sizeof(Block));
+  const std::lock_guard lock(mutex_);
+  std::memcpy(block, &first_, sizeof first_);
+  first_ = block;
+  kept_.fetch_add(1, std::memory_order_relaxed);
+}
+
+char* StringBlocks::Recycler::Take() noexcept {
+  const std::lock_guard lock(mutex_);
+  char* const block = first_;
+  if (!block) return nullptr;
+  std::memcpy(&first_, block, sizeof first_);
+  kept_.fetch_sub(1, std::memory_order_relaxed);
+  return block;
+}
+
+bool StringBlocks::Recycler::ReleaseOne() noexcept {
+  char* const block = Take();
+  if (block) GiveBack(block, kBlockBytes);
+  return block != nullptr;
+}
+
+void StringBlocks::Recycler::Release() noexcept {
+  while (ReleaseOne()) {
   }
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -27,10 +28,42 @@ class StringBlocks {
   // page once touched, however few strings it holds, which a small budget of memory cannot afford.
   enum class Pages { Huge, Small };
 
+  // Blocks whose strings have all gone, kept for the next StringBlocks given the same recycler
+  // instead of going back to the system. A sort through runs fills about the same memory run after
+  // run, and fresh memory costs the kernel a clearing of every page (on a virtual machine, the host a
+  // fault as well) each time it is handed out again. It must outlive every string of the
+  // StringBlocks given it; the blocks it still holds go back to the system with Release or its end.
+  // Only blocks that held strings are kept: a block reserved and never used has no pages yet.
+  class Recycler {
+   public:
+    Recycler() = default;
+    ~Recycler() { Release(); }
+    Recycler(const Recycler&) = delete;
+    Recycler& operator=(const Recycler&) = delete;
+
+    // Gives every block kept so far back to the system.
+    void Release() noexcept;
+    // Gives one kept block back; false when none was kept.
+    bool ReleaseOne() noexcept;
+    // What the blocks kept take (their pages, touched or not).
+    uint64_t KeptBytes() const noexcept { return kept_.load(std::memory_order_relaxed) * kBlockBytes; }
+
+   private:
+    friend class StringBlocks;
+    void Keep(char* block) noexcept;
+    char* Take() noexcept;  // nullptr when none is kept
+
+    std::mutex mutex_;
+    char* first_ = nullptr;  // each kept block starts with the address of the next
+    std::atomic<uint64_t> kept_ = 0;
+  };
+
   // expectedBytes: what the strings about to be made take in all (StringBytes each), reserved in one
   // go; 0 when it is not known. helpers: how many threads besides the caller may fault its pages in,
-  // when the processors leave room for them.
-  explicit StringBlocks(uint64_t expectedBytes = 0, unsigned helpers = kMostHelpers, Pages pages = Pages::Huge);
+  // when the processors leave room for them. recycler: where the blocks go once their strings have
+  // gone, and where new ones are taken from first; none gives them back to the system.
+  explicit StringBlocks(uint64_t expectedBytes = 0, unsigned helpers = kMostHelpers, Pages pages = Pages::Huge,
+                        Recycler* recycler = nullptr);
   ~StringBlocks();
   StringBlocks(const StringBlocks&) = delete;
   StringBlocks& operator=(const StringBlocks&) = delete;
@@ -51,6 +84,7 @@ class StringBlocks {
   struct alignas(64) Block {
     // The living strings, plus kHeld while the block is being filled.
     std::atomic<int64_t> strings;
+    Recycler* recycler;  // where the block goes once its strings have gone, or none
   };
   static constexpr size_t kGranule = 8;
   // A longer string takes a heap block of its own, so that a block's unused tail stays small.
@@ -80,6 +114,7 @@ class StringBlocks {
   // Threads that fault a large reservation's pages in while the strings are being written.
   const unsigned mostPrefaulters_;
   const Pages pages_;
+  Recycler* const recycler_;
   std::vector<std::thread> prefaulters_;
   std::atomic<bool> stopPrefaulting_ = false;
 };

@@ -91,6 +91,10 @@ def cases(folder, sorted_input):
         Case("dossier temporaire plein pendant la fusion",
              ["sort", "-S", "32K", "--batch-size", "2", "-T", tmp, "-o", target, inp],
              limits=[(resource.RLIMIT_FSIZE, 100 * kib)], message="erreur d'écriture sur le fichier temporaire"),
+        # Runs of a budget this large are written by a thread of their own while the next is read.
+        Case("dossier temporaire plein pendant l'écriture d'une série",
+             ["sort", "-S", "4M", "-T", tmp, "-o", target, os.path.join(folder, "large")],
+             limits=[(resource.RLIMIT_FSIZE, 100 * kib)], message="erreur d'écriture sur le fichier temporaire"),
         Case("aucun descripteur libre pour la cible", ["sort", "-o", target, inp],
              limits=[(resource.RLIMIT_NOFILE, 4)], message="trop de fichiers ouverts", unsanitized_only=True),
         Case("trop peu de descripteurs pour les fichiers temporaires", ["sort", "-S", "8K", "-T", tmp, "-o", target, inp],

@@ -85,6 +85,36 @@ TEST(ResourcePlanTest, TheBuffersOfEachStageFitTheBudget) {
   }
 }
 
+// Where the runs overlap, the run written and the run read fit the runs' room together, and a merge
+// pass made beside the run being read has half the budget; one thread, or buffers too small to
+// halve, keep the runs one after the other. Input from bytes is never read whole.
+TEST(ResourcePlanTest, OverlappingRunsShareTheRoomOfOne) {
+  BytesSource bytes("b\na\n", "bytes");
+  LineSource* inputs[] = {&bytes};
+  struct PlanCase {
+    unsigned threads;
+    uint64_t budget;
+    bool overlaps;
+  };
+  for (const PlanCase c : {PlanCase{4, uint64_t{300} << 20, true}, PlanCase{2, uint64_t{3} << 20, true},
+                           PlanCase{1, uint64_t{300} << 20, false}, PlanCase{4, uint64_t{1} << 20, false}}) {
+    LineSortSettings settings = WithThreads(c.threads);
+    settings.memoryBudget = c.budget;
+    const ResourcePlan plan = PlanSort(inputs, settings);
+    const ResourcePlan merge = PlanMerge(settings);
+    EXPECT_EQ(plan.runsOverlap, c.overlaps) << c.threads << " threads, " << c.budget;
+    EXPECT_EQ(plan.writesInBackground, c.overlaps) << c.threads << " threads, " << c.budget;
+    if (c.overlaps) {
+      EXPECT_LE(2 * plan.runBytes + 2 * plan.streamBufferBytes, c.budget) << c.budget;
+      EXPECT_LE(uint64_t{plan.filesPerMerge} * plan.mergeBufferBytes, c.budget / 2) << c.budget;
+    } else {
+      EXPECT_EQ(plan.runBytes, merge.runBytes) << c.budget;
+      EXPECT_EQ(plan.mergeBufferBytes, merge.mergeBufferBytes) << c.budget;
+    }
+    EXPECT_GT(plan.runBytes, 0u);
+  }
+}
+
 #if !defined(__SANITIZE_ADDRESS__)
 // The sanitizer's shadow memory takes terabytes of address space, so the limit cannot be lowered
 // under it. Under a limit, the threads' stacks and the budget share what it leaves: fewer threads, a

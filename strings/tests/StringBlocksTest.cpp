@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +121,50 @@ TEST(StringBlocksTest, ListBoxCopiesKeepTheStringsOfAReleasedList) {
   for (int32_t i = 0; i < box.Count(); ++i) ASSERT_EQ(box.Get(i).View(), TextNumber(i));
 }
 
+// The blocks that hold the strings of a list.
+std::set<uintptr_t> BlocksOf(const TStringList& list) {
+  std::set<uintptr_t> blocks;
+  for (int32_t i = 0; i < list.Count(); ++i)
+    blocks.insert(reinterpret_cast<uintptr_t>(list.Get(i).Data()) & ~(StringBlocks::kBlockBytes - 1));
+  return blocks;
+}
+
+TEST(StringBlocksTest, RecycledBlocksHoldTheNextStringsAndGoBackWhenReleased) {
+  const int count = 3 * static_cast<int>(StringBlocks::kBlockBytes / StringBlocks::StringBytes(250));
+  const std::string text(250, 'r');
+  StringBlocks::Recycler recycler;
+  std::set<uintptr_t> former;
+  [[maybe_unused]] const char* sample = nullptr;  // checked where blocks are mapped apart
+  {
+    TStringList list;
+    StringBlocks blocks(0, 0, StringBlocks::Pages::Small, &recycler);
+    for (int i = 0; i < count; ++i) list.Add(blocks.New(text));
+    former = BlocksOf(list);
+    sample = list.Get(count / 2).Data();
+    EXPECT_EQ(recycler.KeptBytes(), 0u);
+  }
+  // Every block of the released list waits, mapped, for the next strings; the reserved ones never
+  // used, which have no pages yet, went back.
+  EXPECT_EQ(recycler.KeptBytes(), former.size() * StringBlocks::kBlockBytes);
+  {
+    TStringList list;
+    StringBlocks blocks(0, 0, StringBlocks::Pages::Small, &recycler);
+    for (int i = 0; i < count; ++i) list.Add(blocks.New(TextNumber(i)));
+    const std::set<uintptr_t> reused = BlocksOf(list);
+    EXPECT_TRUE(std::includes(former.begin(), former.end(), reused.begin(), reused.end()));
+    for (int i = 0; i < count; i += 1001) EXPECT_EQ(list.Get(i).View(), TextNumber(i));
+  }
+  const uint64_t kept = recycler.KeptBytes();
+  ASSERT_TRUE(recycler.ReleaseOne());
+  EXPECT_EQ(recycler.KeptBytes(), kept - StringBlocks::kBlockBytes);
+  recycler.Release();
+  EXPECT_EQ(recycler.KeptBytes(), 0u);
+  EXPECT_FALSE(recycler.ReleaseOne());
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_FALSE(PageIsMapped(sample));
+#endif
+}
+
 #if !defined(__SANITIZE_ADDRESS__)
 TEST(StringBlocksTest, BlockGoesBackToTheSystemWithItsLastString) {
   const char* first = nullptr;
@@ -192,6 +237,22 @@ TEST(StringBlocksDeathTest, ReadingAStringOfAReleasedBlockIsCaught) {
         std::printf("%c\n", *static_cast<const volatile char*>(first));
       },
       "use-after-free");
+}
+
+TEST(StringBlocksDeathTest, ReadingAStringOfARecycledBlockIsCaught) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        StringBlocks::Recycler recycler;
+        const char* first = nullptr;
+        {
+          StringBlocks blocks(0, 0, StringBlocks::Pages::Small, &recycler);
+          TStringList list = MadeList(blocks, 100);
+          first = list.Get(0).Data();
+        }
+        std::printf("%c\n", *static_cast<const volatile char*>(first));
+      },
+      "use-after-poison");
 }
 #endif
 
