@@ -282,8 +282,14 @@ class OrderedWriter {
 class PositionedWriter {
  public:
   PositionedWriter(const TStringList& list, char terminator, int fd, std::string_view destination,
-                   unsigned threads, off_t start)
-      : list_(list), terminator_(terminator), fd_(fd), destination_(destination), start_(start), pool_(threads) {}
+                   unsigned threads, off_t start, bool flushed)
+      : list_(list),
+        terminator_(terminator),
+        fd_(fd),
+        destination_(destination),
+        start_(start),
+        flushed_(flushed),
+        pool_(threads) {}
 
   void Run() {
     chunks_ = CutIntoChunks(list_, pool_);
@@ -320,7 +326,11 @@ class PositionedWriter {
         Fail(k, 0);
         throw;
       }
-      if (!buffer.WriteTo(fd_, offsets_[k])) Fail(k, errno);
+      if (!buffer.WriteTo(fd_, offsets_[k])) {
+        Fail(k, errno);
+      } else if (flushed_) {
+        sync_file_range(fd_, offsets_[k], offsets_[k + 1] - offsets_[k], SYNC_FILE_RANGE_WRITE);
+      }
     }
   }
 
@@ -340,6 +350,7 @@ class PositionedWriter {
   const int fd_;
   const std::string_view destination_;
   const off_t start_;
+  const bool flushed_;
   TaskPool pool_;
   std::vector<Chunk> chunks_;
   std::vector<off_t> offsets_;  // where each chunk starts, then where the output ends
@@ -353,11 +364,12 @@ class PositionedWriter {
 }  // namespace
 
 void WriteStrings(const TStringList& list, char terminator, int fd, std::string_view destination,
-                  unsigned threads) {
+                  unsigned threads, bool flushed) {
   if (threads == 0) threads = AvailableCores();
   const std::optional<off_t> start = threads > 1 ? PositionedStart(fd) : std::nullopt;
   if (start) {
-    PositionedWriter(list, terminator, fd, destination, std::min<unsigned>(threads, kMostChunksAhead), *start).Run();
+    PositionedWriter(list, terminator, fd, destination, std::min<unsigned>(threads, kMostChunksAhead), *start, flushed)
+        .Run();
     return;
   }
   struct stat status {};

@@ -21,8 +21,11 @@ class OutputError : public Exception {
 // destination names fd in the message of a failed write, after which a file written at its places
 // ends with the buffers before the one that failed, as writes in order would leave it. At most
 // threads are at work at once, the caller's included; 0 for as many as the processors the process
-// may use. A regular file written in order takes a few at most.
+// may use. A regular file written in order takes a few at most. flushed: the file is flushed to the
+// disk once written, so that the chunks written at their places are sent on their way to it at once,
+// and the flush waits only for the last.
 void WriteStrings(const TStringList& list, char terminator, int fd,
-                  std::string_view destination = "la sortie standard", unsigned threads = 0);
+                  std::string_view destination = "la sortie standard", unsigned threads = 0,
+                  bool flushed = false);
 
 }  // namespace ombrelis

@@ -57,8 +57,8 @@ TStringList FirstOfEachKey(TStringList& list, const LineComparison& comparison, 
 void WriteList(TStringList& list, ByteSink& output, const LineSortSettings& settings,
                const LineComparison& comparison, const ResourcePlan& plan) {
   if (settings.unique) list = FirstOfEachKey(list, comparison, settings.threads);
-  if (output.Descriptor() >= 0) {
-    WriteStrings(list, settings.terminator, output.Descriptor(), output.Description(), plan.writerThreads);
+  if (const int fd = output.Descriptor(); fd >= 0) {
+    WriteStrings(list, settings.terminator, fd, output.Description(), plan.writerThreads, output.FlushedAtEnd());
     return;
   }
   LineWriter writer(output, settings.terminator, plan.streamBufferBytes);

@@ -88,10 +88,10 @@ class LineOutputTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove(path_); }
 
-  std::string WrittenToFile(const TStringList& list, char terminator, unsigned threads) const {
+  std::string WrittenToFile(const TStringList& list, char terminator, unsigned threads, bool flushed) const {
     const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     EXPECT_GE(fd, 0);
-    WriteStrings(list, terminator, fd, "le fichier", threads);
+    WriteStrings(list, terminator, fd, "le fichier", threads, flushed);
     close(fd);
     std::ostringstream bytes;
     bytes << std::ifstream(path_, std::ios::binary).rdbuf();
@@ -106,8 +106,10 @@ TEST_F(LineOutputTest, WritesTheStringsInOrderOnAnyNumberOfThreads) {
     const TStringList list = ListOf(c.texts);
     const std::string expected = Joined(c.texts, c.terminator);
     for (const unsigned threads : {1u, 2u, 8u, 0u}) {
-      EXPECT_TRUE(WrittenToFile(list, c.terminator, threads) == expected)
-          << c.name << ", " << threads << " threads";
+      for (const bool flushed : {false, true}) {
+        EXPECT_TRUE(WrittenToFile(list, c.terminator, threads, flushed) == expected)
+            << c.name << ", " << threads << " threads" << (flushed ? ", flushed" : "");
+      }
     }
   }
 }
