@@ -117,16 +117,15 @@ class RunMaker {
     const size_t run = runs_.Create();
     RunOutput file(runs_, run);
     LineWriter writer(file.Sink(), settings_.terminator, plan_.streamBufferBytes);
-    // Each string is released once written, while its memory is still in the cache; the strings
-    // ahead are asked for early, since the sorted order leaves them scattered.
+    // The strings ahead are asked for early, since the sorted order leaves them scattered. They are
+    // released all together afterwards: one by one, each would touch its block's count, as scattered.
     const int32_t count = list_.Count();
-    AnsiString previous;
+    std::string_view previous;
     for (int32_t i = 0; i < count; ++i) {
       if (i + kPrefetchDistance < count) list_.Get(i + kPrefetchDistance).Prefetch();
-      AnsiString line = list_.Take(i);
-      if (!settings_.unique || i == 0 || !comparison_.Repeats(previous.View(), line.View()))
-        writer.Put(line.View());
-      previous = std::move(line);
+      const std::string_view line = list_.Get(i).View();
+      if (!settings_.unique || i == 0 || !comparison_.Repeats(previous, line)) writer.Put(line);
+      previous = line;
     }
     writer.Flush();
     file.Close();
