@@ -52,6 +52,9 @@ class FileReplacement {
   void Commit();
 
   const std::string& Target() const { return target_; }
+  // Whether Commit flushes the new contents to the disk, as far as is known once the file is opened
+  // (a target that appears before Commit is flushed too).
+  bool FlushedAtCommit() const { return replacesFile_; }
 
  private:
   void Open();

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,11 @@ std::vector<Chunk> CutIntoChunks(const TStringList& list, TaskPool& pool) {
 
 bool IsRegularFile(int fd, struct stat& status) { return fstat(fd, &status) == 0 && S_ISREG(status.st_mode); }
 
+bool Appends(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_APPEND);
+}
+
 // A regular file's room for the whole output, claimed at once where the writes will put it: the file
 // system can then lay it out in one piece instead of finding room write after write. The size is
 // still set by the writes. File systems without the call are simply written to.
@@ -102,9 +109,24 @@ void ClaimRoom(int fd, const std::vector<Chunk>& chunks) {
   for (const Chunk& chunk : chunks) bytes += chunk.bytes.written;
   struct stat status {};
   if (bytes == 0 || !IsRegularFile(fd, status)) return;
-  const int flags = fcntl(fd, F_GETFL);
-  const off_t at = flags >= 0 && (flags & O_APPEND) ? status.st_size : lseek(fd, 0, SEEK_CUR);
+  const off_t at = Appends(fd) ? status.st_size : lseek(fd, 0, SEEK_CUR);
   if (at >= 0) fallocate(fd, FALLOC_FL_KEEP_SIZE, at, static_cast<off_t>(bytes));
+}
+
+// Where the chunks may each be written at an offset of their own, by the thread that copied them: a
+// regular file that does not append, whose offset stands at its end. A failure then cuts the file back
+// to the chunks before the one that failed, leaving what a write in order would have left; beyond the
+// end there is nothing of the file's own to cut. nullopt elsewhere, where the bytes go in order.
+std::optional<off_t> PositionedStart(int fd) {
+  struct stat status {};
+  if (!IsRegularFile(fd, status) || Appends(fd)) return std::nullopt;
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  if (at < 0 || at != status.st_size) return std::nullopt;
+  return at;
+}
+
+[[noreturn]] void ThrowWriteError(std::string_view destination, int error) {
+  throw OutputError("erreur d'écriture sur " + std::string(destination) + " : " + SystemErrorText(error));
 }
 
 void PrefetchCopiedBytes(const AnsiString& s) {
@@ -117,6 +139,8 @@ void PrefetchCopiedBytes(const AnsiString& s) {
 // long strings themselves.
 class ChunkBuffer {
  public:
+  static constexpr off_t kAtFileOffset = -1;
+
   void Fill(const TStringList& list, const Chunk& chunk, char terminator) {
     if (capacity_ < chunk.bytes.copied) {
       capacity_ = std::max(chunk.bytes.copied, kChunkBytes + kChunkBytes / 4);
@@ -144,14 +168,17 @@ class ChunkBuffer {
     pieces_.push_back({pieceStart, static_cast<size_t>(at - pieceStart)});
   }
 
-  // Hands the pieces to the system, as many writes as it takes; false with errno set on failure.
-  bool WriteTo(int fd) {
+  // Hands the pieces to the system, as many writes as it takes, at the file's offset or, from at on,
+  // at offsets of their own; false with errno set on failure.
+  bool WriteTo(int fd, off_t at = kAtFileOffset) {
     iovec* piece = pieces_.data();
     size_t left = pieces_.size();
     while (left > 0) {
-      const ssize_t written = writev(fd, piece, static_cast<int>(std::min<size_t>(left, kMostPieces)));
+      const int count = static_cast<int>(std::min<size_t>(left, kMostPieces));
+      const ssize_t written = at == kAtFileOffset ? writev(fd, piece, count) : pwritev(fd, piece, count, at);
       if (written < 0 && errno == EINTR) continue;
       if (written < 0) return false;
+      if (at != kAtFileOffset) at += written;
       auto done = static_cast<size_t>(written);
       while (left > 0 && done >= piece->iov_len) {
         done -= piece->iov_len;
@@ -202,9 +229,7 @@ class OrderedWriter {
  private:
   static constexpr size_t kNone = SIZE_MAX;
 
-  [[noreturn]] void ThrowWriteError(int error) const {
-    throw OutputError("erreur d'écriture sur " + std::string(destination_) + " : " + SystemErrorText(error));
-  }
+  [[noreturn]] void ThrowWriteError(int error) const { ombrelis::ThrowWriteError(destination_, error); }
 
   void Copy(size_t k) {
     const size_t slot = k % buffers_.size();
@@ -250,11 +275,103 @@ class OrderedWriter {
   bool stopped_ = false;        // a copy failed
 };
 
+// Chunks that each thread of the pool copies in turn and writes at its place in a file, the place
+// found from the lengths of the chunks before it: the copies and the writes of all threads go on side
+// by side, each thread's buffer free again as soon as its write returns. The file's offset is left at
+// the output's end, as writes in order would leave it.
+class PositionedWriter {
+ public:
+  PositionedWriter(const TStringList& list, char terminator, int fd, std::string_view destination,
+                   unsigned threads, off_t start, bool flushed)
+      : list_(list),
+        terminator_(terminator),
+        fd_(fd),
+        destination_(destination),
+        start_(start),
+        flushed_(flushed),
+        pool_(threads) {}
+
+  void Run() {
+    chunks_ = CutIntoChunks(list_, pool_);
+    ClaimRoom(fd_, chunks_);
+    offsets_.reserve(chunks_.size() + 1);
+    offsets_.push_back(start_);
+    for (const Chunk& chunk : chunks_) offsets_.push_back(offsets_.back() + static_cast<off_t>(chunk.bytes.written));
+    for (unsigned lane = 0; lane < std::min<size_t>(pool_.Threads(), chunks_.size()); ++lane)
+      pool_.Spawn([this] { CopyAndWrite(); });
+    try {
+      pool_.RunAll();
+    } catch (...) {
+      CutAfterWritten();
+      throw;
+    }
+    if (failed_ != kNone) {
+      CutAfterWritten();
+      ThrowWriteError(destination_, error_);
+    }
+    lseek(fd_, offsets_.back(), SEEK_SET);
+  }
+
+ private:
+  static constexpr size_t kNone = SIZE_MAX;
+
+  // Takes the chunks in their order, so that every chunk before one that failed was taken before it,
+  // and is written once the threads are done.
+  void CopyAndWrite() {
+    ChunkBuffer buffer;
+    for (size_t k; !stopped_ && (k = next_++) < chunks_.size();) {
+      try {
+        buffer.Fill(list_, chunks_[k], terminator_);
+      } catch (...) {
+        Fail(k, 0);
+        throw;
+      }
+      if (!buffer.WriteTo(fd_, offsets_[k])) {
+        Fail(k, errno);
+      } else if (flushed_) {
+        sync_file_range(fd_, offsets_[k], offsets_[k + 1] - offsets_[k], SYNC_FILE_RANGE_WRITE);
+      }
+    }
+  }
+
+  void Fail(size_t k, int error) {
+    const std::lock_guard lock(mutex_);
+    stopped_ = true;
+    if (k < failed_) failed_ = k, error_ = error;
+  }
+
+  // The file ends with the last chunk before the first that failed.
+  void CutAfterWritten() const {
+    if (failed_ != kNone && ftruncate(fd_, offsets_[failed_]) == 0) lseek(fd_, offsets_[failed_], SEEK_SET);
+  }
+
+  const TStringList& list_;
+  const char terminator_;
+  const int fd_;
+  const std::string_view destination_;
+  const off_t start_;
+  const bool flushed_;
+  TaskPool pool_;
+  std::vector<Chunk> chunks_;
+  std::vector<off_t> offsets_;  // where each chunk starts, then where the output ends
+  std::atomic<size_t> next_ = 0;
+  std::atomic<bool> stopped_ = false;
+  std::mutex mutex_;
+  size_t failed_ = kNone;  // the first chunk whose copy or write failed
+  int error_ = 0;
+};
+
 }  // namespace
 
 void WriteStrings(const TStringList& list, char terminator, int fd, std::string_view destination,
-                  unsigned threads) {
+                  unsigned threads, bool flushed) {
   if (threads == 0) threads = AvailableCores();
+  const std::optional<off_t> start = threads > 1 ? PositionedStart(fd) : std::nullopt;
+  if (start) {
+    PositionedWriter(list, terminator, fd, destination, std::min<unsigned>(threads, kMostChunksAhead), *start, flushed)
+        .Run();
+    return;
+  }
   struct stat status {};
   if (IsRegularFile(fd, status)) threads = std::min(kMostFileCopiers, threads);
   OrderedWriter(list, terminator, fd, destination, threads).Run();

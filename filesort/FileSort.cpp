@@ -61,8 +61,8 @@ TStringList FirstOfEachKey(TStringList& list, const LineComparison& comparison, 
 void WriteList(TStringList& list, ByteSink& output, const LineSortSettings& settings,
                const LineComparison& comparison, const ResourcePlan& plan) {
   if (settings.unique) list = FirstOfEachKey(list, comparison, settings.threads);
-  if (output.Descriptor() >= 0) {
-    WriteStrings(list, settings.terminator, output.Descriptor(), output.Description(), plan.writerThreads);
+  if (const int fd = output.Descriptor(); fd >= 0) {
+    WriteStrings(list, settings.terminator, fd, output.Description(), plan.writerThreads, output.FlushedAtEnd());
     return;
   }
   LineWriter writer(output, settings.terminator, plan.streamBufferBytes);
@@ -170,20 +170,19 @@ class RunMaker {
     }
   }
 
-  // Writes the sorted lines to the run's file. Each string is released once written, while its
-  // memory is still in the cache; the strings ahead are asked for early, since the sorted order
-  // leaves them scattered.
+  // Writes the sorted lines to the run's file. The strings ahead are asked for early, since the
+  // sorted order leaves them scattered. They are released all together afterwards: one by one, each
+  // would touch its block's count, as scattered.
   void WriteSorted() {
     RunOutput file(runs_, *writtenRun_);
     LineWriter writer(file.Sink(), settings_.terminator, plan_.streamBufferBytes, plan_.writesInBackground);
     const int32_t count = writing_.Count();
-    AnsiString previous;
+    std::string_view previous;
     for (int32_t i = 0; i < count; ++i) {
       if (i + kPrefetchDistance < count) writing_.Get(i + kPrefetchDistance).Prefetch();
-      AnsiString line = writing_.Take(i);
-      if (!settings_.unique || i == 0 || !comparison_.Repeats(previous.View(), line.View()))
-        writer.Put(line.View());
-      previous = std::move(line);
+      const std::string_view line = writing_.Get(i).View();
+      if (!settings_.unique || i == 0 || !comparison_.Repeats(previous, line)) writer.Put(line);
+      previous = line;
     }
     writer.Flush();
     file.Close();

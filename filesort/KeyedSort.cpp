@@ -21,12 +21,13 @@ namespace {
 
 // Lines per block of the loops shared among threads: enough to outweigh a task's cost.
 constexpr size_t kBlock = 1 << 14;
-// Below this many lines, one thread sorts: the others would cost more to start than they save.
+// Each thread gets at least this many lines: fewer would cost more to start it than it saves. The
+// runs of a sort beyond memory are often only a few times this.
 constexpr size_t kLeastParallelLines = 1 << 14;
 
 unsigned ThreadsFor(unsigned asked, size_t lines) {
-  if (lines < kLeastParallelLines) return 1;
-  return asked == 0 ? AvailableCores() : asked;
+  const size_t most = std::max<size_t>(1, lines / kLeastParallelLines);
+  return static_cast<unsigned>(std::min<size_t>(asked == 0 ? AvailableCores() : asked, most));
 }
 
 // body(begin, end) over blocks of [0, count), spread over the pool.
@@ -276,6 +277,8 @@ void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& b
   const unsigned threads = ThreadsFor(run.threads, static_cast<size_t>(list.Count()));
   TStringList forms;
   SortRun formRun = run;
+  // The radix sort of the forms, as short as the lines' list, is worth no more threads than it.
+  formRun.threads = threads;
   {
     // The pool's threads end before the radix sort starts its own: together they stay within the
     // sort's threads.

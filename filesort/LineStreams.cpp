@@ -114,6 +114,8 @@ int ReplacementSink::Descriptor() {
   return opened_->Descriptor();
 }
 
+bool ReplacementSink::FlushedAtEnd() const { return replacement_.FlushedAtCommit(); }
+
 std::string ReplacementSink::Description() const { return Quoted(replacement_.Target()); }
 
 std::optional<FileIdentity> ReplacementSink::Identity() const {

@@ -77,6 +77,9 @@ class ByteSink {
   // open the destination.
   virtual int Descriptor() { return -1; }
   virtual std::string Description() const { return {}; }
+  // Whether the bytes are flushed to the disk once written: their write-back may as well start as
+  // they are written. Known once the descriptor is asked for.
+  virtual bool FlushedAtEnd() const { return false; }
   // The regular file that the bytes go to, or nothing.
   virtual std::optional<FileIdentity> Identity() const { return std::nullopt; }
 };
@@ -103,6 +106,7 @@ class ReplacementSink : public ByteSink {
   void Write(const char* data, size_t size) override;
   int Descriptor() override;
   std::string Description() const override;
+  bool FlushedAtEnd() const override;
   // The file the target names before it is written.
   std::optional<FileIdentity> Identity() const override;
 

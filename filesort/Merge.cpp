@@ -34,6 +34,13 @@ class MergeTree {
     return true;
   }
 
+  // What tells whether the top line repeats another: its form where the order has forms, which
+  // equal forms give equal keys, found once; the line otherwise.
+  std::string_view TopKey() const { return byForms_ ? forms_[tree_[0]] : heads_[tree_[0]]; }
+  bool Repeats(std::string_view a, std::string_view b) const {
+    return byForms_ ? a == b : comparison_.Repeats(a, b);
+  }
+
   void Pop() {
     size_t winner = tree_[0];
     Advance(winner);
@@ -95,15 +102,15 @@ void MergeStreams(std::span<LineSource* const> inputs, ByteSink& output, const L
   uint64_t taken = 0;
   MergeTree tree(inputs, settings, comparison, plan.mergeBufferBytes);
   LineWriter writer(output, settings.terminator, plan.streamBufferBytes, plan.writesInBackground);
-  std::string previous;
+  std::string previous;  // the key of the last line written (see MergeTree::TopKey)
   bool first = true;
   std::string_view line;
   while (tree.Top(line)) {
     if (!settings.unique) {
       writer.Put(line);
-    } else if (first || !comparison.Repeats(previous, line)) {
+    } else if (first || !tree.Repeats(previous, tree.TopKey())) {
       writer.Put(line);
-      previous.assign(line);
+      previous.assign(tree.TopKey());
       first = false;
     }
     tree.Pop();

@@ -71,6 +71,7 @@ def cases(folder, sorted_input):
     tmp = os.path.join(folder, "tmp")
     target = os.path.join(folder, "target")
     inp = os.path.join(folder, "input")
+    large = os.path.join(folder, "large")
     kib = 1024
     return [
         Case("sortie pleine", ["sort", inp], stdout="full",
@@ -81,6 +82,11 @@ def cases(folder, sorted_input):
              limits=[(resource.RLIMIT_FSIZE, 100 * kib)], message="fichier trop grand"),
         Case("limite de taille, sortie standard", ["sort", inp],
              limits=[(resource.RLIMIT_FSIZE, 100 * kib)], message="fichier trop grand"),
+        # An output of many chunks, which threads write at their places in the file.
+        Case("limite de taille, -o, sortie de plusieurs blocs", ["sort", "-n", "-o", target, large],
+             limits=[(resource.RLIMIT_FSIZE, 4096 * kib)], message="fichier trop grand"),
+        Case("limite de taille, sortie standard de plusieurs blocs", ["sort", "-n", large],
+             limits=[(resource.RLIMIT_FSIZE, 4096 * kib)], message="fichier trop grand"),
         Case("dossier temporaire absent", ["sort", "-S", "8K", "-T", os.path.join(folder, "none"), "-o", target, inp],
              message="impossible de créer un fichier temporaire"),
         Case("dossier temporaire sur un système en lecture seule", ["sort", "-S", "8K", "-T", "/proc", "-o", target, inp],

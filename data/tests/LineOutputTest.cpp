@@ -2,6 +2,8 @@
 // order, whatever the number of threads that copy them, with strings written from where they lie
 // or copied, into files and pipes that take the bytes a little at a time.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
@@ -48,6 +50,17 @@ Strings LongAndShort() {
   return texts;
 }
 
+// Strings of one length whose blocks of 256 copy just under, exactly or just over the bytes a chunk
+// gathers, a few strings more or fewer than whole blocks: chunks end on every kind of boundary.
+Strings AroundChunks(size_t length, int count) { return Strings(static_cast<size_t>(count), std::string(length, 'c')); }
+
+// Lines far longer than a chunk, written from where they lie, between short ones.
+Strings HugeBetweenShort() {
+  Strings texts = Random(2'000, 50, 9);
+  for (const size_t at : {0, 700, 1999}) texts.insert(texts.begin() + static_cast<long>(at), std::string(5'000'000 + at, 'h'));
+  return texts;
+}
+
 struct OutputCase {
   const char* name;
   Strings texts;
@@ -62,6 +75,10 @@ const OutputCase kCases[] = {
     {"long and short", LongAndShort(), '\n'},
     {"many chunks", Random(60'000, 80, 3), '\n'},
     {"many chunks with long strings", Random(3'000, 9'000, 4), '\0'},
+    {"blocks of exactly a chunk", AroundChunks(4095, 3 * 256 + 1), '\n'},
+    {"blocks just under a chunk", AroundChunks(4094, 4 * 256 - 1), '\n'},
+    {"blocks just over a chunk", AroundChunks(4093, 2 * 256), '\0'},
+    {"huge lines", HugeBetweenShort(), '\n'},
 };
 
 class LineOutputTest : public ::testing::Test {
@@ -71,10 +88,10 @@ class LineOutputTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove(path_); }
 
-  std::string WrittenToFile(const TStringList& list, char terminator, unsigned threads) const {
+  std::string WrittenToFile(const TStringList& list, char terminator, unsigned threads, bool flushed) const {
     const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     EXPECT_GE(fd, 0);
-    WriteStrings(list, terminator, fd, "le fichier", threads);
+    WriteStrings(list, terminator, fd, "le fichier", threads, flushed);
     close(fd);
     std::ostringstream bytes;
     bytes << std::ifstream(path_, std::ios::binary).rdbuf();
@@ -89,8 +106,10 @@ TEST_F(LineOutputTest, WritesTheStringsInOrderOnAnyNumberOfThreads) {
     const TStringList list = ListOf(c.texts);
     const std::string expected = Joined(c.texts, c.terminator);
     for (const unsigned threads : {1u, 2u, 8u, 0u}) {
-      EXPECT_TRUE(WrittenToFile(list, c.terminator, threads) == expected)
-          << c.name << ", " << threads << " threads";
+      for (const bool flushed : {false, true}) {
+        EXPECT_TRUE(WrittenToFile(list, c.terminator, threads, flushed) == expected)
+            << c.name << ", " << threads << " threads" << (flushed ? ", flushed" : "");
+      }
     }
   }
 }
@@ -110,13 +129,37 @@ TEST_F(LineOutputTest, AFileGrowsByTheBytesWrittenAfterWhatItHeld) {
         ASSERT_EQ(lseek(fd, 0, SEEK_END), static_cast<off_t>(held.size()));
       }
       WriteStrings(list, '\n', fd, "le fichier", threads);
-      close(fd);
       const std::string expected = held + Joined(texts, '\n');
+      EXPECT_EQ(lseek(fd, 0, SEEK_CUR), static_cast<off_t>(expected.size())) << appends << ", " << threads;
+      close(fd);
       EXPECT_EQ(fs::file_size(path_), expected.size()) << appends << ", " << threads << " threads";
       std::ostringstream bytes;
       bytes << std::ifstream(path_, std::ios::binary).rdbuf();
       EXPECT_TRUE(bytes.str() == expected) << appends << ", " << threads << " threads";
     }
+  }
+}
+
+// A descriptor standing before the file's end overwrites what lies there and keeps the rest, as
+// writes in order do, on any number of threads.
+TEST_F(LineOutputTest, WritesOverAFileFromTheOffsetWhereItStands) {
+  const std::string held = Joined(Random(40'000, 100, 10), '\n');
+  const Strings texts = Random(20'000, 100, 11);
+  const std::string written = Joined(texts, '\n');
+  ASSERT_LT(1000 + written.size(), held.size());
+  const TStringList list = ListOf(texts);
+  for (const unsigned threads : {1u, 8u}) {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << held;
+    const int fd = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(lseek(fd, 1000, SEEK_SET), 1000);
+    WriteStrings(list, '\n', fd, "le fichier", threads);
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), static_cast<off_t>(1000 + written.size())) << threads << " threads";
+    close(fd);
+    std::ostringstream bytes;
+    bytes << std::ifstream(path_, std::ios::binary).rdbuf();
+    EXPECT_TRUE(bytes.str() == held.substr(0, 1000) + written + held.substr(1000 + written.size()))
+        << threads << " threads";
   }
 }
 
@@ -153,6 +196,48 @@ TEST_F(LineOutputTest, AFailedWriteRaisesOneFrenchMessageNamingTheDestination) {
     }
     close(fd);
   }
+}
+
+// A file-size limit stands for a full disk, in the middle of the output: the error names the
+// destination, and the file holds a beginning of the output and nothing else, no gap left by the
+// chunks that threads wrote further on. What the file held before stays.
+TEST_F(LineOutputTest, AFileThatFillsUpEndsWithTheOutputsBeginning) {
+  const std::string held = "déjà là\n";
+  const Strings texts = Random(100'000, 100, 12);
+  const std::string expected = held + Joined(texts, '\n');
+  const TStringList list = ListOf(texts);
+  struct sigaction ignore {
+  }, previousAction{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previousAction);
+  rlimit previousLimit{};
+  getrlimit(RLIMIT_FSIZE, &previousLimit);
+  for (const unsigned threads : {1u, 8u}) {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << held;
+    const int fd = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    lseek(fd, 0, SEEK_END);
+    rlimit small = previousLimit;
+    small.rlim_cur = expected.size() / 2;
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string message;
+    try {
+      WriteStrings(list, '\n', fd, "le fichier", threads);
+    } catch (const OutputError& error) {
+      message = error.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &previousLimit);
+    close(fd);
+    EXPECT_EQ(message, "erreur d'écriture sur le fichier : fichier trop grand (limite de taille des fichiers atteinte)")
+        << threads << " threads";
+    std::ostringstream bytes;
+    bytes << std::ifstream(path_, std::ios::binary).rdbuf();
+    const std::string kept = bytes.str();
+    EXPECT_LE(kept.size(), expected.size() / 2) << threads << " threads";
+    EXPECT_GE(kept.size(), held.size()) << threads << " threads";
+    EXPECT_TRUE(expected.starts_with(kept)) << threads << " threads";
+  }
+  sigaction(SIGXFSZ, &previousAction, nullptr);
 }
 
 }  // namespace
