@@ -8,7 +8,8 @@
 # shuffled. Prints the median wall seconds and peak resident megabytes of each.
 #
 #   cli/bench/keyed-sort.sh [path/to/ombrelis-cli]
-#   COUNT (5000000), RUNS (3) and FOLDER (a temporary folder, removed at the end) in the environment.
+#   COUNT (5000000), RUNS (3), FOLDER (a temporary folder, removed at the end) and REPLACE (see
+#   timed-runs.sh) in the environment.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export LC_ALL=C

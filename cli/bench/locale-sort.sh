@@ -9,7 +9,7 @@
 #
 #   cli/bench/locale-sort.sh [path/to/ombrelis-cli]
 #   RUNS (3), SCALE (1: a fraction such as 0.1 shortens every list) and FOLDER (a temporary folder,
-#   removed at the end) in the environment.
+#   removed at the end) and REPLACE (see timed-runs.sh) in the environment.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export LC_ALL=C

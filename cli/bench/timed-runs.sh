@@ -7,10 +7,14 @@ rss="$folder/rss"
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # One run of a command to a file under a locale: "seconds kilobytes". The script's own locale stays
-# C, whose decimal point the clock readings use.
+# C, whose decimal point the clock readings use. Each run writes a new file, as a first run would:
+# "ombrelis-cli sort -o" flushes a file it replaces to the disk before the rename, which GNU sort
+# does not, and that wait is the disk's, not the sort's. REPLACE=1 keeps the previous output, to
+# time replacing a file.
 timed() {
   local locale=$1 out=$2 start end
   shift 2
+  [ "${REPLACE:-0}" = 1 ] || rm -f "$out"
   start=$EPOCHREALTIME
   /usr/bin/time -f %M -o "$rss" env LC_ALL="$locale" "$@" -o "$out"
   end=$EPOCHREALTIME
