@@ -8,7 +8,7 @@
 # megabytes of each.
 #
 #   cli/bench/locale-sort.sh [path/to/ombrelis-cli]
-#   RUNS (3), SCALE (1: a fraction such as 0.1 shortens every list) and FOLDER (a temporary folder,
+#   RUNS (3), SCALE (1: a fraction such as 0.1 shortens every list), FOLDER (a temporary folder,
 #   removed at the end) and REPLACE (see timed-runs.sh) in the environment.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
