@@ -17,6 +17,7 @@
 #include "strings/AnsiString.h"
 #include "strings/StringBlocks.h"
 #include "strings/SysUtils.h"
+#include "strings/TextBlocks.h"
 #include "system/MemoryGuard.h"
 #include "system/SystemErrors.h"
 #include "system/TaskPool.h"
@@ -160,7 +161,7 @@ class StringCutter {
   // The system is asked for a good amount at a time, since asking costs a few file reads.
   void EnsureRoomFor(const char* p, const char* end) {
     const auto size = static_cast<uint64_t>(end - p);
-    const uint64_t strings = static_cast<uint64_t>(std::count(p, end, terminator_)) + 1;
+    const uint64_t strings = CountByte({p, static_cast<size_t>(size)}, terminator_) + 1;
     const uint64_t needed = size + strings * (AnsiString::FootprintBytes(1) + kSortBytesPerString);
     if (!blocks_) {
       const Expected expected = ExpectedOfPart(p, end);
