@@ -220,6 +220,10 @@ class StringCutter {
 // Reads into the cutter until it is done or the input ends: from position on with pread, or, when
 // there is no position (a pipe, a terminal), from where the input stands with read. A cutter that
 // wants no string reads nothing, so that a pipe whose writer waits is not waited for.
+// A regular file is copied too rather than mapped: a string's header sits just before its characters,
+// which leaves a line in place no room for one, and copies keep the strings whole when the file is
+// changed or cut short while it is read, where the pages of a mapping would change under the sort or
+// fault the reader.
 void ReadInto(int fd, const std::string& file, StringCutter& cutter, std::optional<uint64_t> position) {
   if (cutter.Done()) return;
   const ReadBuffer buffer;
