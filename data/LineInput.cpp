@@ -17,6 +17,7 @@
 #include "strings/AnsiString.h"
 #include "strings/StringBlocks.h"
 #include "strings/SysUtils.h"
+#include "strings/TextBlocks.h"
 #include "system/MemoryGuard.h"
 #include "system/SystemErrors.h"
 #include "system/TaskPool.h"
@@ -26,9 +27,12 @@ namespace ombrelis {
 namespace {
 
 constexpr size_t kChunkBytes = 1 << 20;
-// Below this much, one thread reads the file; above, each thread gets at least this much.
+// Below this much, one thread reads the file; above, each part of it is at least this much.
 constexpr uint64_t kBytesPerReader = 16 << 20;
-constexpr unsigned kMostReaders = 12;
+// A large file is cut into a few parts per reader, each reader taking the next part left: the fresh
+// memory a part's strings fill costs the kernel (on a virtual machine, the host) far more at some
+// times than at others, and a reader held up by it then holds up only its part, not a whole share.
+constexpr unsigned kPartsPerReader = 4;
 // How much memory the guard is asked for at once, when that much is available.
 constexpr uint64_t kGuardStepBytes = 64 << 20;
 // Room the sort itself will want for each string: its entry in the list, and the parallel sort's
@@ -160,7 +164,7 @@ class StringCutter {
   // The system is asked for a good amount at a time, since asking costs a few file reads.
   void EnsureRoomFor(const char* p, const char* end) {
     const auto size = static_cast<uint64_t>(end - p);
-    const uint64_t strings = static_cast<uint64_t>(std::count(p, end, terminator_)) + 1;
+    const uint64_t strings = CountByte({p, static_cast<size_t>(size)}, terminator_) + 1;
     const uint64_t needed = size + strings * (AnsiString::FootprintBytes(1) + kSortBytesPerString);
     if (!blocks_) {
       const Expected expected = ExpectedOfPart(p, end);
@@ -219,6 +223,10 @@ class StringCutter {
 // Reads into the cutter until it is done or the input ends: from position on with pread, or, when
 // there is no position (a pipe, a terminal), from where the input stands with read. A cutter that
 // wants no string reads nothing, so that a pipe whose writer waits is not waited for.
+// A regular file is copied too rather than mapped: a string's header sits just before its characters,
+// which leaves a line in place no room for one, and copies keep the strings whole when the file is
+// changed or cut short while it is read, where the pages of a mapping would change under the sort or
+// fault the reader.
 void ReadInto(int fd, const std::string& file, StringCutter& cutter, std::optional<uint64_t> position) {
   if (cutter.Done()) return;
   const ReadBuffer buffer;
@@ -255,35 +263,42 @@ void NoteWhatWasCut(InputStrings& input, const StringCutter& cutter) {
   input.hasNul = input.hasNul || cutter.HasNul();
 }
 
-// How many helpers reader k of readers may start to fault its strings' memory in: the threads that
-// the readers leave, shared among them.
-unsigned FaultHelpers(unsigned k, unsigned readers, unsigned threads) {
-  const unsigned spare = threads > readers ? threads - readers : 0;
-  return spare / readers + (k < spare % readers ? 1 : 0);
+// Parts of at least kBytesPerReader, a few per reader where the file has that many.
+unsigned PartCount(uint64_t bytes, unsigned readers) {
+  return static_cast<unsigned>(
+      std::clamp<uint64_t>(bytes / kBytesPerReader, readers, readers * kPartsPerReader));
 }
 
-// Splits [start, end) of a regular file among readers that cut their parts at the same time, then
-// move their strings into the list at the same time, each into its own range. The caller is one of
-// the readers, and reads any part whose thread the system refuses to start; threads beyond the
-// readers help them fault their strings' memory in.
+// How many helpers the reader of part k of parts may start to fault its strings' memory in: the
+// threads that the parts leave, shared among them (none once there are as many parts as threads).
+unsigned FaultHelpers(unsigned k, unsigned parts, unsigned threads) {
+  const unsigned spare = threads > parts ? threads - parts : 0;
+  return spare / parts + (k < spare % parts ? 1 : 0);
+}
+
+// Splits [start, end) of a regular file into parts that readers cut at the same time, each taking
+// the next part left, then move into the list at the same time, each part into its own range. The
+// caller is one of the readers, and reads any part whose thread the system refuses to start; threads
+// beyond the parts help fault their strings' memory in.
 void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t start, uint64_t end,
                     unsigned readers, unsigned threads, InputStrings& input) {
+  const unsigned parts = PartCount(end - start, readers);
   std::vector<std::unique_ptr<StringCutter>> cutters;
   std::vector<uint64_t> partStarts;
-  const uint64_t share = (end - start) / readers;
-  for (unsigned k = 0; k < readers; ++k) {
+  const uint64_t share = (end - start) / parts;
+  for (unsigned k = 0; k < parts; ++k) {
     const uint64_t from = start + k * share;
-    const uint64_t to = k + 1 == readers ? kNoLimit : from + share;
+    const uint64_t to = k + 1 == parts ? kNoLimit : from + share;
     const bool inside = k > 0;
     partStarts.push_back(inside ? from - 1 : from);
-    const uint64_t partBytes = (k + 1 == readers ? end : to) - partStarts.back();
+    const uint64_t partBytes = (k + 1 == parts ? end : to) - partStarts.back();
     cutters.push_back(std::make_unique<StringCutter>(file, terminator, partStarts.back(), to, inside,
-                                                     partBytes, FaultHelpers(k, readers, threads)));
+                                                     partBytes, FaultHelpers(k, parts, threads)));
   }
   // The first failure in the file's order is the one reported, as a single reader would meet it.
-  std::vector<std::exception_ptr> failures(readers);
+  std::vector<std::exception_ptr> failures(parts);
   TaskPool pool(readers);
-  pool.ParallelFor(readers, [&](size_t k) {
+  pool.ParallelFor(parts, [&](size_t k) {
     try {
       ReadInto(fd, file, *cutters[k], partStarts[k]);
     } catch (...) {
@@ -300,13 +315,12 @@ void ReadInParallel(int fd, const std::string& file, char terminator, uint64_t s
     firsts.push_back(at);
     at += static_cast<int32_t>(cutter->Strings().size());
   }
-  pool.ParallelFor(readers, [&](size_t k) { MoveInto(input.list, firsts[k], *cutters[k]); });
+  pool.ParallelFor(parts, [&](size_t k) { MoveInto(input.list, firsts[k], *cutters[k]); });
   for (const auto& cutter : cutters) NoteWhatWasCut(input, *cutter);
 }
 
 unsigned ReaderCount(uint64_t bytes, unsigned threads) {
-  return static_cast<unsigned>(
-      std::clamp<uint64_t>(bytes / kBytesPerReader, 1, std::min(threads, kMostReaders)));
+  return static_cast<unsigned>(std::clamp<uint64_t>(bytes / kBytesPerReader, 1, threads));
 }
 
 void ReadFile(int fd, const std::string& file, char terminator, ReadLimits limits, InputStrings& input) {

@@ -28,6 +28,15 @@ mkdir -p "$dir"
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $cores cores," \
   "$(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo); load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Disk of $dir: $(df -h --output=source,fstype "$dir" | tail -1 | tr -s ' ')"
+# Most of a run on these files is the kernel handing out fresh memory, the strings' and the output's.
+# On a virtual machine that reports its free memory to the host, free blocks of that order and above
+# go back to the host a few seconds after they are freed and cost far more to hand out again (on the
+# 15-core machine of the figures: 2 GB of huge pages faulted in 2.6 s by one thread when freed long
+# before, 0.05 s when freed just before). The spread of the runs follows how much memory the commands
+# before freed just before, which the alternation shares out among the commands.
+reporting=/sys/module/page_reporting/parameters/page_reporting_order
+echo "Transparent huge pages: $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo unknown);" \
+  "free page reporting: $([ -r "$reporting" ] && echo "from order $(cat "$reporting")" || echo none)"
 echo "GNU sort: $(sort --version | head -1); $runs runs of each command, alternated"
 
 # Seconds that a command, run by bash, takes.

@@ -1,5 +1,7 @@
 #include "strings/TextBlocks.h"
 
+#include <algorithm>
+
 namespace ombrelis {
 
 // A clone's resolver runs while the program is being loaded, before ThreadSanitizer's runtime is
@@ -40,6 +42,17 @@ bool NoHighBit(const Block& bits) {
   });
 }
 
+// Adds the counts of the 8 byte lanes of each word into 64 bits.
+uint64_t LaneSum(const BlockLanes& lanes) {
+  uint64_t sum = 0;
+  for (int k = 0; k < 4; ++k) {
+    // Pairs of bytes into 16 bits first, so that no partial sum overflows its lane.
+    const uint64_t pairs = (lanes[k] & 0x00FF00FF00FF00FFu) + ((lanes[k] >> 8) & 0x00FF00FF00FF00FFu);
+    sum += (pairs * 0x0001000100010001u) >> 48;
+  }
+  return sum;
+}
+
 }  // namespace
 
 OMBRELIS_AVX2_CLONES void CopyLongText(char* to, const char* from, size_t n) {
@@ -48,6 +61,26 @@ OMBRELIS_AVX2_CLONES void CopyLongText(char* to, const char* from, size_t n) {
     std::memcpy(&block, from + at, sizeof block);
     std::memcpy(to + at, &block, sizeof block);
   });
+}
+
+// The standard library's count widens every byte's match to 64 bits; here each block's matches add
+// up in 8-bit lanes, gathered into the total before any lane can pass 255.
+OMBRELIS_AVX2_CLONES size_t CountInLongText(std::string_view s, char byte) {
+  constexpr size_t kMostBlocksPerLane = 255;
+  const Block wanted = Block{} + static_cast<unsigned char>(byte);
+  const size_t blocks = s.size() / kBlockBytes;
+  size_t count = 0;
+  for (size_t first = 0; first < blocks; first += kMostBlocksPerLane) {
+    Block lanes{};
+    for (size_t b = first; b < std::min(blocks, first + kMostBlocksPerLane); ++b) {
+      Block block;
+      std::memcpy(&block, s.data() + b * kBlockBytes, sizeof block);
+      lanes -= reinterpret_cast<Block>(block == wanted);  // each match is all ones, -1
+    }
+    count += LaneSum(reinterpret_cast<BlockLanes>(lanes));
+  }
+  for (size_t at = blocks * kBlockBytes; at < s.size(); ++at) count += s[at] == byte;
+  return count;
 }
 
 OMBRELIS_AVX2_CLONES bool IsLongTextAscii(std::string_view s) {

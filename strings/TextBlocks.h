@@ -4,6 +4,7 @@
 // a block is done inline as a head and a tail that overlap, with no call and no loop; a longer one in blocks
 // of 32 bytes, with AVX2 where the processor has it. Both operations walk a text in the same pieces, so a
 // text looked at right after being copied is read back in exactly the pieces just written.
+// Counting a byte through a large buffer (the lines of a read) takes the same blocks.
 
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +68,7 @@ inline uint64_t ShortTextBits(std::string_view s) {
 }
 
 void CopyLongText(char* to, const char* from, size_t n);
+size_t CountInLongText(std::string_view s, char byte);
 bool IsLongTextAscii(std::string_view s);
 bool AreLongTextsAscii(std::string_view s1, std::string_view s2);
 
@@ -83,6 +85,15 @@ inline bool AreTextsAscii(std::string_view s1, std::string_view s2) {
   using namespace text_blocks;
   if (s1.size() >= kBlockBytes && s2.size() >= kBlockBytes) return AreLongTextsAscii(s1, s2);
   return IsTextAscii(s1) && IsTextAscii(s2);
+}
+
+// How many bytes of the text are the given byte.
+inline size_t CountByte(std::string_view s, char byte) {
+  using namespace text_blocks;
+  if (s.size() >= kBlockBytes) return CountInLongText(s, byte);
+  size_t count = 0;
+  for (const char c : s) count += c == byte;
+  return count;
 }
 
 // Copies n bytes between buffers that do not overlap.

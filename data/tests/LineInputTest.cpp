@@ -114,6 +114,21 @@ TEST_F(LineInputTest, ParallelReadersGiveThePlainSplit) {
   }
 }
 
+// With fewer readers than parts, each reader takes the next part left, in whatever order they come:
+// the strings still come in the file's order, those cut across a part's edge whole.
+TEST_F(LineInputTest, ReadersTakingSeveralPartsGiveThePlainSplit) {
+  const std::string text = LinesOfManyLengths(70u << 20, '\n', 4321);
+  const std::string file = File("parts", text);
+  const Strings expected = Split(text, '\n');
+  for (const unsigned threads : {2u, 3u}) {
+    InputStrings input;
+    ReadStrings({file}, '\n', input, {.threads = threads});
+    const Strings read = TextsOf(input.list);
+    ASSERT_EQ(read.size(), expected.size()) << threads;
+    EXPECT_TRUE(read == expected) << threads;
+  }
+}
+
 // Each reader puts its strings in its own range of the list, after those of the files read before.
 TEST_F(LineInputTest, ParallelReadersAppendAfterTheFilesReadBefore) {
   const std::string small = "z\ny\n";

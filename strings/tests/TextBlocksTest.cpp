@@ -70,4 +70,29 @@ TEST(AreTextsAsciiTest, FindsAHighByteAtAnyPlaceOfEitherText) {
   }
 }
 
+TEST(CountByteTest, CountsAtEveryLengthAndPlace) {
+  for (size_t n = 0; n <= kLongest; ++n) {
+    const std::string letters = Letters(n);
+    EXPECT_EQ(CountByte(letters, '\n'), 0u) << n;
+    for (size_t at = 0; at < n; ++at) {
+      EXPECT_EQ(CountByte(Marked(letters, at, '\n'), '\n'), 1u) << n << " at " << at;
+    }
+    EXPECT_EQ(CountByte(letters, 'a'), (n + 25) / 26) << n;
+  }
+}
+
+// Every byte a match, past the blocks whose matches one 8-bit lane can hold, for bytes with and
+// without the high bit and for NUL; and a text seen only from inside a buffer.
+TEST(CountByteTest, CountsPastWhatOneLaneHolds) {
+  for (const char byte : {'\n', '\0', static_cast<char>(0xFF), static_cast<char>(0x80)}) {
+    for (const size_t n : {size_t{255 * 32}, size_t{256 * 32}, size_t{255 * 32 * 3 + 17}, size_t{100000}}) {
+      const std::string same(n, byte);
+      EXPECT_EQ(CountByte(same, byte), n) << int{byte} << " " << n;
+      EXPECT_EQ(CountByte(same, 'x'), 0u) << int{byte} << " " << n;
+    }
+  }
+  const std::string framed = "\n\n" + std::string(300, 'a') + "\n" + std::string(8000, '\n') + "\n\n";
+  EXPECT_EQ(CountByte(std::string_view(framed).substr(2, framed.size() - 4), '\n'), 8001u);
+}
+
 }  // namespace
