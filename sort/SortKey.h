@@ -18,6 +18,8 @@ enum class Ordering {
   Bytes,           // unsigned bytes of the first depth characters (none below 1), a prefix that ends
                    // first coming first
   Collation,       // the locale's collation of the first depth characters (none below 1)
+  SystemCollation,  // the C library's collation of the current locale (strings/SystemCollation.h) of
+                    // the first depth bytes (none below 1): sort(1)'s default order of lines
 };
 
 enum class Direction { Ascending, Descending };
