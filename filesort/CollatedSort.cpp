@@ -28,8 +28,12 @@ constexpr size_t kMostBuckets = 1 << 12;
 // Chunks of the weights looked at before the full comparison settles the ties left.
 constexpr size_t kDeepestChunk = 8;
 
+// The line's bytes are held beside its place: the later chunks and the full comparison read them
+// for lines scattered over the list, where a look through the list would cost a cache miss more.
 struct PrefixedLine {
   CollationPrefix prefix;  // one chunk of the line's first-level weights
+  const char* text;
+  uint32_t length;
   uint32_t place;
 };
 
@@ -88,10 +92,13 @@ class ChunkSort {
     const size_t count = static_cast<size_t>(list_.Count());
     auto lines = std::make_unique_for_overwrite<PrefixedLine[]>(count);
     pool_.ParallelFor((count + kBlock - 1) / kBlock, [&](size_t block) {
-      for (size_t i = block * kBlock, end = std::min(count, i + kBlock); i < end; ++i)
-        lines[i].place = static_cast<uint32_t>(i);
+      CollationScratch scratch;
+      for (size_t i = block * kBlock, end = std::min(count, i + kBlock); i < end; ++i) {
+        const std::string_view line = list_.Get(static_cast<int32_t>(i)).View();
+        lines[i] = {prefixes_.Of(line, scratch), line.data(), static_cast<uint32_t>(line.size()),
+                    static_cast<uint32_t>(i)};
+      }
     });
-    PutChunk(std::span(lines.get(), count), 0);
     return lines;
   }
 
@@ -119,9 +126,7 @@ class ChunkSort {
                       [&](size_t block) { put(block * kBlock, std::min(lines.size(), (block + 1) * kBlock)); });
   }
 
-  std::string_view LineAt(const PrefixedLine& line) const {
-    return list_.Get(static_cast<int32_t>(line.place)).View();
-  }
+  static std::string_view LineAt(const PrefixedLine& line) { return {line.text, line.length}; }
 
   // Each run of lines of one chunk settled: on this thread within a small list, else in tasks of
   // about a block of lines, where a large run shares its own work in turn.

@@ -20,8 +20,8 @@ struct CollatedSortLimits {
   // Below this many lines, a plain comparison sort: weighing the locale's runs would cost more.
   size_t leastPrefixedLines = 1 << 14;
   // Lines of one chunk that go to the full comparison at once, up to this many: a few calls of
-  // strcoll cost less than transforming each line again.
-  size_t mostSettledAtOnce = 64;
+  // strcoll cost less than weighing each line's next chunk.
+  size_t mostSettledAtOnce = 8;
 };
 
 // On return the list is in order, ties in their input order; threads 0 for every core.

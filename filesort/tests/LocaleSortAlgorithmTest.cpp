@@ -36,13 +36,42 @@ std::vector<std::string> TextsOf(const TStringList& list) {
 // Words whose order differs between bytes and the locales, ties of the collation, NULs, the bytes
 // of Windows-1252 accents, in lines many enough that the sort goes through its prefixes.
 std::vector<std::string> Words(size_t count) {
-  const std::vector<std::string> words = {
-      "e",    "é",  "É",   "E",    "école", "École", "ecole", "f",   "œuf", "oeuf", "Œuf",  "zèbre", "a-b",
-      "ab",   "a b", "a'b", "-ab",  "",     "1",     "10",    "9",   "a\0b"s, "a\0a"s, "a"s,  "\xe9" "cole",
-      "\xc9" "cole", "\xc3", "ecolf", "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxyZ"};
+  const std::vector<std::string> words = {"e",
+                                          "é",
+                                          "É",
+                                          "E",
+                                          "école",
+                                          "École",
+                                          "ecole",
+                                          "f",
+                                          "œuf",
+                                          "oeuf",
+                                          "Œuf",
+                                          "zèbre",
+                                          "a-b",
+                                          "ab",
+                                          "a b",
+                                          "a'b",
+                                          "-ab",
+                                          "",
+                                          "1",
+                                          "10",
+                                          "9",
+                                          "a\0b"s,
+                                          "a\0a"s,
+                                          "a"s,
+                                          "\xe9"
+                                          "cole",
+                                          "\xc9"
+                                          "cole",
+                                          "\xc3",
+                                          "ecolf",
+                                          "abcdefghijklmnopqrstuvwxyz",
+                                          "abcdefghijklmnopqrstuvwxyZ"};
   std::mt19937 random(3);
   std::vector<std::string> lines;
-  for (size_t i = 0; i < count; ++i) lines.push_back(words[random() % words.size()] + words[random() % words.size()]);
+  for (size_t i = 0; i < count; ++i)
+    lines.push_back(words[random() % words.size()] + words[random() % words.size()]);
   return lines;
 }
 
@@ -73,7 +102,8 @@ TEST_P(LocaleSortAlgorithmTest, SortsStablyByTheCollationOfTheFirstDepthBytes) {
     const TStringList input = ListOf(lines);
     TStringList output = input;
     sort.sortOnThreads(output, key, 4);
-    EXPECT_EQ(TextsOf(output), Expected(lines, key)) << "depth " << key.depth << ", ascending " << key.Ascending();
+    EXPECT_EQ(TextsOf(output), Expected(lines, key))
+        << "depth " << key.depth << ", ascending " << key.Ascending();
     EXPECT_EQ(FindSortFault(input, output, key, sort.stable), std::nullopt);
   }
 }
@@ -82,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(Locales, LocaleSortAlgorithmTest,
                          ::testing::Values("fr_FR.UTF-8", "en_US.UTF-8", "fr_FR.ISO-8859-1", "C"),
                          [](const auto& info) {
                            std::string name = info.param;
-                           std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                           std::replace_if(
+                               name.begin(), name.end(),
+                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
                            return name;
                          });
 
