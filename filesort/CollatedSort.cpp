@@ -37,6 +37,12 @@ struct PrefixedLine {
   uint32_t place;
 };
 
+// The lines of one text within a run put in byte order: run[begin, end).
+struct TextGroup {
+  size_t begin;
+  size_t end;
+};
+
 // Each line goes to the bucket between its splitters, taken from a sorted, evenly spread sample,
 // block by block, and the blocks' lines of one bucket follow each other in block order; each bucket
 // is then sorted on its own. before must tell any two lines apart.
@@ -155,15 +161,47 @@ class ChunkSort {
 
   void Settle(std::span<PrefixedLine> run, size_t chunk) const {
     if (run.size() < 2) return;
-    if (run.size() <= limits_.mostSettledAtOnce || run.front().prefix.EndsWeights() || chunk + 1 == kDeepestChunk) {
-      std::sort(run.begin(), run.end(), [&](const PrefixedLine& a, const PrefixedLine& b) {
-        const int full = order_.CompareLines(LineAt(a), LineAt(b));
-        return full != 0 ? full < 0 : a.place < b.place;
-      });
-      return;
-    }
+    if (run.size() <= limits_.mostSettledAtOnce || run.front().prefix.EndsWeights() ||
+        chunk + 1 == kDeepestChunk)
+      return SettleInFull(run);
     PutChunk(run, chunk + 1);
     Sort(run, chunk + 1);
+  }
+
+  // The run in the order of the full comparison, ties by place. Identical lines tie in any
+  // collation, and a run whose weights ended often holds copies of a few texts (a word list's
+  // repeats): the run is put in byte order first, ties by place, and the full comparison orders one
+  // line of each text; the lines of texts it ties then follow one another by place.
+  void SettleInFull(std::span<PrefixedLine> run) const {
+    std::sort(run.begin(), run.end(), [](const PrefixedLine& a, const PrefixedLine& b) {
+      const int bytes = LineAt(a).compare(LineAt(b));
+      return bytes != 0 ? bytes < 0 : a.place < b.place;
+    });
+    thread_local std::vector<TextGroup> groups;
+    groups.clear();
+    for (size_t begin = 0, end = 0; begin < run.size(); begin = end) {
+      for (end = begin + 1; end < run.size() && LineAt(run[end]) == LineAt(run[begin]);) ++end;
+      groups.push_back({begin, end});
+    }
+    if (groups.size() == 1) return;
+    const auto compare = [&](const TextGroup& a, const TextGroup& b) {
+      return order_.CompareLines(LineAt(run[a.begin]), LineAt(run[b.begin]));
+    };
+    std::sort(groups.begin(), groups.end(),
+              [&](const TextGroup& a, const TextGroup& b) { return compare(a, b) < 0; });
+    thread_local std::vector<PrefixedLine> settled;
+    settled.clear();
+    for (size_t g = 0, next = 0; g < groups.size(); g = next) {
+      const size_t from = settled.size();
+      for (next = g + 1; next < groups.size() && compare(groups[next - 1], groups[next]) == 0;) ++next;
+      for (size_t k = g; k < next; ++k)
+        settled.insert(settled.end(), run.begin() + static_cast<ptrdiff_t>(groups[k].begin),
+                       run.begin() + static_cast<ptrdiff_t>(groups[k].end));
+      if (next - g > 1)
+        std::sort(settled.begin() + static_cast<ptrdiff_t>(from), settled.end(),
+                  [](const PrefixedLine& a, const PrefixedLine& b) { return a.place < b.place; });
+    }
+    std::copy(settled.begin(), settled.end(), run.begin());
   }
 
   const TStringList& list_;
