@@ -101,7 +101,7 @@ class ChunkSort {
       CollationScratch scratch;
       for (size_t i = block * kBlock, end = std::min(count, i + kBlock); i < end; ++i) {
         const std::string_view line = list_.Get(static_cast<int32_t>(i)).View();
-        lines[i] = {prefixes_.Of(line, scratch), line.data(), static_cast<uint32_t>(line.size()),
+        lines[i] = {prefixes_.Of(order_.CollatedText(line), scratch), line.data(), static_cast<uint32_t>(line.size()),
                     static_cast<uint32_t>(i)};
       }
     });
@@ -111,7 +111,7 @@ class ChunkSort {
   // lines share their weights before the chunk, which each line's prefix holds.
   void Sort(std::span<PrefixedLine> lines, size_t chunk) const {
     const auto before = [&](const PrefixedLine& a, const PrefixedLine& b) {
-      if (a.prefix != b.prefix) return (a.prefix < b.prefix) != order_.Descending();
+      if (a.prefix != b.prefix) return (a.prefix < b.prefix) != order_.CollatedDescending();
       return a.place < b.place;
     };
     if (lines.size() < kLeastSharedLines)
@@ -125,7 +125,7 @@ class ChunkSort {
   void PutChunk(std::span<PrefixedLine> lines, size_t chunk) const {
     const auto put = [&](size_t begin, size_t end) {
       CollationScratch scratch;
-      for (size_t i = begin; i < end; ++i) lines[i].prefix = prefixes_.Of(LineAt(lines[i]), scratch, chunk);
+      for (size_t i = begin; i < end; ++i) lines[i].prefix = prefixes_.Of(order_.CollatedText(LineAt(lines[i])), scratch, chunk);
     };
     if (lines.size() < kBlock) return put(0, lines.size());
     pool_.ParallelFor((lines.size() + kBlock - 1) / kBlock,
@@ -213,7 +213,7 @@ class ChunkSort {
 
 }  // namespace
 
-bool SortsCollated(const LineOrder& order) { return order.CollatesWholeLinesOnly(); }
+bool SortsCollated(const LineOrder& order) { return order.CollatesByPrefix(); }
 
 void SortCollated(TStringList& list, const LineOrder& order, unsigned threads, const CollatedSortLimits& limits) {
   const size_t count = static_cast<size_t>(list.Count());

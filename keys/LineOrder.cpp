@@ -95,6 +95,13 @@ int LineOrder::CompareText(std::string_view a, std::string_view b) const {
   return rules_.CollatesText() ? CompareCollated(a, b) : CompareBytes(a, b);
 }
 
+bool LineOrder::CollatesByPrefix() const {
+  if (!rules_.CollatesText()) return false;
+  if (keys_.keys.empty()) return true;
+  const KeySpec& first = keys_.keys.front();
+  return first.ordering == KeyOrdering::kText && !first.foldCase && first.ignored == Ignored::kNone;
+}
+
 bool LineOrder::KeyHasEncoding(size_t index) const {
   switch (keys_.keys[index].ordering) {
     case KeyOrdering::kText: return !rules_.CollatesText();

@@ -143,6 +143,34 @@ TEST_P(CollatedSortTest, LongListsSharedAmongThreadsKeepTiesInInputOrder) {
   }
 }
 
+// A first key of text stands in for the order as the whole line does: a field of tricky lines
+// after one of others, with or without its own reversal, -s, or a numeric key after it.
+TEST_P(CollatedSortTest, FirstTextKeyTakesTheOrderOfTheWholeComparison) {
+  const std::vector<std::string> tricky = TrickyLines();
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < tricky.size(); ++i)
+    lines.push_back(tricky[(i * 7) % tricky.size()] + "\t" + tricky[i] + "\t" + std::to_string(i % 5));
+  KeySpec second{.startField = 1, .hasEnd = true, .endField = 1};
+  const KeySpec number{.startField = 2, .ordering = KeyOrdering::kNumeric};
+  for (const bool keyReversed : {false, true}) {
+    for (const bool stable : {false, true}) {
+      second.reverse = keyReversed;
+      KeyList keys;
+      keys.keys = {second, number};
+      keys.separator = '\t';
+      keys.stable = stable;
+      const LineOrder order(keys, LocaleRules::Current());
+      ASSERT_TRUE(SortsCollated(order));
+      EXPECT_EQ(SortedCollated(lines, order, 2, {.leastPrefixedLines = 0, .mostSettledAtOnce = 1}),
+                Sorted(lines, order))
+          << "reversed " << keyReversed << ", stable " << stable;
+    }
+  }
+  KeyList folded;
+  folded.keys = {KeySpec{.foldCase = true}};
+  EXPECT_FALSE(SortsCollated(LineOrder(folded, LocaleRules::Current())));
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, CollatedSortTest,
                          ::testing::Values("fr_FR.UTF-8", "en_US.UTF-8", "fr_FR.ISO-8859-1"),
                          [](const auto& info) {
