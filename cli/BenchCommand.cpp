@@ -305,6 +305,7 @@ int RunBenchCommand(std::span<char* const> arguments, const CliConfiguration& co
     return 0;
   }
   if (s.measure.version) return PrintVersion();
+  CollateAsTheEnvironmentSays();
   const std::vector<BenchReport> reports = Reports(s);
   std::vector<ReportFile> files;
   for (const BenchReport& report : reports) files.push_back(report.file);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <filesystem>
 
 #include "data/LineInput.h"
@@ -56,6 +57,11 @@ bool SameFile(const std::optional<FileIdentity>& a, const std::optional<FileIden
 }
 
 }  // namespace
+
+void CollateAsTheEnvironmentSays() {
+  std::setlocale(LC_COLLATE, "");
+  std::setlocale(LC_CTYPE, "");
+}
 
 OptionSpec AlgorithmsOption(const AlgorithmTable& table, std::vector<const SortAlgorithm*>& algorithms) {
   return {"algorithm", 0, "A[,B...]", "algorithmes à mesurer (ombrelis par défaut), ci-dessous",

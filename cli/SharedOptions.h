@@ -66,6 +66,11 @@ void CheckWarmup(int32_t warmup);
 void CompleteMeasureSettings(const AlgorithmTable& table, const std::vector<std::string>& operands,
                              MeasureSettings& settings);
 
+// Takes the C library's collation and character set (LC_COLLATE, LC_CTYPE) from the environment
+// (LC_ALL, then the category, then LANG), which the sort of the locale orders by; the other
+// categories stay C, whose decimal point the reports write.
+void CollateAsTheEnvironmentSays();
+
 // The kind of the random lists, letters when none is given; nullptr when the lists come from a file.
 const DataKindInfo* ListKind(const MeasureSettings& settings);
 

@@ -1,5 +1,6 @@
 // ombrelis-cli sweep: how the cost of each sort grows with the length of the list.
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -333,6 +334,8 @@ SweepResult Measure(const SweepSettings& s, const std::vector<PointPlan>& plans,
 
 // The collation behind an algorithm that uses one, so that the plot says which.
 std::string CurveTitle(const SortAlgorithm& algorithm) {
+  if (algorithm.ordering == Ordering::SystemCollation)
+    return algorithm.name + " (collation " + std::setlocale(LC_COLLATE, nullptr) + ")";
   if (algorithm.ordering != Ordering::Collation) return algorithm.name;
   const std::string locale = UserCollationLocale();
   return algorithm.name + " (collation " + (locale.empty() ? "C" : locale) + ")";
@@ -426,6 +429,7 @@ int RunSweepCommand(std::span<char* const> arguments, const CliConfiguration& co
     return 0;
   }
   if (s.measure.version) return PrintVersion();
+  CollateAsTheEnvironmentSays();
   const std::vector<SweepReport> reports = Reports(s);
   std::vector<ReportFile> files;
   for (const SweepReport& report : reports) files.push_back(report.file);

@@ -4,10 +4,12 @@
 #include <span>
 
 #include "cli/Cli.h"
+#include "filesort/LocaleSortAlgorithm.h"
 #include "system/HugePageHeap.h"
 
 int main(int argc, char** argv) {
   ombrelis::RestartWithHugePageHeap(argv);
   const std::span<char* const> words(argv, static_cast<size_t>(argc));
-  return ombrelis::RunCli(words.subspan(words.empty() ? 0 : 1), {});
+  return ombrelis::RunCli(words.subspan(words.empty() ? 0 : 1),
+                          {ombrelis::AlgorithmTable({ombrelis::LineSortAlgorithms()})});
 }

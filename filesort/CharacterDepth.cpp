@@ -14,11 +14,26 @@ std::string_view FirstCharacters(std::string_view text, int32_t characters) {
   return text.substr(0, end);
 }
 
-CharacterCut::CharacterCut(const TStringList& lines, int32_t characters) {
+namespace {
+
+std::string_view FirstBytes(std::string_view text, int32_t bytes) {
+  return text.substr(0, static_cast<size_t>(std::max(bytes, 0)));
+}
+
+}  // namespace
+
+CharacterCut::CharacterCut(const TStringList& lines, int32_t characters)
+    : CharacterCut(lines, characters, FirstCharacters) {}
+
+CharacterCut CharacterCut::ToBytes(const TStringList& lines, int32_t bytes) {
+  return CharacterCut(lines, bytes, FirstBytes);
+}
+
+CharacterCut::CharacterCut(const TStringList& lines, int32_t length, Cut cutOf) {
   const int32_t count = lines.Count();
   copies_.SetCapacity(count);
   for (int32_t i = 0; i < count; ++i) {
-    const std::string_view cut = FirstCharacters(lines.Get(i).View(), characters);
+    const std::string_view cut = cutOf(lines.Get(i).View(), length);
     copies_.Add(AnsiString(cut));
     linesByCopy_[cut].push_back(i);
   }

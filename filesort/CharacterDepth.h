@@ -21,6 +21,9 @@ class CharacterCut {
  public:
   // Holds the copies of lines cut to `characters`; lines must stay as they are until Restore.
   CharacterCut(const TStringList& lines, int32_t characters);
+  // The same with the copies cut to their first `bytes` bytes (none below 1), for text whose
+  // characters are bytes.
+  static CharacterCut ToBytes(const TStringList& lines, int32_t bytes);
 
   // The copies, to sort in place.
   TStringList& Copies() { return copies_; }
@@ -28,6 +31,9 @@ class CharacterCut {
   void Restore(TStringList& lines) const;
 
  private:
+  using Cut = std::string_view (*)(std::string_view text, int32_t length);
+  CharacterCut(const TStringList& lines, int32_t length, Cut cut);
+
   TStringList copies_;
   // By copy: the lines cut to it, in input order.
   std::unordered_map<std::string_view, std::vector<int32_t>> linesByCopy_;

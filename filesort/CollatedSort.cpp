@@ -28,9 +28,19 @@ constexpr size_t kMostBuckets = 1 << 12;
 // Chunks of the weights looked at before the full comparison settles the ties left.
 constexpr size_t kDeepestChunk = 8;
 
+// The line's bytes are held beside its place: the later chunks and the full comparison read them
+// for lines scattered over the list, where a look through the list would cost a cache miss more.
 struct PrefixedLine {
   CollationPrefix prefix;  // one chunk of the line's first-level weights
+  const char* text;
+  uint32_t length;
   uint32_t place;
+};
+
+// The lines of one text within a run put in byte order: run[begin, end).
+struct TextGroup {
+  size_t begin;
+  size_t end;
 };
 
 // Each line goes to the bucket between its splitters, taken from a sorted, evenly spread sample,
@@ -88,17 +98,20 @@ class ChunkSort {
     const size_t count = static_cast<size_t>(list_.Count());
     auto lines = std::make_unique_for_overwrite<PrefixedLine[]>(count);
     pool_.ParallelFor((count + kBlock - 1) / kBlock, [&](size_t block) {
-      for (size_t i = block * kBlock, end = std::min(count, i + kBlock); i < end; ++i)
-        lines[i].place = static_cast<uint32_t>(i);
+      CollationScratch scratch;
+      for (size_t i = block * kBlock, end = std::min(count, i + kBlock); i < end; ++i) {
+        const std::string_view line = list_.Get(static_cast<int32_t>(i)).View();
+        lines[i] = {prefixes_.Of(order_.CollatedText(line), scratch), line.data(), static_cast<uint32_t>(line.size()),
+                    static_cast<uint32_t>(i)};
+      }
     });
-    PutChunk(std::span(lines.get(), count), 0);
     return lines;
   }
 
   // lines share their weights before the chunk, which each line's prefix holds.
   void Sort(std::span<PrefixedLine> lines, size_t chunk) const {
     const auto before = [&](const PrefixedLine& a, const PrefixedLine& b) {
-      if (a.prefix != b.prefix) return (a.prefix < b.prefix) != order_.Descending();
+      if (a.prefix != b.prefix) return (a.prefix < b.prefix) != order_.CollatedDescending();
       return a.place < b.place;
     };
     if (lines.size() < kLeastSharedLines)
@@ -112,16 +125,14 @@ class ChunkSort {
   void PutChunk(std::span<PrefixedLine> lines, size_t chunk) const {
     const auto put = [&](size_t begin, size_t end) {
       CollationScratch scratch;
-      for (size_t i = begin; i < end; ++i) lines[i].prefix = prefixes_.Of(LineAt(lines[i]), scratch, chunk);
+      for (size_t i = begin; i < end; ++i) lines[i].prefix = prefixes_.Of(order_.CollatedText(LineAt(lines[i])), scratch, chunk);
     };
     if (lines.size() < kBlock) return put(0, lines.size());
     pool_.ParallelFor((lines.size() + kBlock - 1) / kBlock,
                       [&](size_t block) { put(block * kBlock, std::min(lines.size(), (block + 1) * kBlock)); });
   }
 
-  std::string_view LineAt(const PrefixedLine& line) const {
-    return list_.Get(static_cast<int32_t>(line.place)).View();
-  }
+  static std::string_view LineAt(const PrefixedLine& line) { return {line.text, line.length}; }
 
   // Each run of lines of one chunk settled: on this thread within a small list, else in tasks of
   // about a block of lines, where a large run shares its own work in turn.
@@ -150,15 +161,47 @@ class ChunkSort {
 
   void Settle(std::span<PrefixedLine> run, size_t chunk) const {
     if (run.size() < 2) return;
-    if (run.size() <= limits_.mostSettledAtOnce || run.front().prefix.EndsWeights() || chunk + 1 == kDeepestChunk) {
-      std::sort(run.begin(), run.end(), [&](const PrefixedLine& a, const PrefixedLine& b) {
-        const int full = order_.CompareLines(LineAt(a), LineAt(b));
-        return full != 0 ? full < 0 : a.place < b.place;
-      });
-      return;
-    }
+    if (run.size() <= limits_.mostSettledAtOnce || run.front().prefix.EndsWeights() ||
+        chunk + 1 == kDeepestChunk)
+      return SettleInFull(run);
     PutChunk(run, chunk + 1);
     Sort(run, chunk + 1);
+  }
+
+  // The run in the order of the full comparison, ties by place. Identical lines tie in any
+  // collation, and a run whose weights ended often holds copies of a few texts (a word list's
+  // repeats): the run is put in byte order first, ties by place, and the full comparison orders one
+  // line of each text; the lines of texts it ties then follow one another by place.
+  void SettleInFull(std::span<PrefixedLine> run) const {
+    std::sort(run.begin(), run.end(), [](const PrefixedLine& a, const PrefixedLine& b) {
+      const int bytes = LineAt(a).compare(LineAt(b));
+      return bytes != 0 ? bytes < 0 : a.place < b.place;
+    });
+    thread_local std::vector<TextGroup> groups;
+    groups.clear();
+    for (size_t begin = 0, end = 0; begin < run.size(); begin = end) {
+      for (end = begin + 1; end < run.size() && LineAt(run[end]) == LineAt(run[begin]);) ++end;
+      groups.push_back({begin, end});
+    }
+    if (groups.size() == 1) return;
+    const auto compare = [&](const TextGroup& a, const TextGroup& b) {
+      return order_.CompareLines(LineAt(run[a.begin]), LineAt(run[b.begin]));
+    };
+    std::sort(groups.begin(), groups.end(),
+              [&](const TextGroup& a, const TextGroup& b) { return compare(a, b) < 0; });
+    thread_local std::vector<PrefixedLine> settled;
+    settled.clear();
+    for (size_t g = 0, next = 0; g < groups.size(); g = next) {
+      const size_t from = settled.size();
+      for (next = g + 1; next < groups.size() && compare(groups[next - 1], groups[next]) == 0;) ++next;
+      for (size_t k = g; k < next; ++k)
+        settled.insert(settled.end(), run.begin() + static_cast<ptrdiff_t>(groups[k].begin),
+                       run.begin() + static_cast<ptrdiff_t>(groups[k].end));
+      if (next - g > 1)
+        std::sort(settled.begin() + static_cast<ptrdiff_t>(from), settled.end(),
+                  [](const PrefixedLine& a, const PrefixedLine& b) { return a.place < b.place; });
+    }
+    std::copy(settled.begin(), settled.end(), run.begin());
   }
 
   const TStringList& list_;
@@ -170,7 +213,7 @@ class ChunkSort {
 
 }  // namespace
 
-bool SortsCollated(const LineOrder& order) { return order.CollatesWholeLinesOnly(); }
+bool SortsCollated(const LineOrder& order) { return order.CollatesByPrefix(); }
 
 void SortCollated(TStringList& list, const LineOrder& order, unsigned threads, const CollatedSortLimits& limits) {
   const size_t count = static_cast<size_t>(list.Count());

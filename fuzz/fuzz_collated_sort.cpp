@@ -28,7 +28,7 @@ constexpr std::string_view kPieces[] = {
     "\xc3\x9f", "l\xc2\xb7", "L\xc2\xb7", "ch", "dz", "ll", "'", "-", " ", "\t", "/", ".", "\x01", "\x7f",
     std::string_view("\0", 1), "\xc3", "\xa9", "\xff", "\xe9", "\xe0", "0", "9", "a", "b", "z", "Z",
     "abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "0123456789", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-    "usrsharelocalebin", "\xe0\xb9\x80", "\xe0\xb8\x81", "\xe0\xb8\x82", "\xd0\x98", "\xd0\x99", "\xcc\x86"};
+    "usrsharelocalebin", "/usr/share/", "_", "~", "c'h", "'s", "dzs", "\xe0\xb9\x80", "\xe0\xb8\x81", "\xe0\xb8\x82", "\xd0\x98", "\xd0\x99", "\xcc\x86"};
 
 // The locales tried in turn, those installed; the fuzzer picks one.
 const std::vector<const char*>& Locales() {

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace ombrelis {
 
@@ -17,25 +18,18 @@ constexpr size_t kPrefixBytes = kCollationPrefixBytes;
 constexpr size_t kLongestWhole = 32;
 // Where the first cut is looked for: an ASCII letter weighs one or two bytes at the first level.
 constexpr size_t kFirstCut = 16;
-// The characters a cut may fall among: the ASCII digits and letters.
-constexpr size_t kCutClasses = 62;
+// The characters a cut may fall among: printable ASCII, from the space to "~".
+constexpr char kFirstPrintable = ' ';
+constexpr char kLastPrintable = '~';
+constexpr size_t kCutClasses = kLastPrintable - kFirstPrintable + 1;
 constexpr char kLevelSeparator = '\1';
 constexpr uint8_t kUnknown = 0;
 constexpr uint8_t kAdditive = 1;
 constexpr uint8_t kNotAdditive = 2;
 
-int CutClassOf(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'Z') return 10 + (c - 'A');
-  if (c >= 'a' && c <= 'z') return 36 + (c - 'a');
-  return -1;
-}
+int CutClassOf(char c) { return c >= kFirstPrintable && c <= kLastPrintable ? c - kFirstPrintable : -1; }
 
-char CharOfCutClass(int index) {
-  if (index < 10) return static_cast<char>('0' + index);
-  if (index < 36) return static_cast<char>('A' + index - 10);
-  return static_cast<char>('a' + index - 36);
-}
+char CharOfCutClass(int index) { return static_cast<char>(kFirstPrintable + index); }
 
 // text's transformed key, held in scratch.key.
 std::string_view Transformed(std::string_view text, CollationScratch& scratch) {
@@ -85,14 +79,19 @@ CollationPrefixes CollationPrefixes::Current() {
   return prefixes;
 }
 
-// Whether the digits and letters of classes weigh at the first level as each of them alone, one
-// after another; learnt once per run of them, by whichever thread meets it first (two threads that
-// meet it at once learn the same).
-bool CollationPrefixes::Additive(std::span<const size_t> classes) const {
+// Whether the chars of classes weigh at the first level as each of them alone, one after another;
+// learnt once per run of them, by whichever thread meets it first (two threads that meet it at once
+// learn the same). A sort asks it for nearly every char of its lines: the answer known is looked up
+// here, the learning kept apart.
+inline bool CollationPrefixes::Additive(std::span<const size_t> classes) const {
   size_t index = 0;
   for (const size_t c : classes) index = index * kCutClasses + c;
   std::atomic<uint8_t>& known = (classes.size() == 2 ? pairs_ : triples_)[index];
   if (const uint8_t seen = known.load(std::memory_order_relaxed); seen != kUnknown) return seen == kAdditive;
+  return Learn(classes, known);
+}
+
+bool CollationPrefixes::Learn(std::span<const size_t> classes, std::atomic<uint8_t>& known) const {
   std::string text;
   std::string weights;
   for (const size_t c : classes) {
@@ -128,10 +127,34 @@ size_t CollationPrefixes::NextCut(std::string_view text, size_t from) const {
   return std::string_view::npos;
 }
 
+// Char i of text is checked with the pair and the triple it ends; once it is, a cut may fall before
+// char i - 1 (i >= 3), as between singles: the weights of the chars before it, the singles' one
+// after another, begin the whole text's. A text checked to its end weighs its singles.
+std::optional<CollationPrefix> CollationPrefixes::OfSingles(std::string_view text, size_t chunk,
+                                                            std::string& weights) const {
+  const size_t needed = (chunk + 1) * kPrefixBytes;
+  weights.clear();
+  std::array<size_t, 3> last{};  // the classes of the last three chars, the latest last
+  size_t beforeLast = 0;         // the weights' size without the last char's
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int found = CutClassOf(text[i]);
+    if (found < 0) return std::nullopt;
+    last = {last[1], last[2], static_cast<size_t>(found)};
+    if (i >= 1 && !Additive(std::span<const size_t>(last).last(2))) return std::nullopt;
+    if (i >= 2 && !Additive(last)) return std::nullopt;
+    if (i >= 3 && beforeLast >= needed) return PrefixOf(weights, chunk);
+    beforeLast = weights.size();
+    weights += singles_[static_cast<size_t>(found)];
+  }
+  return PrefixOf(weights, chunk);
+}
+
 CollationPrefix CollationPrefixes::Of(std::string_view line, CollationScratch& scratch, size_t chunk) const {
   const std::string_view text = line.substr(0, line.find('\0'));
   const size_t needed = (chunk + 1) * kPrefixBytes;
-  if (cutsAllowed_ && text.size() > kLongestWhole * (chunk + 1)) {
+  if (!cutsAllowed_) return PrefixOf(FirstLevel(Transformed(text, scratch)), chunk);
+  if (const std::optional<CollationPrefix> alone = OfSingles(text, chunk, scratch.weights)) return *alone;
+  if (text.size() > kLongestWhole * (chunk + 1)) {
     for (size_t cut = NextCut(text, kFirstCut * (chunk + 1)); cut != std::string_view::npos;
          cut = NextCut(text, 2 * cut)) {
       const std::string_view level = FirstLevel(Transformed(text.substr(0, cut), scratch));

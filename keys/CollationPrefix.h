@@ -17,16 +17,22 @@
 // - A long line is not transformed whole (2 microseconds for 250 letters) but up to a cut. The
 //   first-level weights of the text up to the cut begin the whole text's own, unless a collating
 //   element of several characters straddles the cut. So the cut falls only inside a run of four
-//   ASCII letters or digits (where no byte belongs to a multibyte character: UTF-8 and one-byte
+//   printable ASCII characters (where no byte belongs to a multibyte character: UTF-8 and one-byte
 //   character sets only) whose pairs and triples the locale was seen to weigh as their characters
-//   one after another; no installed locale defines an element of four such characters or more that
-//   none of its pairs or triples gives away. A cut's weights are taken only when they fill the 16
-//   bytes; else the cut moves further, at worst to the whole text.
+//   one after another; no locale of the C library's sources defines an element of ASCII characters
+//   ("ch", "c'h", "dzs", "ddzs") of four characters or more that none of its pairs or triples gives
+//   away. A cut's weights are taken only when they fill the 16 bytes; else the cut moves further, at
+//   worst to the whole text.
+// - Where a line begins with such characters, its first-level weights up to a cut are not
+//   transformed at all but put together from each character's own, learnt once: every pair and
+//   triple before the cut and around it weighs as its characters, so no element of several
+//   characters lies there, and the weights of single elements follow one another.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,6 +55,7 @@ struct CollationPrefix {
 struct CollationScratch {
   std::string text;  // the part of a line transformed, NUL-terminated
   std::string key;   // its transformed key
+  std::string weights;  // the first-level weights of a line's beginning, from the singles
 };
 
 class CollationPrefixes {
@@ -68,12 +75,15 @@ class CollationPrefixes {
   bool CutFallsBetweenSingles(std::string_view text, size_t cut) const;
 
   bool Additive(std::span<const size_t> classes) const;
+  [[gnu::noinline]] bool Learn(std::span<const size_t> classes, std::atomic<uint8_t>& known) const;
+  // The prefix of chunk from the singles alone, where text's beginning is printable ASCII whose
+  // chars weigh each as it does alone, long enough for the chunk; else nothing. weights is reused.
+  std::optional<CollationPrefix> OfSingles(std::string_view text, size_t chunk, std::string& weights) const;
 
   bool cutsAllowed_ = false;  // the character set keeps ASCII bytes out of other characters
-  // The first-level weights of each digit and letter, by its place among the 62 (digits, capitals,
-  // small letters).
-  std::array<std::string, 62> singles_;
-  // What is known of each pair and triple of them, by their places: a * 62 + b, (a * 62 + b) * 62 + c.
+  // The first-level weights of each printable ASCII char, by its place among the 95 (from the space).
+  std::array<std::string, 95> singles_;
+  // What is known of each pair and triple of them, by their places: a * 95 + b, (a * 95 + b) * 95 + c.
   // Unknown, weighed as its characters one after another, or not.
   std::unique_ptr<std::atomic<uint8_t>[]> pairs_;
   std::unique_ptr<std::atomic<uint8_t>[]> triples_;

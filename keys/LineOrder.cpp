@@ -6,6 +6,7 @@
 #include "keys/KeyEncoding.h"
 #include "keys/KeyFields.h"
 #include "keys/Orderings.h"
+#include "strings/SystemCollation.h"
 
 namespace ombrelis {
 
@@ -90,10 +91,15 @@ int LineOrder::CompareKey(const KeySpec& spec, std::string_view a, std::string_v
   return spec.reverse ? -order : order;
 }
 
-// An empty text sorts first, whatever the collation says of it.
 int LineOrder::CompareText(std::string_view a, std::string_view b) const {
-  if (a.empty() || b.empty()) return a.empty() ? (b.empty() ? 0 : -1) : 1;
   return rules_.CollatesText() ? CompareCollated(a, b) : CompareBytes(a, b);
+}
+
+bool LineOrder::CollatesByPrefix() const {
+  if (!rules_.CollatesText()) return false;
+  if (keys_.keys.empty()) return true;
+  const KeySpec& first = keys_.keys.front();
+  return first.ordering == KeyOrdering::kText && !first.foldCase && first.ignored == Ignored::kNone;
 }
 
 bool LineOrder::KeyHasEncoding(size_t index) const {

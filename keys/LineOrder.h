@@ -42,10 +42,18 @@ class LineOrder {
   // Whether Encode applies: every key has a form, and so does the whole line where it decides last.
   bool HasEncoding() const;
   std::string Encode(std::string_view line) const;
-  // Whether the order is the locale's collation of the whole lines alone (no key, a collating
-  // locale), which a collation prefix (keys/CollationPrefix.h) stands in for; descending under -r.
-  bool CollatesWholeLinesOnly() const { return keys_.keys.empty() && rules_.CollatesText(); }
-  bool Descending() const { return keys_.reverse; }
+  // Whether a collation prefix (keys/CollationPrefix.h) of one text of each line stands in for the
+  // order: of the whole line without keys, or of the first key, in a locale that collates, where
+  // that key is text read as it stands (without -d, -f or -i). Lines whose prefixes differ are then
+  // in the order of their prefixes, descending as CollatedDescending says; the others need
+  // CompareLines. The order's first comparison is the locale's collation of those texts.
+  bool CollatesByPrefix() const;
+  // The text whose prefix stands in for line.
+  std::string_view CollatedText(std::string_view line) const {
+    return keys_.keys.empty() ? line : KeyOf(0, line);
+  }
+  // Under -r for the whole line, or under the first key's own reversal.
+  bool CollatedDescending() const { return keys_.keys.empty() ? keys_.reverse : keys_.keys.front().reverse; }
   // The same form, in place of what out held: a caller that encodes many lines reuses one buffer.
   void Encode(std::string_view line, std::string& out) const;
 

@@ -56,7 +56,4 @@ constexpr int kVersionRunEnd = -1;
 constexpr int kVersionDigits = 0;
 int VersionWeight(unsigned char c);
 
-// The locale's collation (strcoll) of two texts; the same bytes are equal.
-int CompareCollated(std::string_view a, std::string_view b);
-
 }  // namespace ombrelis

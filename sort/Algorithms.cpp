@@ -80,8 +80,9 @@ uint64_t CharacterLevels(int32_t longest, int32_t depth) {
 
 std::span<const SortAlgorithm> StandardAlgorithms() { return kStandardAlgorithms; }
 
-AlgorithmTable::AlgorithmTable(std::span<const SortAlgorithm> extra) {
-  for (const auto part : {StandardAlgorithms(), extra}) {
+AlgorithmTable::AlgorithmTable(std::initializer_list<std::span<const SortAlgorithm>> extras) {
+  for (const SortAlgorithm& algorithm : StandardAlgorithms()) algorithms_.push_back(&algorithm);
+  for (const auto part : extras) {
     for (const SortAlgorithm& algorithm : part) algorithms_.push_back(&algorithm);
   }
 }

@@ -5,6 +5,7 @@
 // entries here take a sort key, as every other routine does.
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,8 +53,9 @@ std::span<const SortAlgorithm> StandardAlgorithms();
 // once made.
 class AlgorithmTable {
  public:
-  AlgorithmTable() : AlgorithmTable(std::span<const SortAlgorithm>()) {}
-  explicit AlgorithmTable(std::span<const SortAlgorithm> extra);
+  AlgorithmTable() : AlgorithmTable(std::initializer_list<std::span<const SortAlgorithm>>()) {}
+  // The standard ones, then each part of extras in turn.
+  explicit AlgorithmTable(std::initializer_list<std::span<const SortAlgorithm>> extras);
   // The algorithm of that name, or nullptr.
   const SortAlgorithm* Find(std::string_view name) const;
   // "a, b, c": the names the options accept.

@@ -7,6 +7,7 @@
 
 #include "sort/PeerSorts.h"
 #include "strings/AnsiCompare.h"
+#include "strings/SystemCollation.h"
 
 namespace ombrelis {
 
@@ -35,6 +36,7 @@ int CompareByKey(const SortKey& key, const AnsiString& a, const AnsiString& b) {
     case Ordering::CharacterCodes: return CompareCharacterKeys(a, b, key.depth);
     case Ordering::Bytes: return ComparePrefixBytes(a, b, key.depth);
     case Ordering::Collation: return AnsiCompareStr(key.Decisive(a.View()), key.Decisive(b.View()));
+    case Ordering::SystemCollation: return CompareCollated(key.Decisive(a.View()), key.Decisive(b.View()));
   }
   return 0;
 }

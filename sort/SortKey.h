@@ -13,11 +13,13 @@ namespace ombrelis {
 
 // The orderings of strings that the sorts offer.
 enum class Ordering {
-  CharacterCodes,  // unsigned codes of the first depth positions (a depth below 1 counting as 1), a
-                   // missing character counting as code 0: the bucket sort's order
-  Bytes,           // unsigned bytes of the first depth characters (none below 1), a prefix that ends
-                   // first coming first
-  Collation,       // the locale's collation of the first depth characters (none below 1)
+  CharacterCodes,   // unsigned codes of the first depth positions (a depth below 1 counting as 1), a
+                    // missing character counting as code 0: the bucket sort's order
+  Bytes,            // unsigned bytes of the first depth characters (none below 1), a prefix that ends
+                    // first coming first
+  Collation,        // the locale's collation of the first depth characters (none below 1)
+  SystemCollation,  // the C library's collation of the current locale (strings/SystemCollation.h) of
+                    // the first depth bytes (none below 1): sort(1)'s default order of lines
 };
 
 enum class Direction { Ascending, Descending };

@@ -11,7 +11,7 @@ namespace {
 const char* const kByteOrderAlgorithms = "ombrelis,std-sort,std-stable-sort,multikey-quicksort";
 const char* const kEveryAlgorithm =
     "ombrelis,quicksort,std-sort,std-stable-sort,multikey-quicksort,ombrelis-parallel,boost-string-sort,"
-    "std-sort-parallel";
+    "std-sort-parallel,locale-sort";
 
 TEST_F(CliTest, BenchPrintsTheStatisticsThenTheWindowsLineForEveryRun) {
   const Outcome outcome = Cli({"bench",
@@ -90,7 +90,7 @@ TEST_F(CliTest, BenchPrintsTheStatisticsThenTheWindowsLineForEveryRun) {
 }
 
 TEST_F(CliTest, BenchCheckPassesForEveryAlgorithmBothWays) {
-  for (const char* locale : {"LC_ALL=C", "LC_ALL=fr_FR.UTF-8"}) {
+  for (const char* locale : {"LC_ALL=C", "LC_ALL=fr_FR.UTF-8", "LC_ALL=fr_FR.ISO-8859-1"}) {
     for (const char* direction : {"--depth=3", "--descending"}) {
       const Outcome outcome = Cli({"bench", "--algorithm", kEveryAlgorithm, "--count", "2000", "--length",
                                    "6", direction, "--runs", "2", "--check"},

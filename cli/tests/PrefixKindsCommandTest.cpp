@@ -9,7 +9,7 @@ namespace {
 
 const char* const kEveryAlgorithm =
     "ombrelis,quicksort,std-sort,std-stable-sort,multikey-quicksort,ombrelis-parallel,boost-string-sort,"
-    "std-sort-parallel";
+    "std-sort-parallel,locale-sort";
 
 TEST_F(CliTest, GenerateWritesLongPrefixesWithTailsOfAAndBAndIdenticalLines) {
   const Outcome prefixes =

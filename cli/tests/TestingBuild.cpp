@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "filesort/LocaleSortAlgorithm.h"
 #include "sort/PeerSorts.h"
 #include "system/HugePageHeap.h"
 
@@ -99,5 +100,6 @@ constexpr uint64_t kSmallStackMargin = 256 << 10;
 int main(int argc, char** argv) {
   RestartWithHugePageHeap(argv);
   const std::span<char* const> words(argv, static_cast<size_t>(argc));
-  return RunCli(words.subspan(words.empty() ? 0 : 1), {AlgorithmTable(kFaultySorts), kSmallStackMargin});
+  return RunCli(words.subspan(words.empty() ? 0 : 1),
+                {AlgorithmTable({LineSortAlgorithms(), kFaultySorts}), kSmallStackMargin});
 }

@@ -159,7 +159,8 @@ def locale_default(check, rng, folder):
 
 def prefixed_default(check, rng):
     """Long lists in the default order, which the collation prefixes sort: words with accents,
-    capitals, ligatures, punctuation, ill-formed bytes, long shared beginnings, repeats."""
+    capitals, ligatures, punctuation, ill-formed bytes, long shared beginnings, repeats; and by a
+    first key of text, which they sort too."""
     words = [w.encode() for w in LOCALE_WORDS] + ILL_FORMED + [b"abcdefghijklmnopqrstuvwxyz" * 2]
     lines = []
     for _ in range(24000):
@@ -169,7 +170,8 @@ def prefixed_default(check, rng):
         lines.append(line)
     data = b"".join(line + b"\n" for line in lines)
     for locale in PREFIXED_LOCALES:
-        for options in ([], ["-s"], ["-u"], ["-r"]):
+        for options in ([], ["-s"], ["-u"], ["-r"], ["-k2"], ["-k2,2", "-u"], ["-t-", "-k2r", "-k1,1"],
+                        ["-b", "-k2,2", "-s"], ["-k2,2", "-k1,1n"]):
             check.same("prefixed", options, data, locale)
         check.same("prefixed external", [], data, locale, ["-S", "400K"])
 

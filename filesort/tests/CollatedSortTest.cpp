@@ -30,6 +30,12 @@ const std::vector<std::vector<std::string>> kTrickyGroups = {
     {"a\0b"s, "a\0a"s, "a"s, "\0"s, "\0a"s, ""s, "a\0"s, "b\0a"s, kLong + "\0b"s, kLong + "\0a"s},
     {"\xc3", "\xc3(", "\xff", "a\xc3", "a\xff", "\xe9", "\xe9" "cole", "\xc9" "cole", "\xa9", "e\xcc\x81"},
     {"0", "9", "10", "1", "a1", "a10", "A1", "1a"},
+    // Printable ASCII, whose weights the sort puts together from each character's own: ignorable
+    // punctuation at and around the places a cut may fall, elements with an apostrophe.
+    {"/usr/share/" + kLetters + "/a", "/usr/share/" + kLetters + "/b", "usr/share/" + kLetters,
+     "/usr/share/" + kLetters + ".a", "c'h" + kLetters, "ch" + kLetters, "c'h", "ch", "c h",
+     "a_b_c_d_e_f_g_h_i_j_k_l_m_n_o_p_q", "a b c d e f g h i j k l m n o p q", "abcdefghijklmnopq~",
+     "~" + kLetters, kLong + "'s", kLong + "s"},
     // Long common prefixes, differing at the end by a letter, a case, an accent, a combining accent,
     // punctuation, or by their length.
     {kLong + "a", kLong + "b", kLong + "A", kLong + "é", kLong + "e\xcc\x81", kLong + "e", kLong + "-e",
@@ -92,7 +98,7 @@ std::vector<std::string> TrickyLines() {
 std::vector<std::string> RandomLines(size_t count) {
   std::mt19937 random(5);
   const std::vector<std::string> pieces = {"é", "e", "E", "œ", "oe", "-", " ", "l\xc2\xb7", "usr", "share",
-                                           "/", "\xc3", "Zz", "1", kLetters, kLetters.substr(0, 5),
+                                           "_", "c'h", "~", "/", "\xc3", "Zz", "1", kLetters, kLetters.substr(0, 5),
                                            "\xe0\xb9\x80", "\xe0\xb8\x81", "\xe0\xb8\x82", "\xd0\x98", "\xcc\x86"};
   std::vector<std::string> lines;
   for (size_t i = 0; i < count; ++i) {
@@ -135,6 +141,34 @@ TEST_P(CollatedSortTest, LongListsSharedAmongThreadsKeepTiesInInputOrder) {
     const LineOrder order = OrderOf(reverse, true);
     EXPECT_EQ(SortedCollated(lines, order, 4, {}), Sorted(lines, order)) << (reverse ? "descending" : "ascending");
   }
+}
+
+// A first key of text stands in for the order as the whole line does: a field of tricky lines
+// after one of others, with or without its own reversal, -s, or a numeric key after it.
+TEST_P(CollatedSortTest, FirstTextKeyTakesTheOrderOfTheWholeComparison) {
+  const std::vector<std::string> tricky = TrickyLines();
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < tricky.size(); ++i)
+    lines.push_back(tricky[(i * 7) % tricky.size()] + "\t" + tricky[i] + "\t" + std::to_string(i % 5));
+  KeySpec second{.startField = 1, .hasEnd = true, .endField = 1};
+  const KeySpec number{.startField = 2, .ordering = KeyOrdering::kNumeric};
+  for (const bool keyReversed : {false, true}) {
+    for (const bool stable : {false, true}) {
+      second.reverse = keyReversed;
+      KeyList keys;
+      keys.keys = {second, number};
+      keys.separator = '\t';
+      keys.stable = stable;
+      const LineOrder order(keys, LocaleRules::Current());
+      ASSERT_TRUE(SortsCollated(order));
+      EXPECT_EQ(SortedCollated(lines, order, 2, {.leastPrefixedLines = 0, .mostSettledAtOnce = 1}),
+                Sorted(lines, order))
+          << "reversed " << keyReversed << ", stable " << stable;
+    }
+  }
+  KeyList folded;
+  folded.keys = {KeySpec{.foldCase = true}};
+  EXPECT_FALSE(SortsCollated(LineOrder(folded, LocaleRules::Current())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, CollatedSortTest,

@@ -4,6 +4,7 @@
 
 #include "keys/Orderings.h"
 #include "keys/tests/KeyTestSupport.h"
+#include "strings/SystemCollation.h"
 
 namespace ombrelis {
 namespace {
@@ -187,7 +188,10 @@ TEST(OrderingsTest, CollationComparesThePiecesBetweenNulsInTurn) {
                 {std::string("a\0b", 3), std::string("a\0c", 3), -1},
                 {"a", std::string("a\0", 2), -1},
                 {std::string("a\0b", 3), std::string("a\0b", 3), 0},
-                {std::string("b\0a", 3), std::string("a\0b", 3), 1}},
+                {std::string("b\0a", 3), std::string("a\0b", 3), 1},
+                {"", "a", -1},
+                {"", "", 0},
+                {"", std::string("\0", 1), -1}},
                [](const std::string& a, const std::string& b) { return CompareCollated(a, b); });
 }
 
