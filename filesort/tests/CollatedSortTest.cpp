@@ -13,6 +13,7 @@
 
 #include "filesort/CollatedSort.h"
 #include "keys/LineOrder.h"
+#include "testsupport/InLocale.h"
 
 namespace ombrelis {
 namespace {
@@ -26,9 +27,18 @@ const std::string kLong = kLetters + kLetters + kLetters + kLetters;  // beyond 
 const std::vector<std::vector<std::string>> kTrickyGroups = {
     {"e", "é", "É", "E", "école", "École", "ecole", "Ecole", "écolé", "f"},
     {"œuf", "oeuf", "Œuf", "OEuf", "oe", "œ", "æ", "ae", "ss", "ß", "s"},
-    {"a-b", "ab", "a b", "a'b", "a\tb", "a/b", "-ab", "ab-", "'", "-", " ", "\x01", "a\x01" "b", "a\x7f" "b"},
+    {"a-b", "ab", "a b", "a'b", "a\tb", "a/b", "-ab", "ab-", "'", "-", " ", "\x01",
+     "a\x01"
+     "b",
+     "a\x7f"
+     "b"},
     {"a\0b"s, "a\0a"s, "a"s, "\0"s, "\0a"s, ""s, "a\0"s, "b\0a"s, kLong + "\0b"s, kLong + "\0a"s},
-    {"\xc3", "\xc3(", "\xff", "a\xc3", "a\xff", "\xe9", "\xe9" "cole", "\xc9" "cole", "\xa9", "e\xcc\x81"},
+    {"\xc3", "\xc3(", "\xff", "a\xc3", "a\xff", "\xe9",
+     "\xe9"
+     "cole",
+     "\xc9"
+     "cole",
+     "\xa9", "e\xcc\x81"},
     {"0", "9", "10", "1", "a1", "a10", "A1", "1a"},
     // Printable ASCII, whose weights the sort puts together from each character's own: ignorable
     // punctuation at and around the places a cut may fall, elements with an apostrophe.
@@ -41,14 +51,15 @@ const std::vector<std::vector<std::string>> kTrickyGroups = {
     {kLong + "a", kLong + "b", kLong + "A", kLong + "é", kLong + "e\xcc\x81", kLong + "e", kLong + "-e",
      kLong, kLong + kLong, kLong + "e" + kLong, kLong + "é" + kLong, "B" + kLong, "b" + kLong},
     // The letters a locale may join into one element, at and around the places a cut may fall.
-    {kLetters.substr(0, 14) + "l\xc2\xb7l", kLetters.substr(0, 14) + "ll", kLetters.substr(0, 15) + "l\xc2\xb7",
-     kLetters.substr(0, 16) + "ch", kLetters.substr(0, 17) + "dzs" + kLetters, kLetters.substr(0, 13) + "L\xc2\xb7L"},
+    {kLetters.substr(0, 14) + "l\xc2\xb7l", kLetters.substr(0, 14) + "ll",
+     kLetters.substr(0, 15) + "l\xc2\xb7", kLetters.substr(0, 16) + "ch",
+     kLetters.substr(0, 17) + "dzs" + kLetters, kLetters.substr(0, 13) + "L\xc2\xb7L"},
     // Elements whose first-level weights are not those of their characters: a Thai vowel written
     // before the consonant it follows in the order, a Cyrillic letter and its combining breve.
     {"\xe0\xb9\x80\xe0\xb8\x81\xe0\xb9\x80\xe0\xb8\x82\xe0\xb9\x80\xe0\xb8\x84\xe0\xb9\x80\xe0\xb8\x87x",
      "\xe0\xb9\x80\xe0\xb8\x81\xe0\xb9\x80\xe0\xb8\x82\xe0\xb9\x80\xe0\xb8\x84\xe0\xb8\x87x",
-     "\xe0\xb8\x81\xe0\xb9\x80\xe0\xb8\x82\xe0\xb9\x80\xe0\xb8\x84\xe0\xb9\x80\xe0\xb8\x87x",
-     "\xe0\xb8\x82x", "\xe0\xb8\x81\xe0\xb8\x82x", "\xe0\xb9\x80x",
+     "\xe0\xb8\x81\xe0\xb9\x80\xe0\xb8\x82\xe0\xb9\x80\xe0\xb8\x84\xe0\xb9\x80\xe0\xb8\x87x", "\xe0\xb8\x82x",
+     "\xe0\xb8\x81\xe0\xb8\x82x", "\xe0\xb9\x80x",
      "\xd0\x98\xcc\x86\xd0\x98\xcc\x86\xd0\x98\xcc\x86\xd0\x98\xcc\x86\xd0\x98\xcc\x86\xd0\x98\xcc\x86",
      "\xd0\x98\xd0\x98\xd0\x98\xd0\x98\xd0\x98\xd0\x98\xd0\x98\xd0\x98\xd0\x98\xd0\x98\xd0\x98\xd0\x98z",
      "\xd0\x99\xd0\x99\xd0\x99\xd0\x99\xd0\x99\xd0\x99\xd0\x99\xd0\x99\xd0\x99\xd0\x99\xd0\x99\xd0\x99"},
@@ -97,9 +108,30 @@ std::vector<std::string> TrickyLines() {
 
 std::vector<std::string> RandomLines(size_t count) {
   std::mt19937 random(5);
-  const std::vector<std::string> pieces = {"é", "e", "E", "œ", "oe", "-", " ", "l\xc2\xb7", "usr", "share",
-                                           "_", "c'h", "~", "/", "\xc3", "Zz", "1", kLetters, kLetters.substr(0, 5),
-                                           "\xe0\xb9\x80", "\xe0\xb8\x81", "\xe0\xb8\x82", "\xd0\x98", "\xcc\x86"};
+  const std::vector<std::string> pieces = {"é",
+                                           "e",
+                                           "E",
+                                           "œ",
+                                           "oe",
+                                           "-",
+                                           " ",
+                                           "l\xc2\xb7",
+                                           "usr",
+                                           "share",
+                                           "_",
+                                           "c'h",
+                                           "~",
+                                           "/",
+                                           "\xc3",
+                                           "Zz",
+                                           "1",
+                                           kLetters,
+                                           kLetters.substr(0, 5),
+                                           "\xe0\xb9\x80",
+                                           "\xe0\xb8\x81",
+                                           "\xe0\xb8\x82",
+                                           "\xd0\x98",
+                                           "\xcc\x86"};
   std::vector<std::string> lines;
   for (size_t i = 0; i < count; ++i) {
     std::string line;
@@ -109,13 +141,8 @@ std::vector<std::string> RandomLines(size_t count) {
   return lines;
 }
 
-class CollatedSortTest : public ::testing::TestWithParam<const char*> {
+class CollatedSortTest : public InLocaleTest {
  protected:
-  void SetUp() override {
-    if (std::setlocale(LC_ALL, GetParam()) == nullptr) GTEST_SKIP() << GetParam() << " is not installed";
-  }
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
-
   static LineOrder OrderOf(bool reverse, bool stable) {
     KeyList keys;
     keys.reverse = reverse;
@@ -139,7 +166,8 @@ TEST_P(CollatedSortTest, LongListsSharedAmongThreadsKeepTiesInInputOrder) {
   const std::vector<std::string> lines = RandomLines(60000);
   for (const bool reverse : {false, true}) {
     const LineOrder order = OrderOf(reverse, true);
-    EXPECT_EQ(SortedCollated(lines, order, 4, {}), Sorted(lines, order)) << (reverse ? "descending" : "ascending");
+    EXPECT_EQ(SortedCollated(lines, order, 4, {}), Sorted(lines, order))
+        << (reverse ? "descending" : "ascending");
   }
 }
 
@@ -172,12 +200,7 @@ TEST_P(CollatedSortTest, FirstTextKeyTakesTheOrderOfTheWholeComparison) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, CollatedSortTest,
-                         ::testing::Values("fr_FR.UTF-8", "en_US.UTF-8", "fr_FR.ISO-8859-1"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                           return name;
-                         });
+                         ::testing::Values("fr_FR.UTF-8", "en_US.UTF-8", "fr_FR.ISO-8859-1"), LocaleTestName);
 
 }  // namespace
 }  // namespace ombrelis

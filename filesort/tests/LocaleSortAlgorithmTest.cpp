@@ -13,6 +13,7 @@
 #include "filesort/LocaleSortAlgorithm.h"
 #include "sort/OrderCheck.h"
 #include "strings/SystemCollation.h"
+#include "testsupport/InLocale.h"
 
 namespace ombrelis {
 namespace {
@@ -83,13 +84,7 @@ std::vector<std::string> Expected(std::vector<std::string> lines, const SortKey&
   return lines;
 }
 
-class LocaleSortAlgorithmTest : public ::testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override {
-    if (std::setlocale(LC_ALL, GetParam()) == nullptr) GTEST_SKIP() << GetParam() << " is not installed";
-  }
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
+class LocaleSortAlgorithmTest : public InLocaleTest {};
 
 TEST_P(LocaleSortAlgorithmTest, SortsStablyByTheCollationOfTheFirstDepthBytes) {
   const SortAlgorithm& sort = LocaleSort();
@@ -110,13 +105,7 @@ TEST_P(LocaleSortAlgorithmTest, SortsStablyByTheCollationOfTheFirstDepthBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, LocaleSortAlgorithmTest,
                          ::testing::Values("fr_FR.UTF-8", "en_US.UTF-8", "fr_FR.ISO-8859-1", "C"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           std::replace_if(
-                               name.begin(), name.end(),
-                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                           return name;
-                         });
+                         LocaleTestName);
 
 // The check reads the collation, not the bytes: the byte order of French words is a disorder there,
 // and of two strings the collation ties, the later one first is one for a stable sort.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "keys/CollationPrefix.h"
+#include "testsupport/InLocale.h"
 
 namespace ombrelis {
 namespace {
@@ -77,13 +78,7 @@ std::vector<std::string> Lines() {
   return lines;
 }
 
-class CollationPrefixTest : public ::testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override {
-    if (std::setlocale(LC_ALL, GetParam()) == nullptr) GTEST_SKIP() << GetParam() << " is not installed";
-  }
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
+class CollationPrefixTest : public InLocaleTest {};
 
 TEST_P(CollationPrefixTest, EveryChunkIsThatOfTheWholeLinesFirstLevelWeights) {
   const CollationPrefixes prefixes = CollationPrefixes::Current();
@@ -98,14 +93,7 @@ TEST_P(CollationPrefixTest, EveryChunkIsThatOfTheWholeLinesFirstLevelWeights) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, CollationPrefixTest,
-                         ::testing::Values("fr_FR.UTF-8", "en_US.UTF-8", "fr_FR.ISO-8859-1"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           std::replace_if(
-                               name.begin(), name.end(),
-                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                           return name;
-                         });
+                         ::testing::Values("fr_FR.UTF-8", "en_US.UTF-8", "fr_FR.ISO-8859-1"), LocaleTestName);
 
 }  // namespace
 }  // namespace ombrelis
