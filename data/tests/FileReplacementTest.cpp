@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "data/FileReplacement.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/TestFolders.h"
 
 using namespace ombrelis;
@@ -158,23 +158,13 @@ TEST_F(FileReplacementTest, AMissingFolderIsReportedWithTheName) {
 TEST_F(FileReplacementTest, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
   const fs::path target = dir_ / "full.txt";
   Put(target, "precious\n");
-  struct sigaction ignore {
-  }, previousAction{};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previousAction);
-  rlimit previousLimit{};
-  getrlimit(RLIMIT_FSIZE, &previousLimit);
-  rlimit small = previousLimit;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
   bool failed = false;
   try {
+    const FileSizeLimit limit(4096);
     ReplaceFile(target, std::string(10000, 'x'));
   } catch (const FileWriteError& error) {
     failed = std::string(error.what()).starts_with("impossible d'écrire « " + target.string() + " » : ");
   }
-  setrlimit(RLIMIT_FSIZE, &previousLimit);
-  sigaction(SIGXFSZ, &previousAction, nullptr);
   EXPECT_TRUE(failed);
   EXPECT_EQ(Contents(target), "precious\n");
   EXPECT_EQ(Names(), std::vector<std::string>{"full.txt"});

@@ -2,8 +2,6 @@
 // order, whatever the number of threads that copy them, with strings written from where they lie
 // or copied, into files and pipes that take the bytes a little at a time.
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "data/LineOutput.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/StringLists.h"
 
 using namespace ombrelis;
@@ -52,12 +51,15 @@ Strings LongAndShort() {
 
 // Strings of one length whose blocks of 256 copy just under, exactly or just over the bytes a chunk
 // gathers, a few strings more or fewer than whole blocks: chunks end on every kind of boundary.
-Strings AroundChunks(size_t length, int count) { return Strings(static_cast<size_t>(count), std::string(length, 'c')); }
+Strings AroundChunks(size_t length, int count) {
+  return Strings(static_cast<size_t>(count), std::string(length, 'c'));
+}
 
 // Lines far longer than a chunk, written from where they lie, between short ones.
 Strings HugeBetweenShort() {
   Strings texts = Random(2'000, 50, 9);
-  for (const size_t at : {0, 700, 1999}) texts.insert(texts.begin() + static_cast<long>(at), std::string(5'000'000 + at, 'h'));
+  for (const size_t at : {0, 700, 1999})
+    texts.insert(texts.begin() + static_cast<long>(at), std::string(5'000'000 + at, 'h'));
   return texts;
 }
 
@@ -206,29 +208,22 @@ TEST_F(LineOutputTest, AFileThatFillsUpEndsWithTheOutputsBeginning) {
   const Strings texts = Random(100'000, 100, 12);
   const std::string expected = held + Joined(texts, '\n');
   const TStringList list = ListOf(texts);
-  struct sigaction ignore {
-  }, previousAction{};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previousAction);
-  rlimit previousLimit{};
-  getrlimit(RLIMIT_FSIZE, &previousLimit);
   for (const unsigned threads : {1u, 8u}) {
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << held;
     const int fd = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     lseek(fd, 0, SEEK_END);
-    rlimit small = previousLimit;
-    small.rlim_cur = expected.size() / 2;
-    setrlimit(RLIMIT_FSIZE, &small);
     std::string message;
     try {
+      const FileSizeLimit limit(expected.size() / 2);
       WriteStrings(list, '\n', fd, "le fichier", threads);
     } catch (const OutputError& error) {
       message = error.what();
     }
-    setrlimit(RLIMIT_FSIZE, &previousLimit);
     close(fd);
-    EXPECT_EQ(message, "erreur d'écriture sur le fichier : fichier trop grand (limite de taille des fichiers atteinte)")
+    EXPECT_EQ(
+        message,
+        "erreur d'écriture sur le fichier : fichier trop grand (limite de taille des fichiers atteinte)")
         << threads << " threads";
     std::ostringstream bytes;
     bytes << std::ifstream(path_, std::ios::binary).rdbuf();
@@ -237,7 +232,6 @@ TEST_F(LineOutputTest, AFileThatFillsUpEndsWithTheOutputsBeginning) {
     EXPECT_GE(kept.size(), held.size()) << threads << " threads";
     EXPECT_TRUE(expected.starts_with(kept)) << threads << " threads";
   }
-  sigaction(SIGXFSZ, &previousAction, nullptr);
 }
 
 }  // namespace
