@@ -475,30 +475,9 @@ int CheckOrder(const std::string& file, const LineSortSettings& line, Check chec
   return 1;
 }
 
-}  // namespace
-
-int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& configuration) {
-  // The locale of the environment decides the order, as sort(1)'s does: LC_ALL, then LC_COLLATE (and
-  // the other categories), then LANG.
-  const bool localeSet = std::setlocale(LC_ALL, "") != nullptr;
-  const AlgorithmTable& table = configuration.algorithms;
-  SortSettings settings;
-  settings.algorithm = table.Find("ombrelis-parallel");
-  const std::vector<std::string> files = ParseSortOptions(arguments, table, settings);
-  if (settings.help) {
-    std::cout << kHelp;
-    return 0;
-  }
-  if (settings.version) return PrintVersion();
-  // Unlike the window's generated strings, the lines are the user's text, in the locale's encoding.
-  SetTextEncoding(TextEncoding::Locale);
-  ShareHeapUnderAddressLimit();
-  LineSortSettings line = LineSettings(settings, configuration.stackMargin);
-  if (settings.check != Check::None) return CheckOrder(files.front(), line, settings.check);
-  if (settings.debug) PrintDebugWarnings(settings, localeSet);
-  // A file-size limit then fails the write that passes it, which is reported, instead of ending the
-  // process with the temporary files left behind.
-  signal(SIGXFSZ, SIG_IGN);
+// Sorts the files, or merges them with -m, to the standard output or to the -o target, whose file is
+// replaced once the whole output is written.
+void SortToOutput(const std::vector<std::string>& files, const SortSettings& settings, LineSortSettings& line) {
   std::vector<std::unique_ptr<FileSource>> sources;
   std::vector<LineSource*> inputs;
   for (const std::string& file : files) {
@@ -525,6 +504,33 @@ int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& con
     SortLines(inputs, output, line);
   progress.Clear();
   if (replacement) replacement->Commit();
+}
+
+}  // namespace
+
+int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& configuration) {
+  // The locale of the environment decides the order, as sort(1)'s does: LC_ALL, then LC_COLLATE (and
+  // the other categories), then LANG.
+  const bool localeSet = std::setlocale(LC_ALL, "") != nullptr;
+  const AlgorithmTable& table = configuration.algorithms;
+  SortSettings settings;
+  settings.algorithm = table.Find("ombrelis-parallel");
+  const std::vector<std::string> files = ParseSortOptions(arguments, table, settings);
+  if (settings.help) {
+    std::cout << kHelp;
+    return 0;
+  }
+  if (settings.version) return PrintVersion();
+  // Unlike the window's generated strings, the lines are the user's text, in the locale's encoding.
+  SetTextEncoding(TextEncoding::Locale);
+  ShareHeapUnderAddressLimit();
+  LineSortSettings line = LineSettings(settings, configuration.stackMargin);
+  if (settings.check != Check::None) return CheckOrder(files.front(), line, settings.check);
+  if (settings.debug) PrintDebugWarnings(settings, localeSet);
+  // A file-size limit then fails the write that passes it, which is reported, instead of ending the
+  // process with the temporary files left behind.
+  signal(SIGXFSZ, SIG_IGN);
+  SortToOutput(files, settings, line);
   return 0;
 }
 
