@@ -19,11 +19,8 @@ count=${COUNT:-5000000}
 runs=${RUNS:-3}
 folder=${FOLDER:-$(mktemp -d)}
 threads=$(nproc)
-[ -x /usr/bin/time ] || { echo "/usr/bin/time manque : lancez scripts/setup.sh" >&2; exit 1; }
-[ -x "$cli" ] || { echo "$cli introuvable : construisez d'abord build/release" >&2; exit 1; }
 [ -r /usr/share/dict/american-english ] || { echo "/usr/share/dict/american-english manque (paquet wamerican)" >&2; exit 1; }
-mkdir -p "$folder"
-trap 'rm -rf "$folder"' EXIT
+source cli/bench/timed-runs.sh
 
 fields="$folder/fields.txt"
 LC_ALL=C awk -v count="$count" 'BEGIN { srand(7); split("Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec", month, " ") }
@@ -43,8 +40,6 @@ LC_ALL=C awk -v count="$count" 'BEGIN { srand(11); split("alpha beta rc pre", ta
           print v } }' /usr/share/dict/american-english >"$versions"
 words="$folder/words.txt"
 for _ in $(seq 1 $(( (count + 99999) / 100000 ))); do cat /usr/share/dict/american-english; done | shuf --random-source="$fields" >"$words"
-
-source cli/bench/timed-runs.sh
 
 echo "$count lignes « mot,entier,décimal,mois » ($(du -h "$fields" | cut -f1)), $threads fils, $runs essais alternés"
 compare C "$fields" -t, -k2,2n

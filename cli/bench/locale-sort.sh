@@ -19,12 +19,7 @@ runs=${RUNS:-3}
 scale=${SCALE:-1}
 folder=${FOLDER:-$(mktemp -d)}
 threads=$(nproc)
-[ -x /usr/bin/time ] || { echo "/usr/bin/time manque : lancez scripts/setup.sh" >&2; exit 1; }
-[ -x "$cli" ] || { echo "$cli introuvable : construisez d'abord build/release" >&2; exit 1; }
 [ -r /usr/share/dict/french ] || { echo "/usr/share/dict/french manque (paquet wfrench)" >&2; exit 1; }
-mkdir -p "$folder"
-trap 'rm -rf "$folder"' EXIT
-
 source cli/bench/timed-runs.sh
 
 scaled() { LC_ALL=C awk -v n="$1" -v s="$scale" 'BEGIN { printf "%d", n * s }'; }

@@ -1,7 +1,12 @@
 # What the scripts that time "ombrelis-cli sort" against GNU sort share, sourced by them: the runs
 # alternated, their medians, the peak resident memory, and the cmp of the two outputs. The script
 # sets cli, runs, threads and folder first, and keeps its own locale C, whose decimal point the clock
-# readings use.
+# readings use. Sourcing checks the tools, makes the folder and removes it at the end.
+
+[ -x /usr/bin/time ] || { echo "/usr/bin/time manque : lancez scripts/setup.sh" >&2; exit 1; }
+[ -x "$cli" ] || { echo "$cli introuvable : construisez d'abord build/release" >&2; exit 1; }
+mkdir -p "$folder"
+trap 'rm -rf "$folder"' EXIT
 
 rss="$folder/rss"
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
