@@ -24,8 +24,11 @@ source cli/bench/timed-runs.sh
 
 scaled() { LC_ALL=C awk -v n="$1" -v s="$scale" 'BEGIN { printf "%d", n * s }'; }
 
-# Shuffled by a seeded key, so that every run of the script sorts the same list.
-for _ in $(seq 10); do cat /usr/share/dict/french; done | head -n "$(scaled $(( $(wc -l </usr/share/dict/french) * 10 )))" |
+# Shuffled by a seeded key, so that every run of the script sorts the same list. awk reads the ten
+# copies itself and stops at the count: a cat cut short there would die of SIGPIPE, which pipefail
+# makes the whole script fail whenever SCALE shortens the list.
+awk -v n="$(scaled $(( $(wc -l </usr/share/dict/french) * 10 )))" 'NR > n { exit } 1' \
+  $(printf '/usr/share/dict/french %.0s' $(seq 10)) |
   awk 'BEGIN { srand(7) } { printf "%.9f\t%s\n", rand(), $0 }' | sort -t"$(printf '\t')" -k1,1 | cut -f2- \
   >"$folder/french.utf8"
 "$cli" generate --kind words --count "$(scaled 2000000)" --seed 1 >"$folder/words.utf8"
