@@ -39,7 +39,7 @@ LC_ALL=C awk -v count="$count" 'BEGIN { srand(11); split("alpha beta rc pre", ta
           if (rand() < 0.3) v = v ext[1 + int(rand() * 4)]
           print v } }' /usr/share/dict/american-english >"$versions"
 words="$folder/words.txt"
-for _ in $(seq 1 $(( (count + 99999) / 100000 ))); do cat /usr/share/dict/american-english; done | shuf --random-source="$fields" >"$words"
+for _ in $(seq 1 $(( (count + 99999) / 100000 ))); do cat /usr/share/dict/american-english; done | shuffled >"$words"
 
 echo "$count lignes « mot,entier,décimal,mois » ($(du -h "$fields" | cut -f1)), $threads fils, $runs essais alternés"
 compare C "$fields" -t, -k2,2n

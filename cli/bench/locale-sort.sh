@@ -24,13 +24,10 @@ source cli/bench/timed-runs.sh
 
 scaled() { LC_ALL=C awk -v n="$1" -v s="$scale" 'BEGIN { printf "%d", n * s }'; }
 
-# Shuffled by a seeded key, so that every run of the script sorts the same list. awk reads the ten
-# copies itself and stops at the count: a cat cut short there would die of SIGPIPE, which pipefail
-# makes the whole script fail whenever SCALE shortens the list.
+# awk reads the ten copies itself and stops at the count: a cat cut short there would die of SIGPIPE,
+# which pipefail makes the whole script fail whenever SCALE shortens the list.
 awk -v n="$(scaled $(( $(wc -l </usr/share/dict/french) * 10 )))" 'NR > n { exit } 1' \
-  $(printf '/usr/share/dict/french %.0s' $(seq 10)) |
-  awk 'BEGIN { srand(7) } { printf "%.9f\t%s\n", rand(), $0 }' | sort -t"$(printf '\t')" -k1,1 | cut -f2- \
-  >"$folder/french.utf8"
+  $(printf '/usr/share/dict/french %.0s' $(seq 10)) | shuffled >"$folder/french.utf8"
 "$cli" generate --kind words --count "$(scaled 2000000)" --seed 1 >"$folder/words.utf8"
 "$cli" generate --kind letters --count "$(scaled 1000000)" --length 250 --seed 1 >"$folder/letters.utf8"
 "$cli" generate --kind paths --count "$(scaled 10000000)" --seed 1 >"$folder/paths.utf8"

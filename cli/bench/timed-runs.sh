@@ -9,6 +9,10 @@ mkdir -p "$folder"
 trap 'rm -rf "$folder"' EXIT
 
 rss="$folder/rss"
+
+# The lines of the standard input in an order drawn from a fixed seed, so that every run of a script
+# sorts the same list, whatever its length (shuf's random source runs out on a short one).
+shuffled() { awk 'BEGIN { srand(7) } { printf "%.9f\t%s\n", rand(), $0 }' | sort -t"$(printf '\t')" -k1,1 | cut -f2-; }
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # One run of a command to a file under a locale: "seconds kilobytes". The script's own locale stays
