@@ -309,7 +309,8 @@ class PositionedWriter {
       CutAfterWritten();
       ThrowWriteError(destination_, error_);
     }
-    lseek(fd_, offsets_.back(), SEEK_SET);
+    // Whatever writes to the file next (a shell's next command) starts where the output ends.
+    if (lseek(fd_, offsets_.back(), SEEK_SET) < 0) ThrowWriteError(destination_, errno);
   }
 
  private:
