@@ -31,7 +31,8 @@ constexpr size_t kDirectBytes = 4096;
 // copy at least this many bytes: at most one block's worth more.
 constexpr int32_t kBlockStrings = 256;
 constexpr size_t kChunkBytes = 1 << 20;
-// Chunks copied ahead of the write; their buffers are all the memory the output takes.
+// Chunks copied ahead of the write, or, written at their places, threads at once (a chunk's buffer
+// each): their buffers are all the memory the output takes.
 constexpr size_t kMostChunksAhead = 16;
 constexpr int kMostPieces = 1024;  // the least IOV_MAX that POSIX allows
 // How many strings ahead the characters are asked for, so that they are in the cache when needed:
