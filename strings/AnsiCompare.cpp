@@ -74,10 +74,15 @@ IcuFunctions LoadIcu() {
   return icu;
 }
 
+// Null until the first collation loads the library; the comparisons then call through it, as they
+// would call through the table of a library linked in.
+IcuFunctions loadedIcu{};
+
 // Raises Exception when the library cannot be loaded (and tries again at the next call).
 const IcuFunctions& Icu() {
-  static const IcuFunctions icu = LoadIcu();
-  return icu;
+  static const bool loaded = (loadedIcu = LoadIcu(), true);
+  (void)loaded;
+  return loadedIcu;
 }
 
 // Texts of one length mostly differ in their first byte: the full comparison is left to the others.
@@ -249,9 +254,7 @@ class Collation {
  public:
   Collation(std::string_view localeName, TextEncoding encoding)
       : collator_(Open(localeName)), table_(Windows1252Table()) {
-    if (!collator_) return;
-    collateUtf8_ = Icu().collateUtf8;
-    if (encoding == TextEncoding::Windows1252) return;
+    if (encoding == TextEncoding::Windows1252 || !collator_) return;
     const std::string charset = LocaleCharset(std::string(localeName));
     if (IsUtf8Charset(charset)) {
       utf8_ = true;
@@ -292,7 +295,7 @@ class Collation {
     if (utf8a.size() > kMaxLength || utf8b.size() > kMaxLength) return CompareBytes(utf8a, utf8b);
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult order =
-        collateUtf8_(collator_.get(), utf8a.data(), static_cast<int32_t>(utf8a.size()), utf8b.data(),
+        loadedIcu.collateUtf8(collator_.get(), utf8a.data(), static_cast<int32_t>(utf8a.size()), utf8b.data(),
                          static_cast<int32_t>(utf8b.size()), &status);
     if (status == U_MEMORY_ALLOCATION_ERROR) throw EOutOfMemory();
     if (U_FAILURE(status)) return CompareBytes(utf8a, utf8b);
@@ -313,7 +316,6 @@ class Collation {
   }
 
   Collator collator_;
-  decltype(&ucol_strcollUTF8) collateUtf8_ = nullptr;  // set with the collator, ICU being loaded then
   bool utf8_ = false;  // the texts are UTF-8 already; otherwise table_ decodes them
   ByteTable table_;
 };
