@@ -524,6 +524,7 @@ int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& con
   // Unlike the window's generated strings, the lines are the user's text, in the locale's encoding.
   SetTextEncoding(TextEncoding::Locale);
   ShareHeapUnderAddressLimit();
+  SizeThreadStacksUnderAddressLimit();
   LineSortSettings line = LineSettings(settings, configuration.stackMargin);
   if (settings.check != Check::None) return CheckOrder(files.front(), line, settings.check);
   if (settings.debug) PrintDebugWarnings(settings, localeSet);

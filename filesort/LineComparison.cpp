@@ -11,6 +11,7 @@
 #include "filesort/KeyedSort.h"
 #include "keys/LineOrder.h"
 #include "sort/SortRunner.h"
+#include "system/MemoryGuard.h"
 
 namespace ombrelis {
 
@@ -21,7 +22,9 @@ SortRun RunOf(const LineSortSettings& settings, int32_t longest) {
   run.longest = longest;
   run.threads = settings.threads;
   run.stable = settings.stable || settings.unique;
-  run.stackMargin = settings.stackMargin;
+  // The sort's own thread is one of those planned, and its stack beyond the recursion is no larger
+  // than theirs when an address-space limit has made them smaller.
+  run.stackMargin = std::min(settings.stackMargin, ThreadStackBytes());
   return run;
 }
 

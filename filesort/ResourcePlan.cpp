@@ -1,7 +1,5 @@
 #include "filesort/ResourcePlan.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <limits>
 
@@ -24,7 +22,6 @@ constexpr uint64_t kBytesPerLineInMemory = 8 + 8 + 24;
 // Files kept for the standard streams, the output and the run being written, and a spare.
 constexpr unsigned kReservedFiles = 6;
 constexpr unsigned kMostFilesPerMerge = 128;
-constexpr uint64_t kDefaultThreadStackBytes = 8 << 20;
 // From this size on, a run's strings are on huge pages; a smaller run could not afford the whole
 // huge page that its last, partly filled block takes.
 constexpr uint64_t kLeastRunBytesOnHugePages = uint64_t{16} << 20;
@@ -122,13 +119,6 @@ void OverlapRuns(ResourcePlan& plan, uint64_t budget) {
 uint64_t LineFootprint(size_t length) {
   constexpr size_t kLongest = std::numeric_limits<int32_t>::max();
   return AnsiString::FootprintBytes(static_cast<int32_t>(std::min(length, kLongest))) + kBytesPerLineInMemory;
-}
-
-// The stack each thread gets: the size the process's stack limit gives new threads.
-uint64_t ThreadStackBytes() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kDefaultThreadStackBytes;
-  return std::max<uint64_t>(limit.rlim_cur, 1 << 20);
 }
 
 // The threads' stacks take at most half of the address space left; the caller's own sort thread is

@@ -1,5 +1,6 @@
 #include "strings/AnsiCompare.h"
 
+#include <dlfcn.h>
 #include <langinfo.h>
 #include <locale.h>
 
@@ -23,6 +24,66 @@
 namespace ombrelis {
 
 namespace {
+
+// A macro's expansion in quotes. ICU's headers rename each function with the library's version
+// ("ucol_open" is "ucol_open_72"): the name quoted after that renaming is the one to look up.
+#define OMBRELIS_QUOTED(text) OMBRELIS_QUOTED_AS_IS(text)
+#define OMBRELIS_QUOTED_AS_IS(text) #text
+
+// The collator and the converters come from ICU's libraries, which map some 30 MB of data as they
+// load: they are loaded at the first collation a locale asks for, so that a sort in byte order also
+// runs under address-space limits smaller than that. Loaded once, for the life of the process.
+struct IcuFunctions {
+  decltype(&ucol_open) openCollator;
+  decltype(&ucol_setAttribute) setAttribute;
+  decltype(&ucol_strcollUTF8) collateUtf8;
+  decltype(&ucol_close) closeCollator;
+  decltype(&ucnv_open) openConverter;
+  decltype(&ucnv_getMaxCharSize) maxCharSize;
+  decltype(&ucnv_toUChars) toUChars;
+  decltype(&ucnv_close) closeConverter;
+};
+
+constexpr const char* kIcuLibrary = "libicui18n.so." OMBRELIS_QUOTED(U_ICU_VERSION_MAJOR_NUM);
+
+// The loader's reason names the library.
+Exception IcuUnavailable(const char* reason) {
+  return Exception(std::string("la collation de la locale demande la bibliothèque ICU, qui n'a pas pu être "
+                               "chargée : ") + (reason ? reason : kIcuLibrary));
+}
+
+// The converters' library (libicuuc) comes with the collator's, as its dependency.
+template <typename Function>
+void Bind(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  if (!function) throw IcuUnavailable(dlerror());
+}
+
+IcuFunctions LoadIcu() {
+  void* const library = dlopen(kIcuLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!library) throw IcuUnavailable(dlerror());
+  IcuFunctions icu{};
+  Bind(library, OMBRELIS_QUOTED(ucol_open), icu.openCollator);
+  Bind(library, OMBRELIS_QUOTED(ucol_setAttribute), icu.setAttribute);
+  Bind(library, OMBRELIS_QUOTED(ucol_strcollUTF8), icu.collateUtf8);
+  Bind(library, OMBRELIS_QUOTED(ucol_close), icu.closeCollator);
+  Bind(library, OMBRELIS_QUOTED(ucnv_open), icu.openConverter);
+  Bind(library, OMBRELIS_QUOTED(ucnv_getMaxCharSize), icu.maxCharSize);
+  Bind(library, OMBRELIS_QUOTED(ucnv_toUChars), icu.toUChars);
+  Bind(library, OMBRELIS_QUOTED(ucnv_close), icu.closeConverter);
+  return icu;
+}
+
+// Null until the first collation loads the library; the comparisons then call through it, as they
+// would call through the table of a library linked in.
+IcuFunctions loadedIcu{};
+
+// Raises Exception when the library cannot be loaded (and tries again at the next call).
+const IcuFunctions& Icu() {
+  static const bool loaded = (loadedIcu = LoadIcu(), true);
+  (void)loaded;
+  return loadedIcu;
+}
 
 // Texts of one length mostly differ in their first byte: the full comparison is left to the others.
 bool AreIdentical(std::string_view s1, std::string_view s2) {
@@ -76,22 +137,22 @@ ByteTable Windows1252Table() {
 }
 
 // The table of an 8-bit character set that ICU knows; a byte it leaves unassigned gets its escape.
-std::optional<ByteTable> CharsetTable(const std::string& charset) {
+std::optional<ByteTable> CharsetTable(const IcuFunctions& icu, const std::string& charset) {
   UErrorCode status = U_ZERO_ERROR;
-  UConverter* converter = ucnv_open(charset.c_str(), &status);
+  UConverter* converter = icu.openConverter(charset.c_str(), &status);
   if (U_FAILURE(status)) return std::nullopt;
   ByteTable table{};
-  bool eightBit = ucnv_getMaxCharSize(converter) == 1;
+  bool eightBit = icu.maxCharSize(converter) == 1;
   for (int b = 0; b < 256 && eightBit; ++b) {
     const char byte = static_cast<char>(b);
     UChar decoded[4];
     status = U_ZERO_ERROR;
-    const int32_t length = ucnv_toUChars(converter, decoded, 4, &byte, 1, &status);
+    const int32_t length = icu.toUChars(converter, decoded, 4, &byte, 1, &status);
     const bool assigned =
         U_SUCCESS(status) && length == 1 && decoded[0] != 0xFFFD && (decoded[0] != 0x1A || b == 0x1A);
     table[static_cast<size_t>(b)] = assigned ? decoded[0] : kByteEscape + static_cast<char32_t>(b);
   }
-  ucnv_close(converter);
+  icu.closeConverter(converter);
   if (!eightBit) return std::nullopt;
   return table;
 }
@@ -197,7 +258,7 @@ class Collation {
     const std::string charset = LocaleCharset(std::string(localeName));
     if (IsUtf8Charset(charset)) {
       utf8_ = true;
-    } else if (const std::optional<ByteTable> table = CharsetTable(charset)) {
+    } else if (const std::optional<ByteTable> table = CharsetTable(Icu(), charset)) {
       table_ = *table;
     }
   }
@@ -213,16 +274,18 @@ class Collation {
 
  private:
   struct Closer {
-    void operator()(UCollator* collator) const noexcept { ucol_close(collator); }
+    decltype(&ucol_close) close;
+    void operator()(UCollator* collator) const noexcept { close(collator); }
   };
   using Collator = std::unique_ptr<UCollator, Closer>;
 
   // No collator (byte order) for the C and POSIX locales and when the locale cannot be opened.
   static Collator Open(std::string_view localeName) {
     if (IsByteOrderLocale(localeName)) return nullptr;
+    const IcuFunctions& icu = Icu();
     UErrorCode status = U_ZERO_ERROR;
-    Collator collator(ucol_open(std::string(localeName).c_str(), &status));
-    if (U_SUCCESS(status)) ucol_setAttribute(collator.get(), UCOL_STRENGTH, UCOL_TERTIARY, &status);
+    Collator collator(icu.openCollator(std::string(localeName).c_str(), &status), Closer{icu.closeCollator});
+    if (U_SUCCESS(status)) icu.setAttribute(collator.get(), UCOL_STRENGTH, UCOL_TERTIARY, &status);
     if (U_FAILURE(status)) return nullptr;
     return collator;
   }
@@ -232,7 +295,7 @@ class Collation {
     if (utf8a.size() > kMaxLength || utf8b.size() > kMaxLength) return CompareBytes(utf8a, utf8b);
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult order =
-        ucol_strcollUTF8(collator_.get(), utf8a.data(), static_cast<int32_t>(utf8a.size()), utf8b.data(),
+        loadedIcu.collateUtf8(collator_.get(), utf8a.data(), static_cast<int32_t>(utf8a.size()), utf8b.data(),
                          static_cast<int32_t>(utf8b.size()), &status);
     if (status == U_MEMORY_ALLOCATION_ERROR) throw EOutOfMemory();
     if (U_FAILURE(status)) return CompareBytes(utf8a, utf8b);

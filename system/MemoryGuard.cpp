@@ -1,6 +1,7 @@
 #include "system/MemoryGuard.h"
 
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ namespace ombrelis {
 namespace {
 
 constexpr uint64_t kUnlimited = std::numeric_limits<uint64_t>::max();
+// Below this a thread's stack would not be enough for the libraries it calls into.
+constexpr uint64_t kLeastThreadStackBytes = 1 << 20;
 
 uint64_t MeminfoAvailable() {
   std::ifstream meminfo("/proc/meminfo");
@@ -131,6 +134,26 @@ uint64_t AddressSpaceLeftBytes() { return AddressSpaceLeft(ReadProcessSize()); }
 
 void ShareHeapUnderAddressLimit() {
   if (AddressSpaceLeftBytes() != kUnlimited) mallopt(M_ARENA_MAX, 1);
+}
+
+uint64_t ThreadStackBytes() {
+  pthread_attr_t attributes;
+  size_t bytes = 0;
+  if (pthread_getattr_default_np(&attributes) != 0) return kLeastThreadStackBytes;
+  pthread_attr_getstacksize(&attributes, &bytes);
+  pthread_attr_destroy(&attributes);
+  return bytes;
+}
+
+void SizeThreadStacksUnderAddressLimit() {
+  const uint64_t room = AddressSpaceLeftBytes();
+  if (room == kUnlimited) return;
+  const uint64_t bytes = std::max(room / 16, kLeastThreadStackBytes);
+  if (bytes >= ThreadStackBytes()) return;
+  pthread_attr_t attributes;
+  if (pthread_getattr_default_np(&attributes) != 0) return;
+  if (pthread_attr_setstacksize(&attributes, static_cast<size_t>(bytes)) == 0) pthread_setattr_default_np(&attributes);
+  pthread_attr_destroy(&attributes);
 }
 
 void EnsureMemoryAvailable(uint64_t bytes) {

@@ -19,6 +19,16 @@ uint64_t AddressSpaceLeftBytes();
 // share one heap. Called before the threads start; without a limit it does nothing.
 void ShareHeapUnderAddressLimit();
 
+// The stack each new thread gets by default: the process's stack limit gives it, and
+// SizeThreadStacksUnderAddressLimit may lower it.
+uint64_t ThreadStackBytes();
+
+// Under an address-space limit, stacks of the stack limit's size (8 MiB by default) would take much
+// of the room, and the threads that fit would be few or none: new threads then get a sixteenth of
+// what the limit leaves, at least 1 MiB and never more than before. Called before the threads start;
+// without a limit it does nothing.
+void SizeThreadStacksUnderAddressLimit();
+
 // Raises EOutOfMemory when more than the available memory is asked for.
 void EnsureMemoryAvailable(uint64_t bytes);
 

@@ -28,7 +28,7 @@ TIMEOUT = 120
 
 class Case:
     def __init__(self, name, arguments, limits=(), stdout="file", stdin=None, message=None,
-                 expected=None, stop=None, unsanitized_only=False):
+                 expected=None, stop=None, unsanitized_only=False, locale="fr_FR.UTF-8"):
         self.name = name
         self.arguments = arguments
         self.limits = limits            # (resource, value) pairs set in the child
@@ -42,6 +42,7 @@ class Case:
         # Address-space limits cannot be set under the sanitizer's shadow memory, and its checks of
         # a type at run time need descriptors of their own.
         self.unsanitized_only = unsanitized_only
+        self.locale = locale            # LC_ALL of the run
 
 
 def make_inputs(folder):
@@ -151,11 +152,17 @@ def cases(folder, sorted_input):
 
 
 def address_space_cases(inp, tmp, sorted_input):
-    """Address-space limits from where the libraries leave room for a sort on (the ICU data alone maps
-    30 MB), with budgets below, at and far beyond them: fewer threads and a lower budget, not a refusal."""
-    return [Case(f"ulimit -v {mib} Mo, {' '.join(budget) or 'budget par défaut'}", ["sort", *budget, "-T", tmp, inp],
-                 limits=[(resource.RLIMIT_AS, mib << 20)], expected=sorted_input, unsanitized_only=True)
-            for mib in (60, 100) for budget in ([], ["-S", "1G"], ["-S", "80%"], ["-S", "1M"], ["--parallel=10000"])]
+    """Address-space limits with budgets below, at and far beyond what they leave: fewer threads, smaller
+    stacks and a lower budget, not a refusal. In byte order from 16 MB, as GNU sort works there; in
+    French from where the libraries leave room for a sort (the ICU data alone maps 30 MB)."""
+    in_byte_order = subprocess.run(["sort", inp], capture_output=True, check=True,
+                                   env=dict(os.environ, LC_ALL="C")).stdout
+    budgets = ([], ["-S", "1G"], ["-S", "80%"], ["-S", "1M"], ["--parallel=10000"])
+    return [Case(f"ulimit -v {mib} Mo, {locale}, {' '.join(budget) or 'budget par défaut'}",
+                 ["sort", *budget, "-T", tmp, inp], limits=[(resource.RLIMIT_AS, mib << 20)], expected=expected,
+                 unsanitized_only=True, locale=locale)
+            for locale, expected, limits in (("C", in_byte_order, (16, 20, 30)), ("fr_FR.UTF-8", sorted_input, (60, 100)))
+            for mib in limits for budget in budgets]
 
 
 def read_bytes(path):
@@ -206,7 +213,7 @@ def run(program, case, folder):
     with open(err_path, "wb") as err:
         process = subprocess.Popen([program] + arguments, stdin=subprocess.PIPE if case.stdin else subprocess.DEVNULL,
                                    stdout=stdout, stderr=err, preexec_fn=in_child, cwd=folder,
-                                   env=dict(os.environ, LC_ALL="fr_FR.UTF-8"))
+                                   env=dict(os.environ, LC_ALL=case.locale))
         if case.stdin:
             process.stdin.write(case.stdin)
             process.stdin.close()

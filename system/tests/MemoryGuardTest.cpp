@@ -1,5 +1,9 @@
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "system/Exceptions.h"
@@ -48,6 +52,30 @@ TEST(MemoryGuardDeathTest, HonoursALoweredAddressSpaceLimit) {
         // A small need is met even when the room asked ahead is not there.
         const bool smallGranted = GrantMemory(1 << 10, uint64_t{1} << 40) >= (1 << 10);
         std::exit(left < (512ull << 20) && refused && smallGranted ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Under a limit that leaves room for a few stacks of the stack limit's size at most, new threads get
+// smaller stacks, and they start.
+TEST(MemoryGuardDeathTest, SizesNewThreadsStacksToALoweredAddressSpaceLimit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const uint64_t unlimitedStack = ThreadStackBytes();
+  EXPECT_EXIT(
+      {
+        // 48 MiB beyond what the process maps already, found under a limit far above it.
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = uint64_t{1} << 40;
+        setrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = (uint64_t{1} << 40) - AddressSpaceLeftBytes() + (48ull << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        const uint64_t left = AddressSpaceLeftBytes();
+        SizeThreadStacksUnderAddressLimit();
+        const uint64_t stack = ThreadStackBytes();
+        bool ran = false;
+        std::thread([&] { ran = true; }).join();
+        std::exit(stack < unlimitedStack && stack <= std::max<uint64_t>(left / 16, 1 << 20) && ran ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
