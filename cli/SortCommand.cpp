@@ -522,7 +522,9 @@ int RunSortCommand(std::span<char* const> arguments, const CliConfiguration& con
   }
   if (settings.version) return PrintVersion();
   // Unlike the window's generated strings, the lines are the user's text, in the locale's encoding.
-  SetTextEncoding(TextEncoding::Locale);
+  // Only the window's QuickSort compares by that collation: the other orders never load its library,
+  // which maps some 30 MB, more than a small address-space limit leaves.
+  if (settings.algorithm->ordering == Ordering::Collation) SetTextEncoding(TextEncoding::Locale);
   ShareHeapUnderAddressLimit();
   SizeThreadStacksUnderAddressLimit();
   LineSortSettings line = LineSettings(settings, configuration.stackMargin);

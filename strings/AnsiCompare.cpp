@@ -341,6 +341,8 @@ std::string UserCollationLocale() {
   return {};
 }
 
+void PrepareCollation() { ProcessCollation(); }
+
 void SetCollationLocale(std::string_view localeName) {
   ProcessCollation() = Collation(localeName, processEncoding);
 }

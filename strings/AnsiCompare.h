@@ -33,6 +33,10 @@ enum class TextEncoding {
 // runs.
 void SetTextEncoding(TextEncoding encoding);
 
+// Makes the collation of the comparisons to come now: its first use otherwise loads the collation
+// library and opens the locale's rules, which a timed sort should not pay for.
+void PrepareCollation();
+
 // Replaces the process-wide collation by the one of the named locale, with the same rules as the
 // environment's names ("C", "POSIX", "C.UTF-8" or "" for byte order). For tests that need a locale
 // that does not depend on the machine; not to be called while a comparison runs.

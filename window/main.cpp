@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "strings/AnsiCompare.h"
 #include "system/HugePageHeap.h"
 #include "window/Desktop.h"
 #include "window/ScreenFit.h"
@@ -12,6 +13,7 @@ using namespace ombrelis;
 int main(int argc, char* argv[]) {
   RestartWithHugePageHeap(argv);
   QApplication application(argc, argv);
+  PrepareCollation();
   QApplication::setWindowIcon(ApplicationIcon());
   // Ties the window to its desktop entry: its icon and name in Wayland sessions and task bars.
   QGuiApplication::setDesktopFileName("org.ombrelis.Ombrelis");

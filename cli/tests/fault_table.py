@@ -153,15 +153,16 @@ def cases(folder, sorted_input):
 
 def address_space_cases(inp, tmp, sorted_input):
     """Address-space limits with budgets below, at and far beyond what they leave: fewer threads, smaller
-    stacks and a lower budget, not a refusal. In byte order from 16 MB, as GNU sort works there; in
-    French from where the libraries leave room for a sort (the ICU data alone maps 30 MB)."""
+    stacks and a lower budget, not a refusal: from 16 MB in byte order and 20 MB in French, as GNU sort
+    works there (the French order is the C library's; the ICU collation, whose data alone maps 30 MB,
+    is never loaded for it)."""
     in_byte_order = subprocess.run(["sort", inp], capture_output=True, check=True,
                                    env=dict(os.environ, LC_ALL="C")).stdout
     budgets = ([], ["-S", "1G"], ["-S", "80%"], ["-S", "1M"], ["--parallel=10000"])
     return [Case(f"ulimit -v {mib} Mo, {locale}, {' '.join(budget) or 'budget par défaut'}",
                  ["sort", *budget, "-T", tmp, inp], limits=[(resource.RLIMIT_AS, mib << 20)], expected=expected,
                  unsanitized_only=True, locale=locale)
-            for locale, expected, limits in (("C", in_byte_order, (16, 20, 30)), ("fr_FR.UTF-8", sorted_input, (60, 100)))
+            for locale, expected, limits in (("C", in_byte_order, (16, 20, 30)), ("fr_FR.UTF-8", sorted_input, (20, 30, 60, 100)))
             for mib in limits for budget in budgets]
 
 
