@@ -1,6 +1,5 @@
 // ombrelis-cli sort: sort(1) over text files of any size, its keys, orderings and the locale's order
 // included, and the window's sorts as algorithms of their own.
-#include <langinfo.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -377,9 +376,6 @@ std::shared_ptr<const LineOrder> KeyedOrder(const SortSettings& settings) {
   if (!settings.keyOptions && (windowOrder || !CollatesBeyondBytes(rules))) return nullptr;
   return std::make_shared<const LineOrder>(settings.keys.Finish(), std::move(rules));
 }
-
-// Text in the locale's encoding is UTF-8: --depth then counts its characters.
-bool LocaleReadsUtf8() { return std::string_view(nl_langinfo(CODESET)) == "UTF-8"; }
 
 LineSortSettings LineSettings(const SortSettings& settings, uint64_t stackMargin) {
   LineSortSettings line;

@@ -1,13 +1,13 @@
 #include "keys/CollationPrefix.h"
 
-#include <langinfo.h>
-
 #include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+
+#include "strings/SysUtils.h"
 
 namespace ombrelis {
 
@@ -63,7 +63,7 @@ CollationPrefix PrefixOf(std::string_view level, size_t chunk) {
 
 bool KeepsAsciiApart() {
   if (MB_CUR_MAX == 1) return true;
-  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  return LocaleReadsUtf8();
 }
 
 }  // namespace

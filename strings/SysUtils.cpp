@@ -1,5 +1,7 @@
 #include "strings/SysUtils.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -122,5 +124,7 @@ std::string Format(std::string_view format, std::initializer_list<int32_t> argum
   }
   return result;
 }
+
+bool LocaleReadsUtf8() { return std::string_view(nl_langinfo(CODESET)) == "UTF-8"; }
 
 }  // namespace ombrelis

@@ -32,6 +32,9 @@ inline std::string IntToStr(int64_t value) { return std::to_string(value); }
 // beyond U+10FFFF.
 size_t Utf8CharacterLength(std::string_view text);
 
+// Whether the C library's current locale (its LC_CTYPE) reads text as UTF-8.
+bool LocaleReadsUtf8();
+
 // A text from outside (an argument, a file name) as a message quotes it: between « and », with
 // control characters and bytes that are not UTF-8 written as escapes ("\n", "\x1b", "\xe9"), so
 // that the message stays one line of valid UTF-8.

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -313,3 +314,17 @@ TEST_F(FileSortTest, TheCheckNamesTheFirstLineOutOfOrder) {
 }
 
 }  // namespace
+
+// The rule compares as each ordering's own sort does: the C library's collation reads "é" among the
+// e's, where bytes put it after "f".
+TEST(KeyRuleTest, EachOrderingComparesAsItsOwnSort) {
+  if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr) GTEST_SKIP() << "fr_FR.UTF-8 is not installed";
+  const SortKey bytes{.ordering = Ordering::Bytes};
+  const SortKey system{.ordering = Ordering::SystemCollation};
+  EXPECT_GT(CompareLines(bytes, "\xc3\xa9t\xc3\xa9", "fort"), 0);
+  EXPECT_LT(CompareLines(system, "\xc3\xa9t\xc3\xa9", "fort"), 0);
+  EXPECT_GT(CompareLines(SortKey{.ordering = Ordering::SystemCollation, .direction = Direction::Descending},
+                         "\xc3\xa9t\xc3\xa9", "fort"),
+            0);
+  std::setlocale(LC_ALL, "C");
+}
