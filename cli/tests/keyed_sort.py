@@ -5,7 +5,7 @@ combined, -b placement, -t with empty fields, fields past the end, keys that end
 -s/-u/-r with keys, NUL and bytes >= 0x80, -z) run on its generated inputs under the C locale and
 both French ones, in memory, through temporary files (-S 4K, merges of two) and with -m on parts
 that GNU sorted; -c and -C on keyed orders; the refused keys' statuses and one-line messages; -R
-with a random source; and the locale's order by default on French words.
+with a random source; and the locale's order by default on French words in every locale installed.
 
 Usage: keyed_sort.py OMBRELIS_CLI KEYS_TESTS_FOLDER"""
 
@@ -20,6 +20,9 @@ sys.path.insert(0, sys.argv[2])
 import differential_table as table  # noqa: E402
 
 LOCALES = ["C", "fr_FR.UTF-8", "fr_FR.ISO-8859-1"]
+# Every locale of the machine but the byte-order ones: the default order must be GNU's in each.
+INSTALLED_LOCALES = [name for name in subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+                     if name not in ("C", "POSIX")]
 # Where the whole line's collation is sorted by its collation prefixes, on lists long enough for them.
 PREFIXED_LOCALES = ["fr_FR.UTF-8", "fr_FR.ISO-8859-1", "en_US.UTF-8"]
 FRENCH = b"e\n\xc3\xa9cole\n\xc3\x89cole\nf\n\xc5\x93uf\noeuf\nz\xc3\xa8bre\n\xc3\xa9\n"
@@ -147,7 +150,7 @@ def locale_default(check, rng, folder):
     lines = words * 6 + [w.upper() for w in words] + [w + b" " + rng.choice(words) for w in words]
     rng.shuffle(lines)
     data = b"".join(line + b"\n" for line in lines)
-    for locale in LOCALES[1:]:
+    for locale in INSTALLED_LOCALES:
         check.same("default", [], FRENCH, locale)
         for options in ([], ["-s"], ["-u"], ["-r"], ["-ru"], ["-f"], ["-z"]):
             check.same("default", options, data, locale)
