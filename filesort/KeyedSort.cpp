@@ -173,15 +173,29 @@ std::string_view KeysOf(const TStringList& forms, size_t i) {
   return form.substr(0, form.size() - kPlaceBytes);
 }
 
+// Marks a line that repeats the keys of the one before it, in place of its place.
+constexpr uint32_t kRepeat = UINT32_MAX;
+
 // The list put in the order of the sorted forms, the lines whose keys repeat the previous form's
-// left out: each block counts the first lines of their keys, then moves them to its share of the
-// new list. The lines left out go with the old list.
+// left out: each block notes the places of the first lines of their keys and counts them, then moves
+// them to its share of the new list. The forms lie scattered in memory, so they are read once, those
+// ahead asked for early. The lines left out go with the old list.
 void ReorderFirstOfEachKey(TStringList& list, const TStringList& forms, FormRelease release, TaskPool& pool) {
   const size_t count = static_cast<size_t>(list.Count());
-  const auto first = [&](size_t i) { return i == 0 || KeysOf(forms, i - 1) != KeysOf(forms, i); };
+  std::vector<uint32_t> places(count);
   std::vector<size_t> starts((count + kBlock - 1) / kBlock + 1, 0);
   ForBlocks(pool, count, [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) starts[begin / kBlock + 1] += first(i);
+    std::string_view previous = begin == 0 ? std::string_view() : KeysOf(forms, begin - 1);
+    size_t firsts = 0;
+    for (size_t i = begin; i < end; ++i) {
+      if (i + kPrefetchDistance < count) forms.Get(static_cast<int32_t>(i + kPrefetchDistance)).Prefetch();
+      const std::string_view keys = KeysOf(forms, i);
+      const bool first = i == 0 || keys != previous;
+      places[i] = first ? PlaceAtEnd(forms.Get(static_cast<int32_t>(i)).View()) : kRepeat;
+      firsts += first;
+      previous = keys;
+    }
+    starts[begin / kBlock + 1] = firsts;
   });
   for (size_t block = 1; block < starts.size(); ++block) starts[block] += starts[block - 1];
   TStringList kept;
@@ -190,7 +204,7 @@ void ReorderFirstOfEachKey(TStringList& list, const TStringList& forms, FormRele
   ForBlocks(pool, count, [&](size_t begin, size_t end) {
     auto at = static_cast<int32_t>(starts[begin / kBlock]);
     for (size_t i = begin; i < end; ++i) {
-      if (first(i)) kept.Put(at++, std::move(entries[PlaceAtEnd(forms.Get(static_cast<int32_t>(i)).View())]));
+      if (places[i] != kRepeat) kept.Put(at++, std::move(entries[places[i]]));
     }
   });
   std::swap(list, kept);

@@ -1,6 +1,8 @@
 #include "keys/LineOrder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "keys/KeyEncoding.h"
@@ -33,13 +35,47 @@ void AppendBigEndian(uint64_t value, std::string& out) {
   for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
 }
 
+bool IsBareText(const KeySpec& key) {
+  return key.ordering == KeyOrdering::kText && !key.foldCase && key.ignored == Ignored::kNone;
+}
+
+bool StartsAtLineStart(const KeySpec& key) {
+  return key.startField == 0 && key.startOffset == 0 && !key.skipStartBlanks;
+}
+
+bool FoldsWholeLine(const KeyList& keys) {
+  if (keys.keys.size() != 1) return false;
+  const KeySpec& key = keys.keys.front();
+  return StartsAtLineStart(key) && !key.hasEnd && key.ordering == KeyOrdering::kText && key.foldCase &&
+         key.ignored == Ignored::kNone;
+}
+
+// The bit of each byte among those of its capital, when no capital has more than two: else false.
+bool FindCaseBits(const LocaleRules& rules, signed char (&bits)[256]) {
+  int sharing[256] = {};
+  for (int c = 0; c < 256; ++c) ++sharing[rules.Upper(static_cast<unsigned char>(c))];
+  int lesser[256];
+  std::fill(std::begin(lesser), std::end(lesser), -1);
+  for (int c = 0; c < 256; ++c) {
+    const unsigned char capital = rules.Upper(static_cast<unsigned char>(c));
+    if (sharing[capital] > 2) return false;
+    bits[c] = sharing[capital] == 1 ? -1 : lesser[capital] < 0 ? 0 : 1;
+    if (lesser[capital] < 0) lesser[capital] = c;
+  }
+  return true;
+}
+
 }  // namespace
 
 LineOrder::LineOrder(KeyList keys, LocaleRules rules)
     : LineOrder(keys, std::move(rules), RandomKeyFor(keys)) {}
 
 LineOrder::LineOrder(KeyList keys, LocaleRules rules, RandomKey randomKey)
-    : keys_(std::move(keys)), rules_(std::move(rules)), randomKey_(randomKey) {}
+    : keys_(std::move(keys)), rules_(std::move(rules)), randomKey_(randomKey) {
+  firstKeyLeadsLine_ =
+      !keys_.keys.empty() && StartsAtLineStart(keys_.keys.front()) && IsBareText(keys_.keys.front());
+  onlyKeyFoldsLine_ = FoldsWholeLine(keys_) && FindCaseBits(rules_, caseBit_);
+}
 
 bool LineOrder::ComparesWholeLines() const { return keys_.keys.empty() || !(keys_.stable || keys_.unique); }
 
@@ -98,8 +134,7 @@ int LineOrder::CompareText(std::string_view a, std::string_view b) const {
 bool LineOrder::CollatesByPrefix() const {
   if (!rules_.CollatesText()) return false;
   if (keys_.keys.empty()) return true;
-  const KeySpec& first = keys_.keys.front();
-  return first.ordering == KeyOrdering::kText && !first.foldCase && first.ignored == Ignored::kNone;
+  return IsBareText(keys_.keys.front());
 }
 
 bool LineOrder::KeyHasEncoding(size_t index) const {
@@ -152,9 +187,31 @@ void LineOrder::Encode(std::string_view line, std::string& out) const {
   for (size_t i = 0; i < keys_.keys.size(); ++i) AppendKeyEncoding(i, line, out);
   if (ComparesWholeLines()) {
     const size_t from = out.size();
-    AppendTextForm(line, out);
+    AppendLastResortForm(line, out);
     if (keys_.reverse) AppendComplemented(out, from);
   }
+}
+
+// Only lines whose keys tie meet here, and their forms need order only those. The case bits of
+// lines of the same capitals are as many, so that they need no end mark.
+void LineOrder::AppendLastResortForm(std::string_view line, std::string& out) const {
+  if (!onlyKeyFoldsLine_) {
+    AppendTextForm(firstKeyLeadsLine_ ? line.substr(KeyOf(0, line).size()) : line, out);
+    return;
+  }
+  unsigned bits = 0;
+  int filled = 0;
+  for (const char c : line) {
+    const signed char bit = caseBit_[static_cast<unsigned char>(c)];
+    if (bit < 0) continue;
+    bits = (bits << 1) | static_cast<unsigned>(bit);
+    if (++filled == 8) {
+      out.push_back(static_cast<char>(bits));
+      bits = 0;
+      filled = 0;
+    }
+  }
+  if (filled > 0) out.push_back(static_cast<char>(bits << (8 - filled)));
 }
 
 }  // namespace ombrelis

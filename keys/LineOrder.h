@@ -63,10 +63,22 @@ class LineOrder {
   std::string_view Translated(const KeySpec& spec, std::string_view key, std::string& storage) const;
   int CompareKey(const KeySpec& spec, std::string_view a, std::string_view b) const;
   int CompareText(std::string_view a, std::string_view b) const;
+  // What of the line the form's last part must still order, once the keys' forms tie: see
+  // AppendLastResortForm.
+  void AppendLastResortForm(std::string_view line, std::string& out) const;
 
   KeyList keys_;
   LocaleRules rules_;
   RandomKey randomKey_;
+  // Whether the first key is the line's bytes from its start, as they stand: where the keys tie,
+  // those bytes are the same in both lines, and only the rest of the lines can differ.
+  bool firstKeyLeadsLine_ = false;
+  // Whether the only key is the whole line in capitals: where it ties, the lines differ only in the
+  // case of their letters, and caseBit_ says it in a bit a letter.
+  bool onlyKeyFoldsLine_ = false;
+  // Of each byte that shares its capital with one other byte: 1 for the greater of the two, 0 for the
+  // lesser; -1 for the bytes alone with their capital.
+  signed char caseBit_[256] = {};
 };
 
 }  // namespace ombrelis

@@ -175,6 +175,9 @@ std::string RandomLine(std::mt19937& random) {
                                                   "jan",
                                                   "FEB",
                                                   "dec",
+                                                  "Jan",
+                                                  "jAN",
+                                                  "FEb",
                                                   "mai",
                                                   "1.2",
                                                   "1.10",
@@ -243,6 +246,14 @@ const std::vector<Options> kEncodedOptionSets = {
     {{"V", ""}},
     {{"k", "2,2V"}, {"k", "1,1Vr"}, {"s", ""}},
     {{"V", ""}, {"f", ""}, {"u", ""}},
+    // A first key from the line's start, then the rest of the line; the whole line in capitals,
+    // then the case of its letters.
+    {{"t", ","}, {"k", "1,1"}},
+    {{"k", "1.1,1.2"}, {"k", "2n"}, {"r", ""}},
+    {{"k", "1"}, {"k", "1,1f"}},
+    {{"f", ""}, {"r", ""}},
+    {{"k", "1f"}},
+    {{"k", "1bf"}},
 };
 
 TEST(LineOrderTest, EncodingsCompareAsTheLinesDoInTheCLocale) {
