@@ -99,6 +99,13 @@ std::string_view LineOrder::KeyOf(size_t index, std::string_view line) const {
 std::string_view LineOrder::Translated(const KeySpec& spec, std::string_view key,
                                        std::string& storage) const {
   if (spec.ignored == Ignored::kNone && !spec.foldCase) return key;
+  if (spec.ignored == Ignored::kNone) {
+    // Every byte stays: one pass through the table, without a check of the room per byte.
+    storage.resize(key.size());
+    for (size_t i = 0; i < key.size(); ++i)
+      storage[i] = static_cast<char>(rules_.Upper(static_cast<unsigned char>(key[i])));
+    return storage;
+  }
   storage.clear();
   for (char c : key) {
     const auto byte = static_cast<unsigned char>(c);
