@@ -58,9 +58,12 @@ TStringList FirstOfEachKey(TStringList& list, const LineComparison& comparison, 
   return kept;
 }
 
-void WriteList(TStringList& list, ByteSink& output, const LineSortSettings& settings,
-               const LineComparison& comparison, const ResourcePlan& plan) {
-  if (settings.unique) list = FirstOfEachKey(list, comparison, settings.threads);
+// Sorts a list in memory and writes it, the repeats dropped under --unique where the sort left them.
+void SortAndWriteList(TStringList& list, int32_t longest, bool hasNul, ByteSink& output,
+                      const LineSortSettings& settings, const LineComparison& comparison,
+                      const ResourcePlan& plan) {
+  const bool repeatsDropped = comparison.Sort(list, longest, hasNul, true);
+  if (settings.unique && !repeatsDropped) list = FirstOfEachKey(list, comparison, settings.threads);
   if (const int fd = output.Descriptor(); fd >= 0) {
     WriteStrings(list, settings.terminator, fd, output.Description(), plan.writerThreads, output.FlushedAtEnd());
     return;
@@ -107,8 +110,7 @@ class RunMaker {
   // Everything in one run goes straight to output; otherwise the runs are merged there.
   void Finish(ByteSink& output) {
     if (merger_.Empty() && !writtenRun_) {
-      comparison_.Sort(list_, longest_, hasNul_, true);
-      WriteList(list_, output, settings_, comparison_, plan_);
+      SortAndWriteList(list_, longest_, hasNul_, output, settings_, comparison_, plan_);
       return;
     }
     if (list_.Count() > 0) EndRun();
@@ -139,7 +141,8 @@ class RunMaker {
   // otherwise.
   void EndRun() {
     FinishWriting();
-    comparison_.Sort(list_, longest_, hasNul_, false);
+    const bool repeatsDropped = comparison_.Sort(list_, longest_, hasNul_, false);
+    repeatsLeft_ = settings_.unique && !repeatsDropped;
     // The entries go with the run too: the pages a run of many short lines touched would stay with
     // the list while a run of long lines fills the budget with its strings.
     writing_ = std::move(list_);
@@ -181,7 +184,7 @@ class RunMaker {
     for (int32_t i = 0; i < count; ++i) {
       if (i + kPrefetchDistance < count) writing_.Get(i + kPrefetchDistance).Prefetch();
       const std::string_view line = writing_.Get(i).View();
-      if (!settings_.unique || i == 0 || !comparison_.Repeats(previous, line)) writer.Put(line);
+      if (!repeatsLeft_ || i == 0 || !comparison_.Repeats(previous, line)) writer.Put(line);
       previous = line;
     }
     writer.Flush();
@@ -221,8 +224,10 @@ class RunMaker {
   uint64_t takenBytes_ = 0;  // with their terminators
   uint64_t takenLines_ = 0;
   Merger merger_;  // of the runs written
-  // The run being written, sorted, and the input's bytes taken up to its end.
+  // The run being written, sorted, whether --unique still has its repeats to drop, and the input's
+  // bytes taken up to its end.
   TStringList writing_;
+  bool repeatsLeft_ = false;
   std::optional<size_t> writtenRun_;
   uint64_t writtenBytes_ = 0;
   std::exception_ptr failure_;  // of the writer thread
@@ -237,8 +242,7 @@ void SortWholeFiles(const std::vector<std::string>& paths, ByteSink& output, con
   InputStrings& input = *owned;
   if (settings.releaseAtExit) kept->push_back(owned.release());
   ReadStrings(paths, settings.terminator, input, {.threads = plan.readerThreads});
-  comparison.Sort(input.list, input.longest, input.hasNul, true);
-  WriteList(input.list, output, settings, comparison, plan);
+  SortAndWriteList(input.list, input.longest, input.hasNul, output, settings, comparison, plan);
 }
 
 // The heap's allocator would otherwise keep the arrays of one run's sort, once freed, for the next,

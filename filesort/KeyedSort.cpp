@@ -282,11 +282,11 @@ void Reorder(TStringList& list, const std::vector<uint32_t>& places, TaskPool& p
   Reorder(list, [&](size_t i) { return places[i]; }, pool);
 }
 
-void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort, const SortRun& run,
-               FormRelease release, Repeats repeats) {
+Repeats SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort,
+                  const SortRun& run, FormRelease release, Repeats repeats) {
   if (!order.HasEncoding()) {
     SortKeyedByComparison(list, order, run.threads);
-    return;
+    return Repeats::kKept;
   }
   const unsigned threads = ThreadsFor(run.threads, static_cast<size_t>(list.Count()));
   TStringList forms;
@@ -303,11 +303,13 @@ void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& b
   TaskPool pool(threads);
   // Where the whole lines decide last (-u without keys), the forms hold the lines: the caller drops
   // the repeats.
-  if (repeats == Repeats::kDropped && !order.ComparesWholeLines())
+  const bool dropsRepeats = repeats == Repeats::kDropped && !order.ComparesWholeLines();
+  if (dropsRepeats)
     ReorderFirstOfEachKey(list, forms, release, pool);
   else
     Reorder(list, PlacesOfForms(forms), pool);
   Release(forms, release);
+  return dropsRepeats ? Repeats::kDropped : Repeats::kKept;
 }
 
 void SortKeyedByComparison(TStringList& list, const LineOrder& order, unsigned threads) {

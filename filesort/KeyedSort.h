@@ -24,9 +24,10 @@ enum class FormRelease { kNow, kAtExit };
 enum class Repeats { kKept, kDropped };
 
 // byteSort orders the encoded forms (an algorithm of the bytes' order); run gives its threads and
-// stack. On return the list is in order, ties in their input order.
-void SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort, const SortRun& run,
-               FormRelease release, Repeats repeats = Repeats::kKept);
+// stack. On return the list is in order, ties in their input order. Returns what became of the
+// repeats: kDropped only where they were asked dropped and the forms could tell them.
+Repeats SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort,
+                  const SortRun& run, FormRelease release, Repeats repeats = Repeats::kKept);
 
 // The comparison sort alone, on the same threads: the reference the encoded sort must agree with.
 void SortKeyedByComparison(TStringList& list, const LineOrder& order, unsigned threads);

@@ -76,14 +76,15 @@ class KeyRuleComparison : public LineComparison {
     return Compare(a, b) == 0;
   }
 
-  void Sort(TStringList& list, int32_t longest, bool hasNul, bool) const override {
+  bool Sort(TStringList& list, int32_t longest, bool hasNul, bool) const override {
     if (!characters_) {
       SortByKey(list, longest, hasNul);
-      return;
+      return false;
     }
     CharacterCut cut(list, *characters_);
     SortByKey(cut.Copies(), longest, hasNul);
     cut.Restore(list);
+    return false;
   }
 
  private:
@@ -128,14 +129,14 @@ class KeyedComparison : public LineComparison {
   // whole lines compare equal.
   bool Repeats(std::string_view a, std::string_view b) const override { return Compare(a, b) == 0; }
 
-  void Sort(TStringList& list, int32_t longest, bool, bool last) const override {
+  bool Sort(TStringList& list, int32_t longest, bool, bool last) const override {
     if (SortsCollated(order_)) {
       SortCollated(list, order_, settings_.threads);
-      return;
+      return false;
     }
     const FormRelease release = last && settings_.releaseAtExit ? FormRelease::kAtExit : FormRelease::kNow;
-    SortKeyed(list, order_, *settings_.algorithm, RunOf(settings_, longest), release,
-              settings_.unique ? Repeats::kDropped : Repeats::kKept);
+    return SortKeyed(list, order_, *settings_.algorithm, RunOf(settings_, longest), release,
+                     settings_.unique ? Repeats::kDropped : Repeats::kKept) == Repeats::kDropped;
   }
 
  private:

@@ -31,8 +31,9 @@ class LineComparison {
   // Sorts a list in memory; ties keep their input order where the settings ask for it. longest and
   // hasNul tell what the list holds: its longest line, and whether any line holds a NUL. last tells
   // that no other sort follows in this process, which may then leave what it made to the process's
-  // end, where the settings allow it.
-  virtual void Sort(TStringList& list, int32_t longest, bool hasNul, bool last) const = 0;
+  // end, where the settings allow it. Returns whether it has already dropped the lines that repeat
+  // the key before them, which --unique otherwise leaves to the caller.
+  virtual bool Sort(TStringList& list, int32_t longest, bool hasNul, bool last) const = 0;
 };
 
 // The comparison that the settings describe: their keyed order when they have one, else their key

@@ -114,7 +114,7 @@ TEST(KeyedSortTest, DroppedRepeatsLeaveTheFirstLineOfEachKey) {
     TStringList list = ListOf(lines);
     SortRun run;
     run.threads = 4;
-    SortKeyed(list, order, byteSort, run, FormRelease::kNow, Repeats::kDropped);
+    EXPECT_EQ(SortKeyed(list, order, byteSort, run, FormRelease::kNow, Repeats::kDropped), Repeats::kDropped);
     EXPECT_EQ(TextsOf(list), expected) << options.size() << " options";
   }
 }
