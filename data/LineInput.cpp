@@ -18,6 +18,7 @@
 #include "strings/StringBlocks.h"
 #include "strings/SysUtils.h"
 #include "strings/TextBlocks.h"
+#include "system/HugePageHeap.h"
 #include "system/MemoryGuard.h"
 #include "system/SystemErrors.h"
 #include "system/TaskPool.h"
@@ -168,7 +169,8 @@ class StringCutter {
     const uint64_t needed = size + strings * (AnsiString::FootprintBytes(1) + kSortBytesPerString);
     if (!blocks_) {
       const Expected expected = ExpectedOfPart(p, end);
-      blocks_.emplace(expected.bytes, helpers_);
+      blocks_.emplace(expected.bytes, helpers_,
+                      HugePagesPayForFreshMemory() ? StringBlocks::Pages::Huge : StringBlocks::Pages::Small);
       strings_.reserve(expected.strings + expected.strings / 16);
     }
     if (needed > roomLeft_) roomLeft_ = GrantMemory(needed, std::max(needed, kGuardStepBytes));

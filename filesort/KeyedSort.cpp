@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "strings/StringBlocks.h"
+#include "system/HugePageHeap.h"
 #include "system/TaskPool.h"
 
 namespace ombrelis {
@@ -117,6 +118,7 @@ constexpr int32_t kFormBytesBeyondLine = 16;
 constexpr uint64_t kLeastBlocksPerThreadOnHugePages = 8;
 
 StringBlocks::Pages FormPages(const TStringList& list, TaskPool& pool) {
+  if (!HugePagesPayForFreshMemory()) return StringBlocks::Pages::Small;
   std::atomic<uint64_t> bytes = 0;
   ForBlocks(pool, static_cast<size_t>(list.Count()), [&](size_t begin, size_t end) {
     uint64_t blockBytes = 0;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -27,7 +28,28 @@ bool KernelOffersHugePages() {
   return !text.empty() && text.find("[never]") == std::string::npos;
 }
 
+// The balloon device's feature bits, one character each from bit 0 on; bit 5 is free page reporting.
+constexpr size_t kFreePageReportingBit = 5;
+constexpr const char* kBalloonDriver = "/sys/bus/virtio/drivers/virtio_balloon";
+
 }  // namespace
+
+bool FreePagesReportedBy(const std::filesystem::path& balloonDriver) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(balloonDriver, error)) {
+    std::ifstream features(entry.path() / "features");
+    std::string bits;
+    if (std::getline(features, bits) && bits.size() > kFreePageReportingBit &&
+        bits[kFreePageReportingBit] == '1')
+      return true;
+  }
+  return false;
+}
+
+bool HugePagesPayForFreshMemory() {
+  static const bool pay = KernelOffersHugePages() && !FreePagesReportedBy(kBalloonDriver);
+  return pay;
+}
 
 void RestartWithHugePageHeap(char** argv) {
   const char* current = std::getenv("GLIBC_TUNABLES");
