@@ -130,11 +130,15 @@ StringBlocks::Pages FormPages(const TStringList& list, TaskPool& pool) {
   return bytes >= huge ? StringBlocks::Pages::Huge : StringBlocks::Pages::Small;
 }
 
-// Each line's encoded keys, then its place: the forms are prefix-free, so the place decides only
-// between lines whose keys are equal, and then by input order. Returns the longest form's length.
-// The forms are packed in large blocks of memory: a heap call per form, on every thread at once,
-// would spend more time waiting for the system's memory map than encoding.
-int32_t EncodeLines(const TStringList& list, const LineOrder& order, TStringList& forms, TaskPool& pool) {
+// Whether each form ends with its line's place.
+enum class Places { kAppended, kLeftOut };
+
+// Each line's encoded keys, then its place when asked: the forms are prefix-free, so the place
+// decides only between lines whose keys are equal, and then by input order. Returns the longest
+// form's length. The forms are packed in large blocks of memory: a heap call per form, on every
+// thread at once, would spend more time waiting for the system's memory map than encoding.
+int32_t EncodeLines(const TStringList& list, const LineOrder& order, Places places, TStringList& forms,
+                    TaskPool& pool) {
   const size_t count = static_cast<size_t>(list.Count());
   forms.AddEmpty(static_cast<int32_t>(count), &pool);
   FormBlocks memory(FormPages(list, pool));
@@ -148,7 +152,7 @@ int32_t EncodeLines(const TStringList& list, const LineOrder& order, TStringList
     int32_t partLongest = 0;
     for (size_t i = count * part / parts, end = count * (part + 1) / parts; i < end; ++i) {
       order.Encode(list.Get(static_cast<int32_t>(i)).View(), form);
-      AppendPlace(static_cast<uint32_t>(i), form);
+      if (places == Places::kAppended) AppendPlace(static_cast<uint32_t>(i), form);
       forms.Put(static_cast<int32_t>(i), blocks->New(form));
       partLongest = std::max(partLongest, static_cast<int32_t>(form.size()));
     }
@@ -291,6 +295,13 @@ Repeats SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm
     return Repeats::kKept;
   }
   const unsigned threads = ThreadsFor(run.threads, static_cast<size_t>(list.Count()));
+  // Where the whole lines decide last (-u without keys), the forms hold the lines: the caller drops
+  // the repeats.
+  const bool dropsRepeats = repeats == Repeats::kDropped && !order.ComparesWholeLines();
+  // A routine that orders the lines along their forms keeps ties in their input order by itself, and
+  // moves the lines as it would move the forms: the forms need no places, and nothing reads them
+  // back. Dropping repeats compares the sorted forms, which it leaves as they were.
+  const bool along = byteSort.sortAlongOnThreads && !dropsRepeats;
   TStringList forms;
   SortRun formRun = run;
   // The radix sort of the forms, as short as the lines' list, is worth no more threads than it.
@@ -299,13 +310,16 @@ Repeats SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm
     // The pool's threads end before the radix sort starts its own: together they stay within the
     // sort's threads.
     TaskPool pool(threads);
-    formRun.longest = EncodeLines(list, order, forms, pool);
+    formRun.longest = EncodeLines(list, order, along ? Places::kLeftOut : Places::kAppended, forms, pool);
   }
-  RunSort(byteSort, forms, SortKey{.ordering = byteSort.ordering}, formRun);
+  const SortKey formKey{.ordering = byteSort.ordering};
+  if (along) {
+    RunSortAlong(byteSort, forms, list, formKey, formRun);
+    Release(forms, release);
+    return Repeats::kKept;
+  }
+  RunSort(byteSort, forms, formKey, formRun);
   TaskPool pool(threads);
-  // Where the whole lines decide last (-u without keys), the forms hold the lines: the caller drops
-  // the repeats.
-  const bool dropsRepeats = repeats == Repeats::kDropped && !order.ComparesWholeLines();
   if (dropsRepeats)
     ReorderFirstOfEachKey(list, forms, release, pool);
   else

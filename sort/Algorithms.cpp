@@ -61,7 +61,8 @@ const SortAlgorithm kStandardAlgorithms[] = {
      0, nullptr, "QuickSort à trois voies caractère par caractère (Bentley et Sedgewick)"},
     {"ombrelis-parallel", "Ombrelis parallèle", ParallelStringSortAllCores, Ordering::CharacterCodes, true,
      Nesting::Shallow, 0, ParallelStringSort,
-     "le tri par paquets réparti sur tous les processeurs, même ordre qu'ombrelis, stable"},
+     "le tri par paquets réparti sur tous les processeurs, même ordre qu'ombrelis, stable", nullptr,
+     ParallelSortAlong},
     {"boost-string-sort", "Boost string_sort", BoostStringSort, Ordering::Bytes, false, Nesting::PerCharacter,
      256, nullptr,
      "boost::sort::spreadsort::string_sort : paquets par caractère, puis comparaisons pour les petits "

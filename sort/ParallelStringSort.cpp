@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -70,9 +71,11 @@ struct ItemStorage {
 
 class Sorter {
  public:
-  Sorter(TStringList& list, const SortKey& key, unsigned threads)
-      : strings_(list.Entries()),
-        count_(static_cast<size_t>(list.Count())),
+  // Sorts by the strings of keys; Reorder puts moved (as many entries) in their order.
+  Sorter(const TStringList& keys, AnsiString* moved, const SortKey& key, unsigned threads)
+      : strings_(keys.Entries()),
+        moved_(moved),
+        count_(static_cast<size_t>(keys.Count())),
         depth_(std::max(key.depth, 1)),
         descending_(!key.Ascending()),
         pool_(threads),
@@ -243,8 +246,8 @@ class Sorter {
       *byte = 0;
   }
 
-  // Puts the strings in the order of the items by their handles alone: copied in sorted order into
-  // the spare items' storage, which is free by then, and copied back. A handle is one pointer that
+  // Puts the moved entries in the order of the items by their handles alone: copied in sorted order
+  // into the spare items' storage, which is free by then, and copied back. A handle is one pointer that
   // holds no address of itself, and each lands in exactly one place, so copying its bytes moves it:
   // no reference count changes and no string is touched.
   void Reorder() {
@@ -253,12 +256,12 @@ class Sorter {
     const size_t blocks = BlockCount(count_);
     ForBlocks(0, count_, blocks, [&](size_t, size_t begin, size_t end) {
       for (size_t i = begin; i < end; ++i) {
-        if (i + kGatherDistance < end) __builtin_prefetch(strings_ + items_.items[i + kGatherDistance].index);
-        std::memcpy(sorted + i * sizeof(AnsiString), strings_ + items_.items[i].index, sizeof(AnsiString));
+        if (i + kGatherDistance < end) __builtin_prefetch(moved_ + items_.items[i + kGatherDistance].index);
+        std::memcpy(sorted + i * sizeof(AnsiString), moved_ + items_.items[i].index, sizeof(AnsiString));
       }
     });
     ForBlocks(0, count_, blocks, [&](size_t, size_t begin, size_t end) {
-      std::memcpy(static_cast<void*>(strings_ + begin), sorted + begin * sizeof(AnsiString),
+      std::memcpy(static_cast<void*>(moved_ + begin), sorted + begin * sizeof(AnsiString),
                   (end - begin) * sizeof(AnsiString));
     });
   }
@@ -461,7 +464,8 @@ class Sorter {
       pending.push_back(part);
   }
 
-  AnsiString* const strings_;  // the list's own entries, which stay in place until Reorder
+  const AnsiString* const strings_;  // the entries sorted by, which stay in place
+  AnsiString* const moved_;          // the entries Reorder moves: those sorted by, or another list's
   const size_t count_;
   const int32_t depth_;
   const bool descending_;
@@ -477,10 +481,24 @@ class Sorter {
 
 }  // namespace
 
+namespace {
+
+unsigned ThreadsWorthwhile(const TStringList& list, unsigned threads) {
+  return std::clamp(threads, 1u, static_cast<unsigned>(std::max(1, list.Count() / kLeastItemsPerThread)));
+}
+
+}  // namespace
+
 void ParallelStringSort(TStringList& list, const SortKey& key, unsigned threads) {
   if (list.Count() < 2) return;
-  const auto worthwhile = static_cast<unsigned>(std::max(1, list.Count() / kLeastItemsPerThread));
-  Sorter(list, key, std::clamp(threads, 1u, worthwhile)).Run();
+  Sorter(list, list.Entries(), key, ThreadsWorthwhile(list, threads)).Run();
+}
+
+void ParallelSortAlong(const TStringList& keys, TStringList& list, const SortKey& key, unsigned threads) {
+  if (keys.Count() != list.Count())
+    throw std::invalid_argument("a list sorted along keys has as many entries");
+  if (list.Count() < 2) return;
+  Sorter(keys, list.Entries(), key, ThreadsWorthwhile(keys, threads)).Run();
 }
 
 void ParallelStringSortAllCores(TStringList& list, const SortKey& key) {

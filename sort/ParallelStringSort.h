@@ -23,7 +23,12 @@ namespace ombrelis {
 // threads counts the caller; 0 or 1 sorts on the calling thread alone.
 void ParallelStringSort(TStringList& list, const SortKey& key, unsigned threads);
 
-// The same on every processor the process may use.
+// Puts list, which has as many entries as keys, in the order this sort gives keys: entry i of list
+// goes where entry i of keys would go, ties keeping their input order. keys stay as they are. A list
+// of another length raises std::invalid_argument.
+void ParallelSortAlong(const TStringList& keys, TStringList& list, const SortKey& key, unsigned threads);
+
+// The same as ParallelStringSort on every processor the process may use.
 void ParallelStringSortAllCores(TStringList& list, const SortKey& key);
 
 }  // namespace ombrelis

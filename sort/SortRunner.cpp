@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "system/TaskPool.h"
+
 namespace ombrelis {
 
 const SortAlgorithm& AlgorithmFor(const SortAlgorithm& algorithm, const SortRun& run) {
@@ -36,6 +38,20 @@ void RunSorts(const SortAlgorithm& algorithm, std::span<TStringList> lists, cons
           sort();
       },
       chosen.sortOnThreads ? Placement::AnyProcessor : run.placement);
+}
+
+void RunSortAlong(const SortAlgorithm& algorithm, const TStringList& keys, TStringList& list,
+                  const SortKey& key, const SortRun& run) {
+  const SortAlgorithm& chosen = AlgorithmFor(algorithm, run);
+  if (key.ordering != chosen.ordering)
+    throw std::invalid_argument(chosen.name + " sorts by another ordering");
+  if (!chosen.sortAlongOnThreads)
+    throw std::invalid_argument(chosen.name + " cannot sort one list along another");
+  EnsureRoomForRecursion(chosen, run.longest, key.depth);
+  const unsigned threads = run.threads > 0 ? run.threads : AvailableCores();
+  RunWithStack(
+      StackBytesFor(chosen, keys.Count(), run.longest, key.depth, run.stackMargin),
+      [&] { chosen.sortAlongOnThreads(keys, list, key, threads); }, Placement::AnyProcessor);
 }
 
 }  // namespace ombrelis

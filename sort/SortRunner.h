@@ -48,4 +48,10 @@ inline void RunSort(const SortAlgorithm& algorithm, TStringList& list, const Sor
   RunSorts(algorithm, std::span<TStringList>(&list, 1), key, run, around);
 }
 
+// Puts list, as long as keys, in the order that algorithm (or its stable form) gives keys to key, as
+// RunSort would sort keys, ties in their input order; keys stay as they are. Raises
+// std::invalid_argument for an algorithm without sortAlongOnThreads, and as RunSort does.
+void RunSortAlong(const SortAlgorithm& algorithm, const TStringList& keys, TStringList& list,
+                  const SortKey& key, const SortRun& run);
+
 }  // namespace ombrelis

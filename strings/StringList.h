@@ -67,6 +67,7 @@ class TStringList {
   // bytes: the entries must end up a permutation of what they were, each handle in exactly one
   // place, so that no reference count needs to change.
   AnsiString* Entries() noexcept { return strings_.data(); }
+  const AnsiString* Entries() const noexcept { return strings_.data(); }
   // Releases the strings in one pass (AnsiString::ReleaseAll) and keeps the entries' storage.
   void Clear() noexcept {
     AnsiString::ReleaseAll(strings_.data(), strings_.size());

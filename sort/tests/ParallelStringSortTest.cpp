@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,8 +180,23 @@ TStringList BucketSorted(const TStringList& input, int32_t depth, uint8_t direct
   return sorted;
 }
 
+// Whether sorted holds the very strings of expected, place by place; the first that differs otherwise.
+testing::AssertionResult SameStringsInPlace(const TStringList& sorted, const TStringList& expected) {
+  if (sorted.Count() != expected.Count()) return testing::AssertionFailure() << sorted.Count() << " strings";
+  for (int32_t i = 0; i < sorted.Count(); ++i) {
+    if (sorted.Get(i).Data() != expected.Get(i).Data()) {
+      return testing::AssertionFailure()
+             << "position " << i << " of " << sorted.Count() << ": \"" << sorted.Get(i).View()
+             << "\" instead of \"" << expected.Get(i).View() << "\"";
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
 // The same strings, the very same shared ones, in the same places as the bucket string sort puts
-// them: order and stability at once, since equal texts are told apart by where they live.
+// them: order and stability at once, since equal texts are told apart by where they live. Sorting a
+// copy of the list along the list itself moves the copy's strings to the same places and leaves
+// the list as it was.
 TEST_P(ParallelStringSortCases, PutsEveryStringWhereTheBucketSortPutsIt) {
   const ListCase& c = GetParam();
   const TStringList input = ListOf(c.make());
@@ -191,16 +207,27 @@ TEST_P(ParallelStringSortCases, PutsEveryStringWhereTheBucketSortPutsIt) {
       for (const unsigned threads : c.threads) {
         TStringList sorted = input;
         ParallelStringSort(sorted, key, threads);
-        ASSERT_EQ(sorted.Count(), expected.Count());
-        for (int32_t i = 0; i < sorted.Count(); ++i) {
-          ASSERT_EQ(sorted.Get(i).Data(), expected.Get(i).Data())
-              << "position " << i << " of " << sorted.Count() << ", depth " << depth << ", direction "
-              << int(direction) << ", " << threads << " threads: \"" << sorted.Get(i).View()
-              << "\" instead of \"" << expected.Get(i).View() << "\"";
-        }
+        ASSERT_TRUE(SameStringsInPlace(sorted, expected))
+            << "depth " << depth << ", direction " << int(direction) << ", " << threads << " threads";
+        const TStringList keys = input;
+        TStringList along = input;
+        ParallelSortAlong(keys, along, key, threads);
+        ASSERT_TRUE(SameStringsInPlace(along, expected))
+            << "along, depth " << depth << ", direction " << int(direction) << ", " << threads << " threads";
+        ASSERT_TRUE(SameStringsInPlace(keys, input));
       }
     }
   }
+}
+
+// The moved list's entries need not be the keys: each goes where its key goes.
+TEST(ParallelStringSortTest, SortingAlongMovesEachEntryWhereItsKeyGoes) {
+  const TStringList keys = ListOf({"pomme", "abricot", "poire", "abricot", "figue"});
+  TStringList list = ListOf({"0", "1", "2", "3", "4"});
+  ParallelSortAlong(keys, list, SortKey{Ordering::CharacterCodes}, 2);
+  EXPECT_EQ(TextsOf(list), (Strings{"1", "3", "4", "2", "0"}));
+  TStringList shorter = ListOf({"0"});
+  EXPECT_THROW(ParallelSortAlong(keys, shorter, SortKey{Ordering::CharacterCodes}, 2), std::invalid_argument);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,7 @@
 #include "sort/SortRunner.h"
 #include "sort/tests/SortTestLists.h"
 #include "strings/AnsiCompare.h"
+#include "system/TaskPool.h"
 
 using namespace ombrelis;
 
@@ -40,6 +41,11 @@ const SortAlgorithm kOnThreads = {"threads", "Threads",        RecordSort, Order
                                   "",        &kStableForm};
 const SortAlgorithm kWithoutStableForm = {"alone", "Seul",           RecordSort, Ordering::Bytes,
                                           false,   Nesting::Shallow, 0};
+void RecordSortAlong(const TStringList&, TStringList&, const SortKey& key, unsigned threads) {
+  Record("sortAlongOnThreads", key, threads);
+}
+const SortAlgorithm kAlong = {"along", "Along", RecordStableSort, Ordering::Bytes, true, Nesting::Shallow, 0,
+                              nullptr, "",      nullptr,          RecordSortAlong};
 
 class SortRunnerTest : public ::testing::Test {
  protected:
@@ -90,6 +96,23 @@ TEST_F(SortRunnerTest, AStableRunTakesTheStableFormOfASortThatIsNotStable) {
 
 TEST_F(SortRunnerTest, RefusesAKeyOfAnotherOrderingBeforeSorting) {
   EXPECT_THROW(RunSort(kOnThreads, list_, {Ordering::Collation}, SortRun{}), std::invalid_argument);
+  EXPECT_EQ(lastCall.routine, "");
+}
+
+TEST_F(SortRunnerTest, SortsAlongOnTheThreadsAskedOrEveryProcessor) {
+  const TStringList keys = ListOf({"y", "x"});
+  SortRun run;
+  run.threads = 3;
+  RunSortAlong(kAlong, keys, list_, {Ordering::Bytes, 5}, run);
+  EXPECT_EQ(lastCall.routine, "sortAlongOnThreads");
+  EXPECT_EQ(lastCall.threads, 3u);
+  EXPECT_EQ(lastCall.key.depth, 5);
+  EXPECT_NE(lastCall.thread, std::this_thread::get_id());
+  RunSortAlong(kAlong, keys, list_, {Ordering::Bytes}, SortRun{});
+  EXPECT_EQ(lastCall.threads, AvailableCores());
+  lastCall = {};
+  EXPECT_THROW(RunSortAlong(kOnThreads, keys, list_, {Ordering::Bytes}, run), std::invalid_argument);
+  EXPECT_THROW(RunSortAlong(kAlong, keys, list_, {Ordering::Collation}, run), std::invalid_argument);
   EXPECT_EQ(lastCall.routine, "");
 }
 
