@@ -13,6 +13,7 @@
 #include "data/LineOutput.h"
 #include "strings/SysUtils.h"
 #include "system/Exceptions.h"
+#include "system/HugePageHeap.h"
 #include "system/SystemErrors.h"
 
 namespace ombrelis {
@@ -118,6 +119,10 @@ int RunReporting(std::string_view name, std::span<char* const> arguments,
 }
 
 }  // namespace
+
+bool GainsFromHugePageHeap(std::span<char* const> arguments) {
+  return arguments.empty() || std::string_view(arguments[0]) != "sort" || HugePagesPayForFreshMemory();
+}
 
 int RunCli(std::span<char* const> arguments, const CliConfiguration& configuration) {
   GuardClosedStandardDescriptors();

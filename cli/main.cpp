@@ -8,8 +8,9 @@
 #include "system/HugePageHeap.h"
 
 int main(int argc, char** argv) {
-  ombrelis::RestartWithHugePageHeap(argv);
   const std::span<char* const> words(argv, static_cast<size_t>(argc));
+  if (ombrelis::GainsFromHugePageHeap(words.subspan(words.empty() ? 0 : 1)))
+    ombrelis::RestartWithHugePageHeap(argv);
   return ombrelis::RunCli(words.subspan(words.empty() ? 0 : 1),
                           {ombrelis::AlgorithmTable({ombrelis::LineSortAlgorithms()})});
 }

@@ -173,8 +173,8 @@ void Release(TStringList& strings, FormRelease release) {
     strings.Clear();
 }
 
-// The keys of form i of forms that hold no whole line, without the place that ends it.
-std::string_view KeysOf(const TStringList& forms, size_t i) {
+// Form i, without the place that ends it.
+std::string_view KeysBeforePlace(const TStringList& forms, size_t i) {
   const std::string_view form = forms.Get(static_cast<int32_t>(i)).View();
   return form.substr(0, form.size() - kPlaceBytes);
 }
@@ -182,22 +182,25 @@ std::string_view KeysOf(const TStringList& forms, size_t i) {
 // Marks a line that repeats the keys of the one before it, in place of its place.
 constexpr uint32_t kRepeat = UINT32_MAX;
 
-// The list put in the order of the sorted forms, the lines whose keys repeat the previous form's
-// left out: each block notes the places of the first lines of their keys and counts them, then moves
-// them to its share of the new list. The forms lie scattered in memory, so they are read once, those
-// ahead asked for early. The lines left out go with the old list.
-void ReorderFirstOfEachKey(TStringList& list, const TStringList& forms, FormRelease release, TaskPool& pool) {
+// The list put in the order of the sorted forms of lines that hold no whole line, the lines whose keys
+// repeat the previous form's left out: each block notes the places of the first lines of their keys
+// and counts them, then moves them to its share of the new list. keysOf(i) gives the keys of sorted
+// form i and placeOf(i) where its line is. The forms lie scattered in memory, so they are read once,
+// those ahead asked for early. The lines left out go with the old list.
+template <typename KeysOf, typename PlaceOf>
+void ReorderFirstOfEachKey(TStringList& list, const TStringList& forms, const KeysOf& keysOf,
+                           const PlaceOf& placeOf, FormRelease release, TaskPool& pool) {
   const size_t count = static_cast<size_t>(list.Count());
   std::vector<uint32_t> places(count);
   std::vector<size_t> starts((count + kBlock - 1) / kBlock + 1, 0);
   ForBlocks(pool, count, [&](size_t begin, size_t end) {
-    std::string_view previous = begin == 0 ? std::string_view() : KeysOf(forms, begin - 1);
+    std::string_view previous = begin == 0 ? std::string_view() : keysOf(begin - 1);
     size_t firsts = 0;
     for (size_t i = begin; i < end; ++i) {
       if (i + kPrefetchDistance < count) forms.Get(static_cast<int32_t>(i + kPrefetchDistance)).Prefetch();
-      const std::string_view keys = KeysOf(forms, i);
+      const std::string_view keys = keysOf(i);
       const bool first = i == 0 || keys != previous;
-      places[i] = first ? PlaceAtEnd(forms.Get(static_cast<int32_t>(i)).View()) : kRepeat;
+      places[i] = first ? placeOf(i) : kRepeat;
       firsts += first;
       previous = keys;
     }
@@ -299,9 +302,9 @@ Repeats SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm
   // the repeats.
   const bool dropsRepeats = repeats == Repeats::kDropped && !order.ComparesWholeLines();
   // A routine that orders the lines along their forms keeps ties in their input order by itself, and
-  // moves the lines as it would move the forms: the forms need no places, and nothing reads them
-  // back. Dropping repeats compares the sorted forms, which it leaves as they were.
-  const bool along = byteSort.sortAlongOnThreads && !dropsRepeats;
+  // moves the lines as it would move the forms: the forms need no places. Only dropping repeats reads
+  // the forms again, sorted too.
+  const bool along = byteSort.sortAlongOnThreads != nullptr;
   TStringList forms;
   SortRun formRun = run;
   // The radix sort of the forms, as short as the lines' list, is worth no more threads than it.
@@ -313,17 +316,27 @@ Repeats SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm
     formRun.longest = EncodeLines(list, order, along ? Places::kLeftOut : Places::kAppended, forms, pool);
   }
   const SortKey formKey{.ordering = byteSort.ordering};
+  const auto formOf = [&forms](size_t i) { return forms.Get(static_cast<int32_t>(i)).View(); };
   if (along) {
-    RunSortAlong(byteSort, forms, list, formKey, formRun);
+    RunSortAlong(byteSort, forms, list, formKey, formRun,
+                 dropsRepeats ? AlongKeys::kSortedToo : AlongKeys::kLeft);
+    if (dropsRepeats) {
+      TaskPool pool(threads);
+      const auto sameLine = [](size_t i) { return static_cast<uint32_t>(i); };
+      ReorderFirstOfEachKey(list, forms, formOf, sameLine, release, pool);
+    }
     Release(forms, release);
-    return Repeats::kKept;
+    return dropsRepeats ? Repeats::kDropped : Repeats::kKept;
   }
   RunSort(byteSort, forms, formKey, formRun);
   TaskPool pool(threads);
-  if (dropsRepeats)
-    ReorderFirstOfEachKey(list, forms, release, pool);
-  else
+  if (dropsRepeats) {
+    ReorderFirstOfEachKey(
+        list, forms, [&forms](size_t i) { return KeysBeforePlace(forms, i); },
+        [&](size_t i) { return PlaceAtEnd(formOf(i)); }, release, pool);
+  } else {
     Reorder(list, PlacesOfForms(forms), pool);
+  }
   Release(forms, release);
   return dropsRepeats ? Repeats::kDropped : Repeats::kKept;
 }

@@ -40,9 +40,9 @@ struct SortAlgorithm {
   // need them so (a sort of lines asked to keep ties, or the first of each run of equal keys).
   const SortAlgorithm* stableForm = nullptr;
   // For a stable routine that can order one list by the strings of another: list, as long as keys,
-  // put in the order the routine gives keys, on a given number of threads; keys stay as they are.
-  void (*sortAlongOnThreads)(const TStringList& keys, TStringList& list, const SortKey& key,
-                             unsigned threads) = nullptr;
+  // put in the order the routine gives keys, on a given number of threads; keys left or sorted too.
+  void (*sortAlongOnThreads)(TStringList& keys, TStringList& list, const SortKey& key, unsigned threads,
+                             AlongKeys keysAfter) = nullptr;
 };
 
 // The key that sorts by the algorithm's own ordering to depth, in direction.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -71,10 +72,9 @@ struct ItemStorage {
 
 class Sorter {
  public:
-  // Sorts by the strings of keys; Reorder puts moved (as many entries) in their order.
-  Sorter(const TStringList& keys, AnsiString* moved, const SortKey& key, unsigned threads)
+  // Sorts by the strings of keys; Run then puts the entries given it (as many each) in their order.
+  Sorter(const TStringList& keys, const SortKey& key, unsigned threads)
       : strings_(keys.Entries()),
-        moved_(moved),
         count_(static_cast<size_t>(keys.Count())),
         depth_(std::max(key.depth, 1)),
         descending_(!key.Ascending()),
@@ -83,7 +83,8 @@ class Sorter {
         items_(count_),
         spare_(count_) {}
 
-  void Run() {
+  // Entries of the keys themselves come last: the sort reads the keys where they were until then.
+  void Run(std::initializer_list<AnsiString*> moved) {
     const Group all{0, count_, 0, 0, MakeItems(), false};
     if (pool_.Threads() == 1) {
       SortGroup(all);
@@ -91,7 +92,7 @@ class Sorter {
       pool_.Spawn([this, all] { SortGroup(all); });
       pool_.RunAll();
     }
-    Reorder();
+    for (AnsiString* const entries : moved) Reorder(entries);
   }
 
  private:
@@ -246,22 +247,22 @@ class Sorter {
       *byte = 0;
   }
 
-  // Puts the moved entries in the order of the items by their handles alone: copied in sorted order
-  // into the spare items' storage, which is free by then, and copied back. A handle is one pointer that
+  // Puts entries in the order of the items by their handles alone: copied in sorted order into the
+  // spare items' storage, which is free by then, and copied back; the items stay, for other entries. A handle is one pointer that
   // holds no address of itself, and each lands in exactly one place, so copying its bytes moves it:
   // no reference count changes and no string is touched.
-  void Reorder() {
+  void Reorder(AnsiString* const entries) {
     static_assert(sizeof(AnsiString) == sizeof(void*));
     auto* const sorted = reinterpret_cast<char*>(spare_.items);
     const size_t blocks = BlockCount(count_);
     ForBlocks(0, count_, blocks, [&](size_t, size_t begin, size_t end) {
       for (size_t i = begin; i < end; ++i) {
-        if (i + kGatherDistance < end) __builtin_prefetch(moved_ + items_.items[i + kGatherDistance].index);
-        std::memcpy(sorted + i * sizeof(AnsiString), moved_ + items_.items[i].index, sizeof(AnsiString));
+        if (i + kGatherDistance < end) __builtin_prefetch(entries + items_.items[i + kGatherDistance].index);
+        std::memcpy(sorted + i * sizeof(AnsiString), entries + items_.items[i].index, sizeof(AnsiString));
       }
     });
     ForBlocks(0, count_, blocks, [&](size_t, size_t begin, size_t end) {
-      std::memcpy(static_cast<void*>(moved_ + begin), sorted + begin * sizeof(AnsiString),
+      std::memcpy(static_cast<void*>(entries + begin), sorted + begin * sizeof(AnsiString),
                   (end - begin) * sizeof(AnsiString));
     });
   }
@@ -464,8 +465,7 @@ class Sorter {
       pending.push_back(part);
   }
 
-  const AnsiString* const strings_;  // the entries sorted by, which stay in place
-  AnsiString* const moved_;          // the entries Reorder moves: those sorted by, or another list's
+  const AnsiString* const strings_;  // the entries sorted by, in place until Run moves them
   const size_t count_;
   const int32_t depth_;
   const bool descending_;
@@ -479,10 +479,6 @@ class Sorter {
   std::unique_ptr<ByteCounts[]> firstByteCounts_;  // when several threads split it
 };
 
-}  // namespace
-
-namespace {
-
 unsigned ThreadsWorthwhile(const TStringList& list, unsigned threads) {
   return std::clamp(threads, 1u, static_cast<unsigned>(std::max(1, list.Count() / kLeastItemsPerThread)));
 }
@@ -491,14 +487,19 @@ unsigned ThreadsWorthwhile(const TStringList& list, unsigned threads) {
 
 void ParallelStringSort(TStringList& list, const SortKey& key, unsigned threads) {
   if (list.Count() < 2) return;
-  Sorter(list, list.Entries(), key, ThreadsWorthwhile(list, threads)).Run();
+  Sorter(list, key, ThreadsWorthwhile(list, threads)).Run({list.Entries()});
 }
 
-void ParallelSortAlong(const TStringList& keys, TStringList& list, const SortKey& key, unsigned threads) {
+void ParallelSortAlong(TStringList& keys, TStringList& list, const SortKey& key, unsigned threads,
+                       AlongKeys keysAfter) {
   if (keys.Count() != list.Count())
     throw std::invalid_argument("a list sorted along keys has as many entries");
   if (list.Count() < 2) return;
-  Sorter(keys, list.Entries(), key, ThreadsWorthwhile(keys, threads)).Run();
+  Sorter sorter(keys, key, ThreadsWorthwhile(keys, threads));
+  if (keysAfter == AlongKeys::kSortedToo)
+    sorter.Run({list.Entries(), keys.Entries()});
+  else
+    sorter.Run({list.Entries()});
 }
 
 void ParallelStringSortAllCores(TStringList& list, const SortKey& key) {

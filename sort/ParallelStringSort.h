@@ -24,9 +24,10 @@ namespace ombrelis {
 void ParallelStringSort(TStringList& list, const SortKey& key, unsigned threads);
 
 // Puts list, which has as many entries as keys, in the order this sort gives keys: entry i of list
-// goes where entry i of keys would go, ties keeping their input order. keys stay as they are. A list
-// of another length raises std::invalid_argument.
-void ParallelSortAlong(const TStringList& keys, TStringList& list, const SortKey& key, unsigned threads);
+// goes where entry i of keys would go, ties keeping their input order. keys stay as they are, or are
+// sorted too. A list of another length raises std::invalid_argument.
+void ParallelSortAlong(TStringList& keys, TStringList& list, const SortKey& key, unsigned threads,
+                       AlongKeys keysAfter);
 
 // The same as ParallelStringSort on every processor the process may use.
 void ParallelStringSortAllCores(TStringList& list, const SortKey& key);

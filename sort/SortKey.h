@@ -24,6 +24,10 @@ enum class Ordering {
 
 enum class Direction { Ascending, Descending };
 
+// What a sort of one list along another does with the list it sorts by: leaves it as it was, or puts
+// it in its order too.
+enum class AlongKeys { kLeft, kSortedToo };
+
 // The depth that lets the whole string decide.
 constexpr int32_t kWholeLine = std::numeric_limits<int32_t>::max();
 

@@ -40,8 +40,8 @@ void RunSorts(const SortAlgorithm& algorithm, std::span<TStringList> lists, cons
       chosen.sortOnThreads ? Placement::AnyProcessor : run.placement);
 }
 
-void RunSortAlong(const SortAlgorithm& algorithm, const TStringList& keys, TStringList& list,
-                  const SortKey& key, const SortRun& run) {
+void RunSortAlong(const SortAlgorithm& algorithm, TStringList& keys, TStringList& list, const SortKey& key,
+                  const SortRun& run, AlongKeys keysAfter) {
   const SortAlgorithm& chosen = AlgorithmFor(algorithm, run);
   if (key.ordering != chosen.ordering)
     throw std::invalid_argument(chosen.name + " sorts by another ordering");
@@ -51,7 +51,7 @@ void RunSortAlong(const SortAlgorithm& algorithm, const TStringList& keys, TStri
   const unsigned threads = run.threads > 0 ? run.threads : AvailableCores();
   RunWithStack(
       StackBytesFor(chosen, keys.Count(), run.longest, key.depth, run.stackMargin),
-      [&] { chosen.sortAlongOnThreads(keys, list, key, threads); }, Placement::AnyProcessor);
+      [&] { chosen.sortAlongOnThreads(keys, list, key, threads, keysAfter); }, Placement::AnyProcessor);
 }
 
 }  // namespace ombrelis

@@ -49,9 +49,9 @@ inline void RunSort(const SortAlgorithm& algorithm, TStringList& list, const Sor
 }
 
 // Puts list, as long as keys, in the order that algorithm (or its stable form) gives keys to key, as
-// RunSort would sort keys, ties in their input order; keys stay as they are. Raises
+// RunSort would sort keys, ties in their input order; keys are left as they are or sorted too. Raises
 // std::invalid_argument for an algorithm without sortAlongOnThreads, and as RunSort does.
-void RunSortAlong(const SortAlgorithm& algorithm, const TStringList& keys, TStringList& list,
-                  const SortKey& key, const SortRun& run);
+void RunSortAlong(const SortAlgorithm& algorithm, TStringList& keys, TStringList& list, const SortKey& key,
+                  const SortRun& run, AlongKeys keysAfter);
 
 }  // namespace ombrelis

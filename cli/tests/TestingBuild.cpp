@@ -98,8 +98,8 @@ constexpr uint64_t kSmallStackMargin = 256 << 10;
 }  // namespace
 
 int main(int argc, char** argv) {
-  RestartWithHugePageHeap(argv);
   const std::span<char* const> words(argv, static_cast<size_t>(argc));
+  if (GainsFromHugePageHeap(words.subspan(words.empty() ? 0 : 1))) RestartWithHugePageHeap(argv);
   return RunCli(words.subspan(words.empty() ? 0 : 1),
                 {AlgorithmTable({LineSortAlgorithms(), kFaultySorts}), kSmallStackMargin});
 }

@@ -195,8 +195,8 @@ testing::AssertionResult SameStringsInPlace(const TStringList& sorted, const TSt
 
 // The same strings, the very same shared ones, in the same places as the bucket string sort puts
 // them: order and stability at once, since equal texts are told apart by where they live. Sorting a
-// copy of the list along the list itself moves the copy's strings to the same places and leaves
-// the list as it was.
+// copy of the list along the list itself moves the copy's strings to the same places, and leaves
+// the list as it was or sorts it the same.
 TEST_P(ParallelStringSortCases, PutsEveryStringWhereTheBucketSortPutsIt) {
   const ListCase& c = GetParam();
   const TStringList input = ListOf(c.make());
@@ -209,12 +209,14 @@ TEST_P(ParallelStringSortCases, PutsEveryStringWhereTheBucketSortPutsIt) {
         ParallelStringSort(sorted, key, threads);
         ASSERT_TRUE(SameStringsInPlace(sorted, expected))
             << "depth " << depth << ", direction " << int(direction) << ", " << threads << " threads";
-        const TStringList keys = input;
-        TStringList along = input;
-        ParallelSortAlong(keys, along, key, threads);
-        ASSERT_TRUE(SameStringsInPlace(along, expected))
-            << "along, depth " << depth << ", direction " << int(direction) << ", " << threads << " threads";
-        ASSERT_TRUE(SameStringsInPlace(keys, input));
+        for (const AlongKeys keysAfter : {AlongKeys::kLeft, AlongKeys::kSortedToo}) {
+          TStringList keys = input;
+          TStringList along = input;
+          ParallelSortAlong(keys, along, key, threads, keysAfter);
+          ASSERT_TRUE(SameStringsInPlace(along, expected)) << "along, depth " << depth << ", direction "
+                                                           << int(direction) << ", " << threads << " threads";
+          ASSERT_TRUE(SameStringsInPlace(keys, keysAfter == AlongKeys::kLeft ? input : expected));
+        }
       }
     }
   }
@@ -222,12 +224,17 @@ TEST_P(ParallelStringSortCases, PutsEveryStringWhereTheBucketSortPutsIt) {
 
 // The moved list's entries need not be the keys: each goes where its key goes.
 TEST(ParallelStringSortTest, SortingAlongMovesEachEntryWhereItsKeyGoes) {
-  const TStringList keys = ListOf({"pomme", "abricot", "poire", "abricot", "figue"});
+  TStringList keys = ListOf({"pomme", "abricot", "poire", "abricot", "figue"});
   TStringList list = ListOf({"0", "1", "2", "3", "4"});
-  ParallelSortAlong(keys, list, SortKey{Ordering::CharacterCodes}, 2);
+  ParallelSortAlong(keys, list, SortKey{Ordering::CharacterCodes}, 2, AlongKeys::kLeft);
   EXPECT_EQ(TextsOf(list), (Strings{"1", "3", "4", "2", "0"}));
+  EXPECT_EQ(TextsOf(keys), (Strings{"pomme", "abricot", "poire", "abricot", "figue"}));
+  ParallelSortAlong(keys, list, SortKey{Ordering::CharacterCodes}, 2, AlongKeys::kSortedToo);
+  EXPECT_EQ(TextsOf(list), (Strings{"3", "2", "0", "4", "1"}));
+  EXPECT_EQ(TextsOf(keys), (Strings{"abricot", "abricot", "figue", "poire", "pomme"}));
   TStringList shorter = ListOf({"0"});
-  EXPECT_THROW(ParallelSortAlong(keys, shorter, SortKey{Ordering::CharacterCodes}, 2), std::invalid_argument);
+  EXPECT_THROW(ParallelSortAlong(keys, shorter, SortKey{Ordering::CharacterCodes}, 2, AlongKeys::kLeft),
+               std::invalid_argument);
 }
 
 INSTANTIATE_TEST_SUITE_P(

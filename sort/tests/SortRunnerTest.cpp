@@ -41,8 +41,10 @@ const SortAlgorithm kOnThreads = {"threads", "Threads",        RecordSort, Order
                                   "",        &kStableForm};
 const SortAlgorithm kWithoutStableForm = {"alone", "Seul",           RecordSort, Ordering::Bytes,
                                           false,   Nesting::Shallow, 0};
-void RecordSortAlong(const TStringList&, TStringList&, const SortKey& key, unsigned threads) {
+AlongKeys lastKeysAfter = AlongKeys::kLeft;
+void RecordSortAlong(TStringList&, TStringList&, const SortKey& key, unsigned threads, AlongKeys keysAfter) {
   Record("sortAlongOnThreads", key, threads);
+  lastKeysAfter = keysAfter;
 }
 const SortAlgorithm kAlong = {"along", "Along", RecordStableSort, Ordering::Bytes, true, Nesting::Shallow, 0,
                               nullptr, "",      nullptr,          RecordSortAlong};
@@ -100,19 +102,23 @@ TEST_F(SortRunnerTest, RefusesAKeyOfAnotherOrderingBeforeSorting) {
 }
 
 TEST_F(SortRunnerTest, SortsAlongOnTheThreadsAskedOrEveryProcessor) {
-  const TStringList keys = ListOf({"y", "x"});
+  TStringList keys = ListOf({"y", "x"});
   SortRun run;
   run.threads = 3;
-  RunSortAlong(kAlong, keys, list_, {Ordering::Bytes, 5}, run);
+  RunSortAlong(kAlong, keys, list_, {Ordering::Bytes, 5}, run, AlongKeys::kSortedToo);
   EXPECT_EQ(lastCall.routine, "sortAlongOnThreads");
+  EXPECT_EQ(lastKeysAfter, AlongKeys::kSortedToo);
   EXPECT_EQ(lastCall.threads, 3u);
   EXPECT_EQ(lastCall.key.depth, 5);
   EXPECT_NE(lastCall.thread, std::this_thread::get_id());
-  RunSortAlong(kAlong, keys, list_, {Ordering::Bytes}, SortRun{});
+  RunSortAlong(kAlong, keys, list_, {Ordering::Bytes}, SortRun{}, AlongKeys::kLeft);
   EXPECT_EQ(lastCall.threads, AvailableCores());
+  EXPECT_EQ(lastKeysAfter, AlongKeys::kLeft);
   lastCall = {};
-  EXPECT_THROW(RunSortAlong(kOnThreads, keys, list_, {Ordering::Bytes}, run), std::invalid_argument);
-  EXPECT_THROW(RunSortAlong(kAlong, keys, list_, {Ordering::Collation}, run), std::invalid_argument);
+  EXPECT_THROW(RunSortAlong(kOnThreads, keys, list_, {Ordering::Bytes}, run, AlongKeys::kLeft),
+               std::invalid_argument);
+  EXPECT_THROW(RunSortAlong(kAlong, keys, list_, {Ordering::Collation}, run, AlongKeys::kLeft),
+               std::invalid_argument);
   EXPECT_EQ(lastCall.routine, "");
 }
 
