@@ -56,15 +56,19 @@ spread() {
 }
 
 # Runs each labelled command RUNS times, one after the other in turn; OUT stands for the command's
-# own output file, which stays for cmp. Prints "label min median max" for each.
+# own output file. The last round's outputs stay for cmp; the others go as soon as they are timed, so
+# that gigabytes of outputs waiting to be written back do not hold up the commands that follow.
+# Prints "label min median max" for each.
 alternate() {
   local -a labels=() commands=()
   while (($#)); do labels+=("$1"); commands+=("$2"); shift 2; done
   local -A times=()
-  for _ in $(seq "$runs"); do
+  for round in $(seq "$runs"); do
     for k in "${!labels[@]}"; do
-      rm -f "$dir/out-${labels[k]}"
-      times[$k]+="$(seconds "${commands[k]//OUT/$dir/out-${labels[k]}}") "
+      local out=$dir/out-${labels[k]}
+      rm -f "$out"
+      times[$k]+="$(seconds "${commands[k]//OUT/$out}") "
+      ((round == runs)) || rm -f "$out"
     done
   done
   for k in "${!labels[@]}"; do echo "${labels[k]} $(tr ' ' '\n' <<<"${times[$k]}" | grep . | spread)"; done
