@@ -37,18 +37,6 @@ void ForBlocks(TaskPool& pool, size_t count, const std::function<void(size_t, si
                    [&](size_t block) { body(block * kBlock, std::min(count, (block + 1) * kBlock)); });
 }
 
-constexpr size_t kPlaceBytes = 4;
-
-void AppendPlace(uint32_t place, std::string& out) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((place >> shift) & 0xFF));
-}
-
-uint32_t PlaceAtEnd(std::string_view form) {
-  uint32_t place = 0;
-  for (const char c : form.substr(form.size() - kPlaceBytes)) place = (place << 8) | static_cast<unsigned char>(c);
-  return place;
-}
-
 // How far ahead the loops that read in a scattered order ask for what they will read.
 constexpr size_t kPrefetchDistance = 16;
 
@@ -74,15 +62,6 @@ void Reorder(TStringList& list, const PlaceOf& placeOf, TaskPool& pool) {
   ForBlocks(pool, count, [&](size_t begin, size_t end) {
     std::memcpy(entries + begin * kHandle, moved.get() + begin * kHandle, (end - begin) * kHandle);
   });
-}
-
-// The place at the end of each sorted form, the forms ahead asked for early.
-auto PlacesOfForms(const TStringList& forms) {
-  const size_t count = static_cast<size_t>(forms.Count());
-  return [&forms, count](size_t i) {
-    if (i + kPrefetchDistance < count) forms.Get(static_cast<int32_t>(i + kPrefetchDistance)).Prefetch();
-    return PlaceAtEnd(forms.Get(static_cast<int32_t>(i)).View());
-  };
 }
 
 // Where the parts of the encoding make their forms: a part takes a set of blocks that no running part
@@ -130,15 +109,10 @@ StringBlocks::Pages FormPages(const TStringList& list, TaskPool& pool) {
   return bytes >= huge ? StringBlocks::Pages::Huge : StringBlocks::Pages::Small;
 }
 
-// Whether each form ends with its line's place.
-enum class Places { kAppended, kLeftOut };
-
-// Each line's encoded keys, then its place when asked: the forms are prefix-free, so the place
-// decides only between lines whose keys are equal, and then by input order. Returns the longest
-// form's length. The forms are packed in large blocks of memory: a heap call per form, on every
-// thread at once, would spend more time waiting for the system's memory map than encoding.
-int32_t EncodeLines(const TStringList& list, const LineOrder& order, Places places, TStringList& forms,
-                    TaskPool& pool) {
+// Each line's encoded keys, form i for line i. Returns the longest form's length. The forms are
+// packed in large blocks of memory: a heap call per form, on every thread at once, would spend more
+// time waiting for the system's memory map than encoding.
+int32_t EncodeLines(const TStringList& list, const LineOrder& order, TStringList& forms, TaskPool& pool) {
   const size_t count = static_cast<size_t>(list.Count());
   forms.AddEmpty(static_cast<int32_t>(count), &pool);
   FormBlocks memory(FormPages(list, pool));
@@ -152,7 +126,6 @@ int32_t EncodeLines(const TStringList& list, const LineOrder& order, Places plac
     int32_t partLongest = 0;
     for (size_t i = count * part / parts, end = count * (part + 1) / parts; i < end; ++i) {
       order.Encode(list.Get(static_cast<int32_t>(i)).View(), form);
-      if (places == Places::kAppended) AppendPlace(static_cast<uint32_t>(i), form);
       forms.Put(static_cast<int32_t>(i), blocks->New(form));
       partLongest = std::max(partLongest, static_cast<int32_t>(form.size()));
     }
@@ -173,38 +146,26 @@ void Release(TStringList& strings, FormRelease release) {
     strings.Clear();
 }
 
-// Form i, without the place that ends it.
-std::string_view KeysBeforePlace(const TStringList& forms, size_t i) {
-  const std::string_view form = forms.Get(static_cast<int32_t>(i)).View();
-  return form.substr(0, form.size() - kPlaceBytes);
-}
-
-// Marks a line that repeats the keys of the one before it, in place of its place.
-constexpr uint32_t kRepeat = UINT32_MAX;
-
-// The list put in the order of the sorted forms of lines that hold no whole line, the lines whose keys
-// repeat the previous form's left out: each block notes the places of the first lines of their keys
-// and counts them, then moves them to its share of the new list. keysOf(i) gives the keys of sorted
-// form i and placeOf(i) where its line is. The forms lie scattered in memory, so they are read once,
-// those ahead asked for early. The lines left out go with the old list.
-template <typename KeysOf, typename PlaceOf>
-void ReorderFirstOfEachKey(TStringList& list, const TStringList& forms, const KeysOf& keysOf,
-                           const PlaceOf& placeOf, FormRelease release, TaskPool& pool) {
+// The sorted list without the lines whose forms, sorted along, repeat the one before: each block
+// counts the first lines of their keys, then moves them to its share of the new list. The forms lie
+// scattered in memory, so they are read once, those ahead asked for early. The lines left out go
+// with the old list.
+void DropRepeats(TStringList& list, const TStringList& forms, FormRelease release, TaskPool& pool) {
   const size_t count = static_cast<size_t>(list.Count());
-  std::vector<uint32_t> places(count);
+  std::vector<char> firsts(count);
   std::vector<size_t> starts((count + kBlock - 1) / kBlock + 1, 0);
   ForBlocks(pool, count, [&](size_t begin, size_t end) {
-    std::string_view previous = begin == 0 ? std::string_view() : keysOf(begin - 1);
-    size_t firsts = 0;
+    std::string_view previous;
+    if (begin > 0) previous = forms.Get(static_cast<int32_t>(begin - 1)).View();
+    size_t blockFirsts = 0;
     for (size_t i = begin; i < end; ++i) {
       if (i + kPrefetchDistance < count) forms.Get(static_cast<int32_t>(i + kPrefetchDistance)).Prefetch();
-      const std::string_view keys = keysOf(i);
-      const bool first = i == 0 || keys != previous;
-      places[i] = first ? placeOf(i) : kRepeat;
-      firsts += first;
-      previous = keys;
+      const std::string_view form = forms.Get(static_cast<int32_t>(i)).View();
+      firsts[i] = i == 0 || form != previous;
+      blockFirsts += firsts[i];
+      previous = form;
     }
-    starts[begin / kBlock + 1] = firsts;
+    starts[begin / kBlock + 1] = blockFirsts;
   });
   for (size_t block = 1; block < starts.size(); ++block) starts[block] += starts[block - 1];
   TStringList kept;
@@ -213,7 +174,7 @@ void ReorderFirstOfEachKey(TStringList& list, const TStringList& forms, const Ke
   ForBlocks(pool, count, [&](size_t begin, size_t end) {
     auto at = static_cast<int32_t>(starts[begin / kBlock]);
     for (size_t i = begin; i < end; ++i) {
-      if (places[i] != kRepeat) kept.Put(at++, std::move(entries[places[i]]));
+      if (firsts[i]) kept.Put(at++, std::move(entries[i]));
     }
   });
   std::swap(list, kept);
@@ -301,10 +262,6 @@ Repeats SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm
   // Where the whole lines decide last (-u without keys), the forms hold the lines: the caller drops
   // the repeats.
   const bool dropsRepeats = repeats == Repeats::kDropped && !order.ComparesWholeLines();
-  // A routine that orders the lines along their forms keeps ties in their input order by itself, and
-  // moves the lines as it would move the forms: the forms need no places. Only dropping repeats reads
-  // the forms again, sorted too.
-  const bool along = byteSort.sortAlongOnThreads != nullptr;
   TStringList forms;
   SortRun formRun = run;
   // The radix sort of the forms, as short as the lines' list, is worth no more threads than it.
@@ -313,29 +270,14 @@ Repeats SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm
     // The pool's threads end before the radix sort starts its own: together they stay within the
     // sort's threads.
     TaskPool pool(threads);
-    formRun.longest = EncodeLines(list, order, along ? Places::kLeftOut : Places::kAppended, forms, pool);
+    formRun.longest = EncodeLines(list, order, forms, pool);
   }
-  const SortKey formKey{.ordering = byteSort.ordering};
-  const auto formOf = [&forms](size_t i) { return forms.Get(static_cast<int32_t>(i)).View(); };
-  if (along) {
-    RunSortAlong(byteSort, forms, list, formKey, formRun,
-                 dropsRepeats ? AlongKeys::kSortedToo : AlongKeys::kLeft);
-    if (dropsRepeats) {
-      TaskPool pool(threads);
-      const auto sameLine = [](size_t i) { return static_cast<uint32_t>(i); };
-      ReorderFirstOfEachKey(list, forms, formOf, sameLine, release, pool);
-    }
-    Release(forms, release);
-    return dropsRepeats ? Repeats::kDropped : Repeats::kKept;
-  }
-  RunSort(byteSort, forms, formKey, formRun);
-  TaskPool pool(threads);
+  // Dropping the repeats compares neighbouring forms, which are then sorted too.
+  RunSortAlong(byteSort, forms, list, SortKey{.ordering = byteSort.ordering}, formRun,
+               dropsRepeats ? AlongKeys::kSortedToo : AlongKeys::kLeft);
   if (dropsRepeats) {
-    ReorderFirstOfEachKey(
-        list, forms, [&forms](size_t i) { return KeysBeforePlace(forms, i); },
-        [&](size_t i) { return PlaceAtEnd(formOf(i)); }, release, pool);
-  } else {
-    Reorder(list, PlacesOfForms(forms), pool);
+    TaskPool pool(threads);
+    DropRepeats(list, forms, release, pool);
   }
   Release(forms, release);
   return dropsRepeats ? Repeats::kDropped : Repeats::kKept;

@@ -1,7 +1,7 @@
 #pragma once
 // The sort in memory of lines under sort(1)'s keys, always stable. Where every key has a byte form,
-// each line's form is made once, in parallel, followed by the line's place, and the radix engine
-// sorts those forms; otherwise a parallel merge sort compares the lines through the order.
+// each line's form is made once, in parallel, and the parallel radix engine sorts the forms, moving
+// the lines along them; otherwise a parallel merge sort compares the lines through the order.
 
 #include <cstdint>
 #include <vector>
@@ -23,8 +23,9 @@ enum class FormRelease { kNow, kAtExit };
 // (the first of each key stays). A sort that compares lines leaves them to its caller.
 enum class Repeats { kKept, kDropped };
 
-// byteSort orders the encoded forms (an algorithm of the bytes' order); run gives its threads and
-// stack. On return the list is in order, ties in their input order. Returns what became of the
+// byteSort orders the encoded forms and moves the lines along them (an algorithm of the bytes' order
+// that sorts along, as ombrelis-parallel does; another raises std::invalid_argument once the forms
+// are made); run gives its threads and stack. On return the list is in order, ties in their input order. Returns what became of the
 // repeats: kDropped only where they were asked dropped and the forms could tell them.
 Repeats SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort,
                   const SortRun& run, FormRelease release, Repeats repeats = Repeats::kKept);

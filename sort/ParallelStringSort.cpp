@@ -248,9 +248,9 @@ class Sorter {
   }
 
   // Puts entries in the order of the items by their handles alone: copied in sorted order into the
-  // spare items' storage, which is free by then, and copied back; the items stay, for other entries. A handle is one pointer that
-  // holds no address of itself, and each lands in exactly one place, so copying its bytes moves it:
-  // no reference count changes and no string is touched.
+  // spare items' storage, which is free by then, and copied back; the items stay, for other entries.
+  // A handle is one pointer that holds no address of itself, and each lands in exactly one place, so
+  // copying its bytes moves it: no reference count changes and no string is touched.
   void Reorder(AnsiString* const entries) {
     static_assert(sizeof(AnsiString) == sizeof(void*));
     auto* const sorted = reinterpret_cast<char*>(spare_.items);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <clocale>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,28 +72,23 @@ TEST(KeyedSortTest, BothSortsOnSeveralThreadsGiveTheStableOrderOfTheComparison) 
       {"fr_FR.UTF-8", {{"k", "2,2"}, {"u", ""}}, false},
   };
   const std::vector<std::string> lines = RandomLines();
-  // The parallel sort moves the lines along their forms; the window's bucket sort sorts the forms,
-  // whose places then move the lines.
-  for (const char* byteSortName : {"ombrelis-parallel", "ombrelis"}) {
-    const SortAlgorithm& byteSort = *AlgorithmTable().Find(byteSortName);
-    for (const KeyedCase& c : cases) {
-      if (!std::setlocale(LC_ALL, c.locale)) continue;
-      const LineOrder order = OrderOf(c.options);
-      EXPECT_EQ(order.HasEncoding(), c.encoded) << c.locale << " " << c.options.size();
-      std::vector<std::string> expected = lines;
-      std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
-        return order.CompareLines(a, b) < 0;
-      });
-      TStringList encoded = ListOf(lines);
-      SortRun run;
-      run.threads = 4;
-      SortKeyed(encoded, order, byteSort, run, FormRelease::kNow);
-      EXPECT_EQ(TextsOf(encoded), expected)
-          << byteSortName << ", " << c.locale << ", case of " << c.options.size() << " options";
-      TStringList compared = ListOf(lines);
-      SortKeyedByComparison(compared, order, 4);
-      EXPECT_EQ(TextsOf(compared), expected) << c.locale << ", case of " << c.options.size() << " options";
-    }
+  const SortAlgorithm& byteSort = *AlgorithmTable().Find("ombrelis-parallel");
+  for (const KeyedCase& c : cases) {
+    if (!std::setlocale(LC_ALL, c.locale)) continue;
+    const LineOrder order = OrderOf(c.options);
+    EXPECT_EQ(order.HasEncoding(), c.encoded) << c.locale << " " << c.options.size();
+    std::vector<std::string> expected = lines;
+    std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+      return order.CompareLines(a, b) < 0;
+    });
+    TStringList encoded = ListOf(lines);
+    SortRun run;
+    run.threads = 4;
+    SortKeyed(encoded, order, byteSort, run, FormRelease::kNow);
+    EXPECT_EQ(TextsOf(encoded), expected) << c.locale << ", case of " << c.options.size() << " options";
+    TStringList compared = ListOf(lines);
+    SortKeyedByComparison(compared, order, 4);
+    EXPECT_EQ(TextsOf(compared), expected) << c.locale << ", case of " << c.options.size() << " options";
   }
   std::setlocale(LC_ALL, "C");
 }
@@ -137,6 +133,15 @@ TEST(KeyedSortTest, EmptyAndSingleLineListsAreLeftAsTheyAre) {
     SortKeyedByComparison(list, order, 4);
     EXPECT_EQ(TextsOf(list), lines);
   }
+}
+
+// The forms carry no places: a byte sort that cannot move the lines along them cannot keep their ties
+// in order, and is refused.
+TEST(KeyedSortTest, AByteSortThatCannotSortAlongIsRefused) {
+  const LineOrder order = OrderOf({{"k", "1,1n"}});
+  TStringList list = ListOf({"2 b", "1 a"});
+  EXPECT_THROW(SortKeyed(list, order, *AlgorithmTable().Find("ombrelis"), SortRun{}, FormRelease::kNow),
+               std::invalid_argument);
 }
 
 }  // namespace
