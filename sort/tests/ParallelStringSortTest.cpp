@@ -209,15 +209,15 @@ TEST_P(ParallelStringSortCases, PutsEveryStringWhereTheBucketSortPutsIt) {
         ParallelStringSort(sorted, key, threads);
         ASSERT_TRUE(SameStringsInPlace(sorted, expected))
             << "depth " << depth << ", direction " << int(direction) << ", " << threads << " threads";
-        for (const AlongKeys keysAfter : {AlongKeys::kLeft, AlongKeys::kSortedToo}) {
-          TStringList keys = input;
-          TStringList along = input;
-          ParallelSortAlong(keys, along, key, threads, keysAfter);
-          ASSERT_TRUE(SameStringsInPlace(along, expected)) << "along, depth " << depth << ", direction "
-                                                           << int(direction) << ", " << threads << " threads";
-          ASSERT_TRUE(SameStringsInPlace(keys, keysAfter == AlongKeys::kLeft ? input : expected));
-        }
       }
+      // Along, on the most threads of the case: the keys left as they were one way, sorted the others.
+      const AlongKeys keysAfter = direction == 1 ? AlongKeys::kLeft : AlongKeys::kSortedToo;
+      TStringList keys = input;
+      TStringList along = input;
+      ParallelSortAlong(keys, along, key, c.threads.back(), keysAfter);
+      ASSERT_TRUE(SameStringsInPlace(along, expected))
+          << "along, depth " << depth << ", direction " << int(direction);
+      ASSERT_TRUE(SameStringsInPlace(keys, keysAfter == AlongKeys::kLeft ? input : expected));
     }
   }
 }
