@@ -73,23 +73,41 @@ uint64_t CopiedOutputBytes(unsigned writerThreads) {
   return (writerThreads > 1 ? kCopiedChunksAhead : 1) * kCopiedChunkBytes;
 }
 
-// What the strings of these files would take in memory, guessed from the lines of their samples.
-uint64_t GuessedFootprint(const std::vector<std::string>& paths, char terminator) {
-  uint64_t total = 0;
+// What the lines of some files would take in memory, and how many they would be, guessed from the
+// lines of their samples; with what the files hold.
+struct GuessedLines {
+  uint64_t lines = 0;
+  uint64_t footprint = 0;
+  uint64_t fileBytes = 0;
+};
+
+GuessedLines GuessLines(const std::vector<std::string>& paths, char terminator) {
+  GuessedLines total;
   for (const std::string& path : paths) {
     const std::optional<LineSample> sample = SampleLines(path, terminator);
     if (!sample) continue;
     const uint64_t ends = sample->terminators;
     const uint64_t lines =
         sample->sampledBytes == 0 ? 1 : sample->fileBytes / sample->sampledBytes * (ends + 1) + ends + 1;
-    total += lines * LineFootprint(sample->fileBytes / lines);
+    total.lines += lines;
+    total.footprint += lines * LineFootprint(sample->fileBytes / lines);
+    total.fileBytes += sample->fileBytes;
   }
   return total;
 }
 
+// A list holds at most this many lines; files that may hold more go through runs, which end before
+// it. A file of fewer bytes cannot hold more lines; a larger one may, where its samples are not the
+// whole story, so it goes through runs from half as many lines guessed.
+constexpr uint64_t kMostLinesInAList = std::numeric_limits<int32_t>::max() - 1;
+
+bool MayHoldTooManyLines(const GuessedLines& guessed) {
+  return guessed.fileBytes > kMostLinesInAList && guessed.lines > kMostLinesInAList / 2;
+}
+
 // The files are read whole when their lines (and their forms, where the sort holds them) and the
-// copies of the output fit the budget together; the output is copied by one thread when the copies
-// of several would not fit.
+// copies of the output fit the budget together, and a list can hold their lines; the output is copied
+// by one thread when the copies of several would not fit.
 std::optional<std::vector<std::string>> FilesThatFit(std::span<LineSource* const> inputs,
                                                      const LineSortSettings& settings, ResourcePlan& plan) {
   std::vector<std::string> paths;
@@ -98,7 +116,9 @@ std::optional<std::vector<std::string>> FilesThatFit(std::span<LineSource* const
     if (!path) return std::nullopt;
     paths.push_back(std::move(*path));
   }
-  const uint64_t lines = GuessedFootprint(paths, settings.terminator) * (HoldsForms(settings) ? 2 : 1);
+  const GuessedLines guessed = GuessLines(paths, settings.terminator);
+  if (MayHoldTooManyLines(guessed)) return std::nullopt;
+  const uint64_t lines = guessed.footprint * (HoldsForms(settings) ? 2 : 1);
   const uint64_t budget = Budget(settings);
   if (lines + CopiedOutputBytes(plan.writerThreads) > budget) plan.writerThreads = 1;
   if (lines + CopiedOutputBytes(plan.writerThreads) > budget) return std::nullopt;

@@ -175,6 +175,23 @@ TEST_F(WholeFilesTest, OnlyRegularFilesThatFitAreReadWhole) {
   EXPECT_TRUE(PlanSort(tooLarge, settings).wholeFiles.has_value());
 }
 
+// A list holds fewer than 2^31 lines: 3 GiB of NULs, each ending a line under -z, go through runs
+// however large the budget, where the same bytes as one line of -n are read whole. The file is
+// sparse, so it takes no room on the disk.
+TEST_F(WholeFilesTest, FilesOfMoreLinesThanAListHoldsGoThroughRuns) {
+  const fs::path path = folder_ / "sparse";
+  std::ofstream(path, std::ios::binary).close();
+  fs::resize_file(path, uint64_t{3} << 30);
+  FileSource sparse(path.string());
+  LineSource* inputs[] = {&sparse};
+  LineSortSettings settings = WithThreads(1);
+  settings.memoryBudget = uint64_t{1} << 40;
+  settings.terminator = '\0';
+  EXPECT_FALSE(PlanSort(inputs, settings).wholeFiles.has_value());
+  settings.terminator = '\n';
+  EXPECT_TRUE(PlanSort(inputs, settings).wholeFiles.has_value());
+}
+
 std::shared_ptr<const LineOrder> KeyedBy(const std::string& key) {
   KeyOptionsReader reader;
   reader.Option("k", key);
