@@ -60,8 +60,8 @@ void SampleSort(std::span<PrefixedLine> lines, const Before& before, TaskPool& p
   std::vector<size_t> next(blocks * buckets);
   pool.ParallelFor(blocks, [&](size_t block) {
     for (size_t i = block * kBlock, end = std::min(lines.size(), i + kBlock); i < end; ++i) {
-      bucketOf[i] = static_cast<uint16_t>(std::upper_bound(splitters.begin(), splitters.end(), lines[i], before) -
-                                          splitters.begin());
+      bucketOf[i] = static_cast<uint16_t>(
+          std::upper_bound(splitters.begin(), splitters.end(), lines[i], before) - splitters.begin());
       ++next[block * buckets + bucketOf[i]];
     }
   });
@@ -97,12 +97,12 @@ class ChunkSort {
   std::unique_ptr<PrefixedLine[]> FirstChunks() const {
     const size_t count = static_cast<size_t>(list_.Count());
     auto lines = std::make_unique_for_overwrite<PrefixedLine[]>(count);
-    pool_.ParallelFor((count + kBlock - 1) / kBlock, [&](size_t block) {
+    pool_.ParallelForRanges(count, kBlock, [&](size_t begin, size_t end) {
       CollationScratch scratch;
-      for (size_t i = block * kBlock, end = std::min(count, i + kBlock); i < end; ++i) {
+      for (size_t i = begin; i < end; ++i) {
         const std::string_view line = list_.Get(static_cast<int32_t>(i)).View();
-        lines[i] = {prefixes_.Of(order_.CollatedText(line), scratch), line.data(), static_cast<uint32_t>(line.size()),
-                    static_cast<uint32_t>(i)};
+        lines[i] = {prefixes_.Of(order_.CollatedText(line), scratch), line.data(),
+                    static_cast<uint32_t>(line.size()), static_cast<uint32_t>(i)};
       }
     });
     return lines;
@@ -125,11 +125,11 @@ class ChunkSort {
   void PutChunk(std::span<PrefixedLine> lines, size_t chunk) const {
     const auto put = [&](size_t begin, size_t end) {
       CollationScratch scratch;
-      for (size_t i = begin; i < end; ++i) lines[i].prefix = prefixes_.Of(order_.CollatedText(LineAt(lines[i])), scratch, chunk);
+      for (size_t i = begin; i < end; ++i)
+        lines[i].prefix = prefixes_.Of(order_.CollatedText(LineAt(lines[i])), scratch, chunk);
     };
     if (lines.size() < kBlock) return put(0, lines.size());
-    pool_.ParallelFor((lines.size() + kBlock - 1) / kBlock,
-                      [&](size_t block) { put(block * kBlock, std::min(lines.size(), (block + 1) * kBlock)); });
+    pool_.ParallelForRanges(lines.size(), kBlock, put);
   }
 
   static std::string_view LineAt(const PrefixedLine& line) { return {line.text, line.length}; }
@@ -215,7 +215,8 @@ class ChunkSort {
 
 bool SortsCollated(const LineOrder& order) { return order.CollatesByPrefix(); }
 
-void SortCollated(TStringList& list, const LineOrder& order, unsigned threads, const CollatedSortLimits& limits) {
+void SortCollated(TStringList& list, const LineOrder& order, unsigned threads,
+                  const CollatedSortLimits& limits) {
   const size_t count = static_cast<size_t>(list.Count());
   if (count < limits.leastPrefixedLines) {
     SortKeyedByComparison(list, order, threads);
@@ -227,8 +228,8 @@ void SortCollated(TStringList& list, const LineOrder& order, unsigned threads, c
   sort.Sort(std::span(lines.get(), count), 0);
   pool.RunAll();
   std::vector<uint32_t> places(count);
-  pool.ParallelFor((count + kBlock - 1) / kBlock, [&](size_t block) {
-    for (size_t i = block * kBlock, end = std::min(count, i + kBlock); i < end; ++i) places[i] = lines[i].place;
+  pool.ParallelForRanges(count, kBlock, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) places[i] = lines[i].place;
   });
   lines.reset();
   Reorder(list, places, pool);

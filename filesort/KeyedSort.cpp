@@ -20,7 +20,7 @@ namespace ombrelis {
 
 namespace {
 
-// Lines per block of the loops shared among threads: enough to outweigh a task's cost.
+// Lines per range of the loops shared among threads: enough to outweigh a task's cost.
 constexpr size_t kBlock = 1 << 14;
 // Each thread gets at least this many lines: fewer would cost more to start it than it saves. The
 // runs of a sort beyond memory are often only a few times this.
@@ -29,12 +29,6 @@ constexpr size_t kLeastParallelLines = 1 << 14;
 unsigned ThreadsFor(unsigned asked, size_t lines) {
   const size_t most = std::max<size_t>(1, lines / kLeastParallelLines);
   return static_cast<unsigned>(std::min<size_t>(asked == 0 ? AvailableCores() : asked, most));
-}
-
-// body(begin, end) over blocks of [0, count), spread over the pool.
-void ForBlocks(TaskPool& pool, size_t count, const std::function<void(size_t, size_t)>& body) {
-  pool.ParallelFor((count + kBlock - 1) / kBlock,
-                   [&](size_t block) { body(block * kBlock, std::min(count, (block + 1) * kBlock)); });
 }
 
 // How far ahead the loops that read in a scattered order ask for what they will read.
@@ -49,7 +43,7 @@ void Reorder(TStringList& list, const PlaceOf& placeOf, TaskPool& pool) {
   char* const entries = reinterpret_cast<char*>(list.Entries());
   const size_t count = static_cast<size_t>(list.Count());
   const std::unique_ptr<char[]> moved(new char[count * kHandle]);
-  ForBlocks(pool, count, [&](size_t begin, size_t end) {
+  pool.ParallelForRanges(count, kBlock, [&](size_t begin, size_t end) {
     // The block's places first, then its moves: each loop's reads then stay independent of one
     // another, and the processor overlaps their misses.
     uint32_t places[kBlock];
@@ -59,7 +53,7 @@ void Reorder(TStringList& list, const PlaceOf& placeOf, TaskPool& pool) {
       std::memcpy(moved.get() + i * kHandle, entries + size_t{places[i - begin]} * kHandle, kHandle);
     }
   });
-  ForBlocks(pool, count, [&](size_t begin, size_t end) {
+  pool.ParallelForRanges(count, kBlock, [&](size_t begin, size_t end) {
     std::memcpy(entries + begin * kHandle, moved.get() + begin * kHandle, (end - begin) * kHandle);
   });
 }
@@ -99,7 +93,7 @@ constexpr uint64_t kLeastBlocksPerThreadOnHugePages = 8;
 StringBlocks::Pages FormPages(const TStringList& list, TaskPool& pool) {
   if (!HugePagesPayForFreshMemory()) return StringBlocks::Pages::Small;
   std::atomic<uint64_t> bytes = 0;
-  ForBlocks(pool, static_cast<size_t>(list.Count()), [&](size_t begin, size_t end) {
+  pool.ParallelForRanges(static_cast<size_t>(list.Count()), kBlock, [&](size_t begin, size_t end) {
     uint64_t blockBytes = 0;
     for (size_t i = begin; i < end; ++i)
       blockBytes += StringBlocks::StringBytes(list.Get(static_cast<int32_t>(i)).Length() + kFormBytesBeyondLine);
@@ -154,7 +148,7 @@ void DropRepeats(TStringList& list, const TStringList& forms, FormRelease releas
   const size_t count = static_cast<size_t>(list.Count());
   std::vector<char> firsts(count);
   std::vector<size_t> starts((count + kBlock - 1) / kBlock + 1, 0);
-  ForBlocks(pool, count, [&](size_t begin, size_t end) {
+  pool.ParallelForRanges(count, kBlock, [&](size_t begin, size_t end) {
     std::string_view previous;
     if (begin > 0) previous = forms.Get(static_cast<int32_t>(begin - 1)).View();
     size_t blockFirsts = 0;
@@ -171,7 +165,7 @@ void DropRepeats(TStringList& list, const TStringList& forms, FormRelease releas
   TStringList kept;
   kept.AddEmpty(static_cast<int32_t>(starts.back()), &pool);
   AnsiString* const entries = list.Entries();
-  ForBlocks(pool, count, [&](size_t begin, size_t end) {
+  pool.ParallelForRanges(count, kBlock, [&](size_t begin, size_t end) {
     auto at = static_cast<int32_t>(starts[begin / kBlock]);
     for (size_t i = begin; i < end; ++i) {
       if (firsts[i]) kept.Put(at++, std::move(entries[i]));
@@ -287,7 +281,7 @@ void SortKeyedByComparison(TStringList& list, const LineOrder& order, unsigned t
   const size_t count = static_cast<size_t>(list.Count());
   TaskPool pool(ThreadsFor(threads, count));
   std::vector<PlacedLine> lines(count);
-  ForBlocks(pool, count, [&](size_t begin, size_t end) {
+  pool.ParallelForRanges(count, kBlock, [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i)
       lines[i] = {list.Get(static_cast<int32_t>(i)).View(), static_cast<uint32_t>(i)};
   });

@@ -144,4 +144,8 @@ void TaskPool::ParallelFor(size_t count, const std::function<void(size_t)>& body
   if (blocks->failure) std::rethrow_exception(blocks->failure);
 }
 
+void TaskPool::ParallelForRanges(size_t count, size_t size, const std::function<void(size_t, size_t)>& body) {
+  ParallelFor((count + size - 1) / size, [&](size_t k) { body(k * size, std::min(count, (k + 1) * size)); });
+}
+
 }  // namespace ombrelis

@@ -42,6 +42,10 @@ class TaskPool {
   // share and returns when every call is over. Tasks may call it.
   void ParallelFor(size_t count, const std::function<void(size_t)>& body);
 
+  // ParallelFor over the ranges of [0, count) of size items each, the last one shorter: body(begin,
+  // end) for each.
+  void ParallelForRanges(size_t count, size_t size, const std::function<void(size_t, size_t)>& body);
+
  private:
   void WorkerLoop();
   void RunTask(std::unique_lock<std::mutex>& lock);

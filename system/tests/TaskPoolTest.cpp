@@ -27,6 +27,22 @@ TEST_P(TaskPoolSizes, ParallelForCallsEveryIndexOnce) {
   }
 }
 
+TEST_P(TaskPoolSizes, ParallelForRangesCoversEveryIndexOnceInRangesOfTheSize) {
+  TaskPool pool(GetParam());
+  for (const size_t count : {size_t{0}, size_t{1}, size_t{6}, size_t{7}, size_t{5001}}) {
+    std::vector<std::atomic<int>> calls(count);
+    std::atomic<size_t> shortRanges = 0;
+    pool.ParallelForRanges(count, 3, [&](size_t begin, size_t end) {
+      ASSERT_EQ(begin % 3, 0u);
+      ASSERT_LE(end - begin, 3u);
+      if (end - begin < 3) shortRanges.fetch_add(1);
+      for (size_t k = begin; k < end; ++k) calls[k].fetch_add(1);
+    });
+    for (size_t k = 0; k < count; ++k) ASSERT_EQ(calls[k].load(), 1) << "index " << k << " of " << count;
+    EXPECT_EQ(shortRanges.load(), count % 3 == 0 ? 0u : 1u) << count;
+  }
+}
+
 // A tree of tasks, each spawning two more down to a depth, every one of which calls ParallelFor:
 // RunAll returns once all of them, those spawned late included, are done.
 TEST_P(TaskPoolSizes, RunAllWaitsForTasksThatSpawnTasks) {
