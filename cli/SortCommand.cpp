@@ -473,7 +473,8 @@ int CheckOrder(const std::string& file, const LineSortSettings& line, Check chec
 
 // Sorts the files, or merges them with -m, to the standard output or to the -o target, whose file is
 // replaced once the whole output is written.
-void SortToOutput(const std::vector<std::string>& files, const SortSettings& settings, LineSortSettings& line) {
+void SortToOutput(const std::vector<std::string>& files, const SortSettings& settings,
+                  LineSortSettings& line) {
   std::vector<std::unique_ptr<FileSource>> sources;
   std::vector<LineSource*> inputs;
   for (const std::string& file : files) {

@@ -202,9 +202,9 @@ class RunMaker {
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     merger_.MergeRunAsItComes(run, [this] { recycler_.Release(); });
     if (settings_.progress)
-      settings_.progress(kRunsPhase, inputBytes_ > 0
-                                         ? static_cast<double>(writtenBytes_) / static_cast<double>(inputBytes_)
-                                         : 0);
+      settings_.progress(
+          kRunsPhase,
+          inputBytes_ > 0 ? static_cast<double>(writtenBytes_) / static_cast<double>(inputBytes_) : 0);
   }
 
   const LineSortSettings& settings_;

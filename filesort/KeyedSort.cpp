@@ -49,7 +49,8 @@ void Reorder(TStringList& list, const PlaceOf& placeOf, TaskPool& pool) {
     uint32_t places[kBlock];
     for (size_t i = begin; i < end; ++i) places[i - begin] = placeOf(i);
     for (size_t i = begin; i < end; ++i) {
-      if (i + kPrefetchDistance < end) __builtin_prefetch(entries + places[i + kPrefetchDistance - begin] * kHandle);
+      if (i + kPrefetchDistance < end)
+        __builtin_prefetch(entries + places[i + kPrefetchDistance - begin] * kHandle);
       std::memcpy(moved.get() + i * kHandle, entries + size_t{places[i - begin]} * kHandle, kHandle);
     }
   });

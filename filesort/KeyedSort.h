@@ -25,8 +25,9 @@ enum class Repeats { kKept, kDropped };
 
 // byteSort orders the encoded forms and moves the lines along them (an algorithm of the bytes' order
 // that sorts along, as ombrelis-parallel does; another raises std::invalid_argument once the forms
-// are made); run gives its threads and stack. On return the list is in order, ties in their input order. Returns what became of the
-// repeats: kDropped only where they were asked dropped and the forms could tell them.
+// are made); run gives its threads and stack. On return the list is in order, ties in their input order.
+// Returns what became of the repeats: kDropped only where they were asked dropped and the forms could tell
+// them.
 Repeats SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort,
                   const SortRun& run, FormRelease release, Repeats repeats = Repeats::kKept);
 

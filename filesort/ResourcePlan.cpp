@@ -184,7 +184,8 @@ ResourcePlan PlanSort(std::span<LineSource* const> inputs, const LineSortSetting
   // threads planned; the runs then follow one another, leaving it the stacks they take when they
   // overlap.
   const bool addressSpaceLimited = AddressSpaceLeftBytes() != std::numeric_limits<uint64_t>::max();
-  if (!plan.wholeFiles && plan.writesInBackground && !addressSpaceLimited) OverlapRuns(plan, Budget(settings));
+  if (!plan.wholeFiles && plan.writesInBackground && !addressSpaceLimited)
+    OverlapRuns(plan, Budget(settings));
   return plan;
 }
 

@@ -23,12 +23,60 @@ namespace {
 
 constexpr size_t kMostLines = 300;
 
-constexpr std::string_view kPieces[] = {
-    "e", "E", "\xc3\xa9", "\xc3\x89", "e\xcc\x81", "\xc3\xa8", "oe", "\xc5\x93", "ae", "\xc3\xa6", "ss",
-    "\xc3\x9f", "l\xc2\xb7", "L\xc2\xb7", "ch", "dz", "ll", "'", "-", " ", "\t", "/", ".", "\x01", "\x7f",
-    std::string_view("\0", 1), "\xc3", "\xa9", "\xff", "\xe9", "\xe0", "0", "9", "a", "b", "z", "Z",
-    "abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "0123456789", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-    "usrsharelocalebin", "/usr/share/", "_", "~", "c'h", "'s", "dzs", "\xe0\xb9\x80", "\xe0\xb8\x81", "\xe0\xb8\x82", "\xd0\x98", "\xd0\x99", "\xcc\x86"};
+constexpr std::string_view kPieces[] = {"e",
+                                        "E",
+                                        "\xc3\xa9",
+                                        "\xc3\x89",
+                                        "e\xcc\x81",
+                                        "\xc3\xa8",
+                                        "oe",
+                                        "\xc5\x93",
+                                        "ae",
+                                        "\xc3\xa6",
+                                        "ss",
+                                        "\xc3\x9f",
+                                        "l\xc2\xb7",
+                                        "L\xc2\xb7",
+                                        "ch",
+                                        "dz",
+                                        "ll",
+                                        "'",
+                                        "-",
+                                        " ",
+                                        "\t",
+                                        "/",
+                                        ".",
+                                        "\x01",
+                                        "\x7f",
+                                        std::string_view("\0", 1),
+                                        "\xc3",
+                                        "\xa9",
+                                        "\xff",
+                                        "\xe9",
+                                        "\xe0",
+                                        "0",
+                                        "9",
+                                        "a",
+                                        "b",
+                                        "z",
+                                        "Z",
+                                        "abcdefghijklmnopqrstuvwxyz",
+                                        "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                        "0123456789",
+                                        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+                                        "usrsharelocalebin",
+                                        "/usr/share/",
+                                        "_",
+                                        "~",
+                                        "c'h",
+                                        "'s",
+                                        "dzs",
+                                        "\xe0\xb9\x80",
+                                        "\xe0\xb8\x81",
+                                        "\xe0\xb8\x82",
+                                        "\xd0\x98",
+                                        "\xd0\x99",
+                                        "\xcc\x86"};
 
 // The locales tried in turn, those installed; the fuzzer picks one.
 const std::vector<const char*>& Locales() {
@@ -65,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (input.remaining_bytes() > 0 && lines.size() < kMostLines) {
     lines.push_back(LineFrom(input));
     // Repeats and near repeats, where prefixes tie.
-    if (input.ConsumeIntegralInRange(0, 3) == 0) lines.push_back(lines[input.ConsumeIntegralInRange<size_t>(0, lines.size() - 1)] + LineFrom(input));
+    if (input.ConsumeIntegralInRange(0, 3) == 0)
+      lines.push_back(lines[input.ConsumeIntegralInRange<size_t>(0, lines.size() - 1)] + LineFrom(input));
   }
   TStringList list;
   for (const std::string& line : lines) list.Add(AnsiString(line));

@@ -53,8 +53,8 @@ struct CollationPrefix {
 
 // What the transformations of one thread reuse from one line to the next.
 struct CollationScratch {
-  std::string text;  // the part of a line transformed, NUL-terminated
-  std::string key;   // its transformed key
+  std::string text;     // the part of a line transformed, NUL-terminated
+  std::string key;      // its transformed key
   std::string weights;  // the first-level weights of a line's beginning, from the singles
 };
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "strings/StringList.h"
 #include "sort/SortKey.h"
+#include "strings/StringList.h"
 
 namespace ombrelis {
 

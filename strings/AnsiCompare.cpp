@@ -49,7 +49,8 @@ constexpr const char* kIcuLibrary = "libicui18n.so." OMBRELIS_QUOTED(U_ICU_VERSI
 // The loader's reason names the library.
 Exception IcuUnavailable(const char* reason) {
   return Exception(std::string("la collation de la locale demande la bibliothèque ICU, qui n'a pas pu être "
-                               "chargée : ") + (reason ? reason : kIcuLibrary));
+                               "chargée : ") +
+                   (reason ? reason : kIcuLibrary));
 }
 
 // The converters' library (libicuuc) comes with the collator's, as its dependency.
@@ -296,7 +297,7 @@ class Collation {
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult order =
         loadedIcu.collateUtf8(collator_.get(), utf8a.data(), static_cast<int32_t>(utf8a.size()), utf8b.data(),
-                         static_cast<int32_t>(utf8b.size()), &status);
+                              static_cast<int32_t>(utf8b.size()), &status);
     if (status == U_MEMORY_ALLOCATION_ERROR) throw EOutOfMemory();
     if (U_FAILURE(status)) return CompareBytes(utf8a, utf8b);
     return order;

@@ -128,7 +128,8 @@ StringBlocks::StringBlocks(uint64_t expectedBytes, unsigned helpers, Pages pages
       recycler_(recycler) {
   // Each block loses its header and at most one string's worth at its end; a few strings lose no more
   // than their own size, and take no spare block that an address-space limit may not leave room for.
-  if (expectedBytes > 0) Reserve(expectedBytes + expectedBytes / 64 + std::min(expectedBytes, kBlockBytes), true);
+  if (expectedBytes > 0)
+    Reserve(expectedBytes + expectedBytes / 64 + std::min(expectedBytes, kBlockBytes), true);
 }
 
 StringBlocks::~StringBlocks() {

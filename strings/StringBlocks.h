@@ -62,8 +62,8 @@ class StringBlocks {
   // go; 0 when it is not known. helpers: how many threads besides the caller may fault its pages in,
   // when the processors leave room for them. recycler: where the blocks go once their strings have
   // gone, and where new ones are taken from first; none gives them back to the system.
-  explicit StringBlocks(uint64_t expectedBytes = 0, unsigned helpers = kMostHelpers, Pages pages = Pages::Huge,
-                        Recycler* recycler = nullptr);
+  explicit StringBlocks(uint64_t expectedBytes = 0, unsigned helpers = kMostHelpers,
+                        Pages pages = Pages::Huge, Recycler* recycler = nullptr);
   ~StringBlocks();
   StringBlocks(const StringBlocks&) = delete;
   StringBlocks& operator=(const StringBlocks&) = delete;

@@ -152,7 +152,8 @@ void SizeThreadStacksUnderAddressLimit() {
   if (bytes >= ThreadStackBytes()) return;
   pthread_attr_t attributes;
   if (pthread_getattr_default_np(&attributes) != 0) return;
-  if (pthread_attr_setstacksize(&attributes, static_cast<size_t>(bytes)) == 0) pthread_setattr_default_np(&attributes);
+  if (pthread_attr_setstacksize(&attributes, static_cast<size_t>(bytes)) == 0)
+    pthread_setattr_default_np(&attributes);
   pthread_attr_destroy(&attributes);
 }
 

@@ -31,7 +31,8 @@ class FillingSink : public ByteSink {
 // Lines of every length from 0 to past the buffers, numbered so that a lost or reordered write shows.
 std::vector<std::string> NumberedLines(int count) {
   std::vector<std::string> lines;
-  for (int i = 0; i < count; ++i) lines.push_back(std::to_string(i) + std::string(static_cast<size_t>(i % 97), 'x'));
+  for (int i = 0; i < count; ++i)
+    lines.push_back(std::to_string(i) + std::string(static_cast<size_t>(i % 97), 'x'));
   return lines;
 }
 
