@@ -107,7 +107,9 @@ StringBlocks::Pages FormPages(const TStringList& list, TaskPool& pool) {
 // Each line's encoded keys, form i for line i. Returns the longest form's length. The forms are
 // packed in large blocks of memory: a heap call per form, on every thread at once, would spend more
 // time waiting for the system's memory map than encoding.
-int32_t EncodeLines(const TStringList& list, const LineOrder& order, TStringList& forms, TaskPool& pool) {
+// encode(line, form) puts line's form in form.
+template <typename Encode>
+int32_t EncodeLines(const TStringList& list, const Encode& encode, TStringList& forms, TaskPool& pool) {
   const size_t count = static_cast<size_t>(list.Count());
   forms.AddEmpty(static_cast<int32_t>(count), &pool);
   FormBlocks memory(FormPages(list, pool));
@@ -120,7 +122,7 @@ int32_t EncodeLines(const TStringList& list, const LineOrder& order, TStringList
     std::unique_ptr<StringBlocks> blocks = memory.Take();
     int32_t partLongest = 0;
     for (size_t i = count * part / parts, end = count * (part + 1) / parts; i < end; ++i) {
-      order.Encode(list.Get(static_cast<int32_t>(i)).View(), form);
+      encode(list.Get(static_cast<int32_t>(i)).View(), form);
       forms.Put(static_cast<int32_t>(i), blocks->New(form));
       partLongest = std::max(partLongest, static_cast<int32_t>(form.size()));
     }
@@ -141,24 +143,38 @@ void Release(TStringList& strings, FormRelease release) {
     strings.Clear();
 }
 
-// The sorted list without the lines whose forms, sorted along, repeat the one before: each block
-// counts the first lines of their keys, then moves them to its share of the new list. The forms lie
-// scattered in memory, so they are read once, those ahead asked for early. The lines left out go
-// with the old list.
-void DropRepeats(TStringList& list, const TStringList& forms, FormRelease release, TaskPool& pool) {
+// The strings of a list read one after another where they lie scattered in memory: each read asks for
+// one further ahead.
+class ScatteredStrings {
+ public:
+  explicit ScatteredStrings(const TStringList& strings) : strings_(strings) {}
+  std::string_view operator()(size_t i) const {
+    if (i + kPrefetchDistance < static_cast<size_t>(strings_.Count()))
+      strings_.Get(static_cast<int32_t>(i + kPrefetchDistance)).Prefetch();
+    return strings_.Get(static_cast<int32_t>(i)).View();
+  }
+
+ private:
+  const TStringList& strings_;
+};
+
+// The sorted list without the lines whose keys repeat those of the line before: keyAt(i) gives line
+// i's key, same(a, b) whether two keys are the same. Each block counts the first lines of their keys,
+// then moves them to its share of the new list. The lines left out go with the old list.
+template <typename KeyAt, typename Same>
+void DropRepeats(TStringList& list, const KeyAt& keyAt, const Same& same, FormRelease release, TaskPool& pool) {
   const size_t count = static_cast<size_t>(list.Count());
   std::vector<char> firsts(count);
   std::vector<size_t> starts((count + kBlock - 1) / kBlock + 1, 0);
   pool.ParallelForRanges(count, kBlock, [&](size_t begin, size_t end) {
     std::string_view previous;
-    if (begin > 0) previous = forms.Get(static_cast<int32_t>(begin - 1)).View();
+    if (begin > 0) previous = keyAt(begin - 1);
     size_t blockFirsts = 0;
     for (size_t i = begin; i < end; ++i) {
-      if (i + kPrefetchDistance < count) forms.Get(static_cast<int32_t>(i + kPrefetchDistance)).Prefetch();
-      const std::string_view form = forms.Get(static_cast<int32_t>(i)).View();
-      firsts[i] = i == 0 || form != previous;
+      const std::string_view key = keyAt(i);
+      firsts[i] = i == 0 || !same(previous, key);
       blockFirsts += firsts[i];
-      previous = form;
+      previous = key;
     }
     starts[begin / kBlock + 1] = blockFirsts;
   });
@@ -241,41 +257,143 @@ void MergeSort(std::vector<PlacedLine>& lines, const LineOrder& order, TaskPool&
   }
 }
 
+// The lines sorted along their forms (which hold the last resort where the whole lines decide last),
+// the repeats dropped where asked.
+Repeats SortByForms(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort,
+                    const SortRun& run, FormRelease release, Repeats repeats) {
+  TStringList forms;
+  SortRun formRun = run;
+  {
+    // The pool's threads end before the radix sort starts its own: together they stay within the
+    // sort's threads.
+    TaskPool pool(run.threads);
+    formRun.longest = EncodeLines(
+        list, [&](std::string_view line, std::string& form) { order.Encode(line, form); }, forms, pool);
+  }
+  // Dropping the repeats compares neighbouring forms, which are then sorted too.
+  const bool dropsRepeats = repeats == Repeats::kDropped;
+  RunSortAlong(byteSort, forms, list, SortKey{.ordering = byteSort.ordering}, formRun,
+               dropsRepeats ? AlongKeys::kSortedToo : AlongKeys::kLeft);
+  if (dropsRepeats) {
+    TaskPool pool(run.threads);
+    DropRepeats(list, ScatteredStrings(forms), std::equal_to<>(), release, pool);
+  }
+  Release(forms, release);
+  return repeats;
+}
+
+// Whether a and b read the same in capitals.
+bool SameInCapitals(std::string_view a, std::string_view b, const unsigned char* capitals) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (capitals[static_cast<unsigned char>(a[i])] != capitals[static_cast<unsigned char>(b[i])]) return false;
+  }
+  return true;
+}
+
+Direction DirectionOf(bool descends) { return descends ? Direction::Descending : Direction::Ascending; }
+
+// The whole lines as the last resort reads them.
+SortLevel WholeLines(const TStringList& list, const LineOrder& order) {
+  return {.strings = &list, .key = {Ordering::CharacterCodes, kWholeLine, DirectionOf(order.LastResortDescends())}};
+}
+
+// Where each line's key lies in it.
+std::unique_ptr<KeySpan[]> KeySpans(const TStringList& list, const LineOrder& order, TaskPool& pool) {
+  const size_t count = static_cast<size_t>(list.Count());
+  std::unique_ptr<KeySpan[]> spans(new KeySpan[count]);
+  pool.ParallelForRanges(count, kBlock, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      const std::string_view line = list.Get(static_cast<int32_t>(i)).View();
+      const std::string_view key = order.KeyOf(0, line);
+      spans[i] = key.empty() ? KeySpan{0, 0}
+                             : KeySpan{static_cast<uint32_t>(key.data() - line.data()),
+                                       static_cast<uint32_t>(key.size())};
+    }
+  });
+  return spans;
+}
+
+// The lines sorted by their keys read where they lie, no form made: the whole lines then order the
+// ties where the order says so, and the repeats are dropped where asked.
+Repeats SortByKeyRuns(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort,
+                      const SortRun& run, FormRelease release, Repeats repeats) {
+  std::unique_ptr<KeySpan[]> spans;
+  {
+    TaskPool pool(run.threads);
+    spans = KeySpans(list, order, pool);
+  }
+  const SortLevel levels[] = {
+      {.strings = &list,
+       .spans = spans.get(),
+       .table = order.KeyCapitals(),
+       .key = {Ordering::CharacterCodes, kWholeLine, DirectionOf(order.KeyDescends())}},
+      WholeLines(list, order)};
+  RunSortByLevels(byteSort, list, std::span(levels, order.ComparesWholeLines() ? 2 : 1), run);
+  if (repeats == Repeats::kDropped) {
+    TaskPool pool(run.threads);
+    const ScatteredStrings lines(list);
+    const unsigned char* const capitals = order.KeyCapitals();
+    DropRepeats(
+        list, [&](size_t i) { return order.KeyOf(0, lines(i)); },
+        [&](std::string_view a, std::string_view b) {
+          return capitals ? SameInCapitals(a, b, capitals) : a == b;
+        },
+        release, pool);
+  }
+  return repeats;
+}
+
+// How many of a line's first bytes its form carries after its keys, where the whole lines order the
+// ties: most lines whose keys tie differ within them, and are then put in order without reading the
+// lines again, scattered as they are by then.
+constexpr size_t kLineStartInForm = 8;
+
+// The lines sorted by the forms of their keys and their lines' first bytes, the whole lines ordering
+// the ties: the forms stay short, and no line is copied whole into its own.
+void SortByKeyFormsThenLines(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort,
+                             const SortRun& run, FormRelease release) {
+  TStringList forms;
+  SortRun formRun = run;
+  {
+    TaskPool pool(run.threads);
+    const auto encode = [&](std::string_view line, std::string& form) {
+      order.EncodeKeysAndLineStart(line, kLineStartInForm, form);
+    };
+    formRun.longest = std::max(run.longest, EncodeLines(list, encode, forms, pool));
+  }
+  const SortLevel levels[] = {{.strings = &forms}, WholeLines(list, order)};
+  RunSortByLevels(byteSort, list, levels, formRun);
+  Release(forms, release);
+}
+
 }  // namespace
 
 void Reorder(TStringList& list, const std::vector<uint32_t>& places, TaskPool& pool) {
   Reorder(list, [&](size_t i) { return places[i]; }, pool);
 }
 
-Repeats SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort,
+Repeats SortKeyed(TStringList& list, bool hasNul, const LineOrder& order, const SortAlgorithm& byteSort,
                   const SortRun& run, FormRelease release, Repeats repeats) {
   if (!order.HasEncoding()) {
     SortKeyedByComparison(list, order, run.threads);
     return Repeats::kKept;
   }
-  const unsigned threads = ThreadsFor(run.threads, static_cast<size_t>(list.Count()));
-  // Where the whole lines decide last (-u without keys), the forms hold the lines: the caller drops
-  // the repeats.
-  const bool dropsRepeats = repeats == Repeats::kDropped && !order.ComparesWholeLines();
-  TStringList forms;
-  SortRun formRun = run;
-  // The radix sort of the forms, as short as the lines' list, is worth no more threads than it.
-  formRun.threads = threads;
-  {
-    // The pool's threads end before the radix sort starts its own: together they stay within the
-    // sort's threads.
-    TaskPool pool(threads);
-    formRun.longest = EncodeLines(list, order, forms, pool);
+  // The radix sort, as short as the lines' list, is worth no more threads than it.
+  SortRun sortRun = run;
+  sortRun.threads = ThreadsFor(run.threads, static_cast<size_t>(list.Count()));
+  // Where the whole lines decide last (-u without keys), the caller drops the repeats.
+  const Repeats asked = order.ComparesWholeLines() ? Repeats::kKept : repeats;
+  // Levels read keys and lines padded with code 0, which ties "a" with "a\0": only the forms tell
+  // those apart.
+  if (!hasNul && byteSort.sortByLevelsOnThreads) {
+    if (order.KeyIsRunOfLine()) return SortByKeyRuns(list, order, byteSort, sortRun, release, asked);
+    if (order.ComparesWholeLines()) {
+      SortByKeyFormsThenLines(list, order, byteSort, sortRun, release);
+      return Repeats::kKept;
+    }
   }
-  // Dropping the repeats compares neighbouring forms, which are then sorted too.
-  RunSortAlong(byteSort, forms, list, SortKey{.ordering = byteSort.ordering}, formRun,
-               dropsRepeats ? AlongKeys::kSortedToo : AlongKeys::kLeft);
-  if (dropsRepeats) {
-    TaskPool pool(threads);
-    DropRepeats(list, forms, release, pool);
-  }
-  Release(forms, release);
-  return dropsRepeats ? Repeats::kDropped : Repeats::kKept;
+  return SortByForms(list, order, byteSort, sortRun, release, asked);
 }
 
 void SortKeyedByComparison(TStringList& list, const LineOrder& order, unsigned threads) {

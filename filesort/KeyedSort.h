@@ -25,10 +25,12 @@ enum class Repeats { kKept, kDropped };
 
 // byteSort orders the encoded forms and moves the lines along them (an algorithm of the bytes' order
 // that sorts along, as ombrelis-parallel does; another raises std::invalid_argument once the forms
-// are made); run gives its threads and stack. On return the list is in order, ties in their input order.
-// Returns what became of the repeats: kDropped only where they were asked dropped and the forms could tell
-// them.
-Repeats SortKeyed(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort,
+// are made); where it also sorts by levels and no line holds a NUL (hasNul false), it reads the keys
+// where they lie in the lines when it can, or sorts by the keys' forms alone and the whole lines after
+// them, which saves making forms that hold the lines. run gives its threads and stack. On return the
+// list is in order, ties in their input order. Returns what became of the repeats: kDropped only where
+// they were asked dropped and the keys could tell them.
+Repeats SortKeyed(TStringList& list, bool hasNul, const LineOrder& order, const SortAlgorithm& byteSort,
                   const SortRun& run, FormRelease release, Repeats repeats = Repeats::kKept);
 
 // The comparison sort alone, on the same threads: the reference the encoded sort must agree with.

@@ -129,13 +129,13 @@ class KeyedComparison : public LineComparison {
   // whole lines compare equal.
   bool Repeats(std::string_view a, std::string_view b) const override { return Compare(a, b) == 0; }
 
-  bool Sort(TStringList& list, int32_t longest, bool, bool last) const override {
+  bool Sort(TStringList& list, int32_t longest, bool hasNul, bool last) const override {
     if (SortsCollated(order_)) {
       SortCollated(list, order_, settings_.threads);
       return false;
     }
     const FormRelease release = last && settings_.releaseAtExit ? FormRelease::kAtExit : FormRelease::kNow;
-    return SortKeyed(list, order_, *settings_.algorithm, RunOf(settings_, longest), release,
+    return SortKeyed(list, hasNul, order_, *settings_.algorithm, RunOf(settings_, longest), release,
                      settings_.unique ? Repeats::kDropped : Repeats::kKept) == Repeats::kDropped;
   }
 

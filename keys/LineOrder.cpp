@@ -189,9 +189,31 @@ std::string LineOrder::Encode(std::string_view line) const {
   return out;
 }
 
-void LineOrder::Encode(std::string_view line, std::string& out) const {
+bool LineOrder::KeyIsRunOfLine() const {
+  if (keys_.keys.size() != 1 || rules_.CollatesText()) return false;
+  const KeySpec& key = keys_.keys.front();
+  return key.ordering == KeyOrdering::kText && key.ignored == Ignored::kNone;
+}
+
+const unsigned char* LineOrder::KeyCapitals() const {
+  return keys_.keys.front().foldCase ? rules_.Capitals().data() : nullptr;
+}
+
+void LineOrder::EncodeKeys(std::string_view line, std::string& out) const {
   out.clear();
   for (size_t i = 0; i < keys_.keys.size(); ++i) AppendKeyEncoding(i, line, out);
+}
+
+void LineOrder::EncodeKeysAndLineStart(std::string_view line, size_t start, std::string& out) const {
+  EncodeKeys(line, out);
+  const size_t from = out.size();
+  out.append(line.substr(0, start));
+  if (line.size() <= start) out.push_back('\0');
+  if (keys_.reverse) AppendComplemented(out, from);
+}
+
+void LineOrder::Encode(std::string_view line, std::string& out) const {
+  EncodeKeys(line, out);
   if (ComparesWholeLines()) {
     const size_t from = out.size();
     AppendLastResortForm(line, out);

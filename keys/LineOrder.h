@@ -56,6 +56,22 @@ class LineOrder {
   bool CollatedDescending() const { return keys_.keys.empty() ? keys_.reverse : keys_.keys.front().reverse; }
   // The same form, in place of what out held: a caller that encodes many lines reuses one buffer.
   void Encode(std::string_view line, std::string& out) const;
+  // The keys' forms alone, without the last resort's, in place of what out held.
+  void EncodeKeys(std::string_view line, std::string& out) const;
+  // The keys' forms, then the line's first bytes (up to start of them, and a NUL after them where the
+  // line ends within them), complemented where the last resort descends, in place of what out held.
+  // For lines without NULs: where two such forms tie, read as padded with code 0 past their ends,
+  // their lines compare as the whole lines do.
+  void EncodeKeysAndLineStart(std::string_view line, size_t start, std::string& out) const;
+
+  // Whether the only key is text compared byte by byte, as it stands or in capitals (the C and POSIX
+  // locales, without -d or -i): each line's key is then a run of its own bytes (KeyOf(0, line)).
+  bool KeyIsRunOfLine() const;
+  // Where KeyIsRunOfLine holds: each byte's capital when the key is read in capitals, else nullptr.
+  const unsigned char* KeyCapitals() const;
+  // Whether the first key, and the last resort, go in descending order.
+  bool KeyDescends() const { return keys_.keys.front().reverse; }
+  bool LastResortDescends() const { return keys_.reverse; }
 
  private:
   // The key's bytes as its ordering reads them: with -d or -i the bytes they leave out are gone,

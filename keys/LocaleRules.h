@@ -26,6 +26,8 @@ class LocaleRules {
   // Letters, digits and blanks: what a dictionary order keeps.
   bool IsDictionary(unsigned char c) const { return dictionary_[c]; }
   unsigned char Upper(unsigned char c) const { return upper_[c]; }
+  // Every byte in capitals, by its code.
+  const std::array<unsigned char, 256>& Capitals() const { return upper_; }
 
   // The decimal point and the thousands separator, as sort(1) holds them: as C chars, which it
   // matches against a number's bytes read as unsigned char, but against the bytes it scans for a

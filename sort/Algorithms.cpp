@@ -62,7 +62,7 @@ const SortAlgorithm kStandardAlgorithms[] = {
     {"ombrelis-parallel", "Ombrelis parallèle", ParallelStringSortAllCores, Ordering::CharacterCodes, true,
      Nesting::Shallow, 0, ParallelStringSort,
      "le tri par paquets réparti sur tous les processeurs, même ordre qu'ombrelis, stable", nullptr,
-     ParallelSortAlong},
+     ParallelSortAlong, ParallelSortByLevels},
     {"boost-string-sort", "Boost string_sort", BoostStringSort, Ordering::Bytes, false, Nesting::PerCharacter,
      256, nullptr,
      "boost::sort::spreadsort::string_sort : paquets par caractère, puis comparaisons pour les petits "

@@ -43,6 +43,9 @@ struct SortAlgorithm {
   // put in the order the routine gives keys, on a given number of threads; keys left or sorted too.
   void (*sortAlongOnThreads)(TStringList& keys, TStringList& list, const SortKey& key, unsigned threads,
                              AlongKeys keysAfter) = nullptr;
+  // For a stable routine that can order a list by levels of strings (SortLevel): the first level
+  // decides, the next orders its ties, and so on, on a given number of threads.
+  void (*sortByLevelsOnThreads)(TStringList& list, std::span<const SortLevel> levels, unsigned threads) = nullptr;
 };
 
 // The key that sorts by the algorithm's own ordering to depth, in direction.

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -58,7 +59,17 @@ struct Group {
   int byte;
   bool longer;
   bool inSpare;
+  size_t level;  // of the sort's levels, the one that the words come from
   size_t Size() const { return end - begin; }
+};
+
+// What the sort reads of each entry at one of its levels.
+struct Level {
+  const AnsiString* strings;
+  const KeySpan* spans;  // none: the whole strings
+  const uint8_t* table;  // none: the bytes as they stand
+  int32_t depth;
+  bool descending;
 };
 
 // Storage for items, left uninitialised; the spare items' storage also receives the sorted handles.
@@ -72,12 +83,11 @@ struct ItemStorage {
 
 class Sorter {
  public:
-  // Sorts by the strings of keys; Run then puts the entries given it (as many each) in their order.
-  Sorter(const TStringList& keys, const SortKey& key, unsigned threads)
-      : strings_(keys.Entries()),
-        count_(static_cast<size_t>(keys.Count())),
-        depth_(std::max(key.depth, 1)),
-        descending_(!key.Ascending()),
+  // Sorts by the levels, each as long as count; Run then puts the entries given it (as many each) in
+  // their order.
+  Sorter(std::span<const SortLevel> levels, size_t count, unsigned threads)
+      : levels_(LevelsOf(levels)),
+        count_(count),
         pool_(threads),
         parallelItems_(std::max(kLeastParallelItems, count_ / (4 * pool_.Threads()))),
         items_(count_),
@@ -85,7 +95,7 @@ class Sorter {
 
   // Entries of the keys themselves come last: the sort reads the keys where they were until then.
   void Run(std::initializer_list<AnsiString*> moved) {
-    const Group all{0, count_, 0, 0, MakeItems(), false};
+    const Group all{0, count_, 0, 0, MakeItems(), false, 0};
     if (pool_.Threads() == 1) {
       SortGroup(all);
     } else {
@@ -96,22 +106,46 @@ class Sorter {
   }
 
  private:
-  // The characters that count in a string: up to its end or the depth, whichever comes first.
-  int64_t Limit(const AnsiString& s) const { return std::min(s.Length(), depth_); }
+  static std::vector<Level> LevelsOf(std::span<const SortLevel> levels) {
+    std::vector<Level> made;
+    for (const SortLevel& level : levels)
+      made.push_back({level.strings->Entries(), level.spans, level.table,
+                      std::max(level.key.depth, made.empty() ? 1 : 0), !level.key.Ascending()});
+    return made;
+  }
 
-  // The string's eight characters from offset on, code 0 past its limit, inverted for a descending
-  // order so that a smaller word always comes first.
-  uint64_t WordAt(const AnsiString& s, int64_t offset) const {
-    const int64_t available = Limit(s) - offset;
+  // The characters of entry index at a level: its key's, from the first.
+  static const char* CharsOf(const Level& level, uint32_t index) {
+    const char* const chars = level.strings[index].Data();
+    return level.spans ? chars + level.spans[index].start : chars;
+  }
+
+  // The characters that count in entry index at a level: up to its key's end or the depth, whichever
+  // comes first.
+  static int64_t Limit(const Level& level, uint32_t index) {
+    const int64_t length = level.spans ? int64_t{level.spans[index].length} : level.strings[index].Length();
+    return std::min<int64_t>(length, level.depth);
+  }
+
+  static uint8_t CodeOf(const Level& level, char c) {
+    const auto code = static_cast<uint8_t>(c);
+    return level.table ? level.table[code] : code;
+  }
+
+  // The eight characters of entry index at a level from offset on, code 0 past its limit, inverted for
+  // a descending order so that a smaller word always comes first.
+  static uint64_t WordAt(const Level& level, uint32_t index, int64_t offset) {
+    const char* const chars = CharsOf(level, index) + offset;
+    const int64_t available = Limit(level, index) - offset;
     uint64_t word = 0;
-    if (available >= kWordBytes) {
-      std::memcpy(&word, s.Data() + offset, sizeof word);
+    if (available >= kWordBytes && !level.table) {
+      std::memcpy(&word, chars, sizeof word);
       word = __builtin_bswap64(word);
     } else {
-      for (int64_t i = 0; i < available; ++i)
-        word |= uint64_t{s.Code(static_cast<int32_t>(offset + i))} << (56 - 8 * i);
+      for (int64_t i = 0; i < std::min<int64_t>(available, kWordBytes); ++i)
+        word |= uint64_t{CodeOf(level, chars[i])} << (56 - 8 * i);
     }
-    return descending_ ? ~word : word;
+    return level.descending ? ~word : word;
   }
 
   Item* ItemsOf(const Group& group) const { return group.inSpare ? spare_.items : items_.items; }
@@ -157,20 +191,20 @@ class Sorter {
     std::vector<Loaded> found(blocks);
     Item* const items = ItemsOf(group);
     const int64_t offset = group.offset;
-    const AnsiString& first = strings_[items[group.begin].index];
-    const uint64_t firstWord = WordAt(first, offset);
-    const bool firstLonger = Limit(first) > offset + kWordBytes;
+    const Level& level = levels_[group.level];
+    const uint32_t first = items[group.begin].index;
+    const uint64_t firstWord = WordAt(level, first, offset);
+    const bool firstLonger = Limit(level, first) > offset + kWordBytes;
     ForBlocks(group.begin, group.end, blocks, [&](size_t k, size_t begin, size_t end) {
       // Kept in registers and stored once: the blocks' results share a cache line.
       bool anyLonger = false;
       uint64_t differing = 0;
       for (size_t i = begin; i < end; ++i) {
         if (i + kPrefetchDistance < end)
-          __builtin_prefetch(strings_[items[i + kPrefetchDistance].index].Data() + offset);
-        const AnsiString& s = strings_[items[i].index];
-        const uint64_t word = WordAt(s, offset);
+          __builtin_prefetch(CharsOf(level, items[i + kPrefetchDistance].index) + offset);
+        const uint64_t word = WordAt(level, items[i].index, offset);
         items[i].word = word;
-        anyLonger |= Limit(s) > offset + kWordBytes;
+        anyLonger |= Limit(level, items[i].index) > offset + kWordBytes;
         differing |= word ^ firstWord;
       }
       int64_t nearest = kNoDifference;
@@ -194,13 +228,14 @@ class Sorter {
   // differs from the group's first, or kNoDifference.
   int64_t DifferenceBeyondWords(const Group& group, size_t begin, size_t end) const {
     const Item* const items = ItemsOf(group);
-    const AnsiString& first = strings_[items[group.begin].index];
+    const Level& level = levels_[group.level];
+    const uint32_t first = items[group.begin].index;
     const int64_t from = group.offset + kWordBytes;
     int64_t nearest = kNoDifference;
     for (size_t i = begin; i < end; ++i) {
       if (i + kPrefetchDistance < end)
-        __builtin_prefetch(strings_[items[i + kPrefetchDistance].index].Data() + from);
-      nearest = DifferenceBefore(strings_[items[i].index], first, from, nearest);
+        __builtin_prefetch(CharsOf(level, items[i + kPrefetchDistance].index) + from);
+      nearest = DifferenceBefore(level, items[i].index, first, from, nearest);
     }
     return nearest;
   }
@@ -213,17 +248,19 @@ class Sorter {
     std::vector<char> longer(blocks, 0);
     std::vector<uint64_t> differing(blocks, 0);
     if (blocks > 1) firstByteCounts_ = std::make_unique<ByteCounts[]>(blocks);
-    const uint64_t firstWord = WordAt(strings_[0], 0);
+    const Level& level = levels_.front();
+    const uint64_t firstWord = WordAt(level, 0, 0);
     ForBlocks(0, count_, blocks, [&](size_t k, size_t begin, size_t end) {
       uint64_t bits = 0;
       // Kept in a register and stored once: the blocks' flags share a cache line.
       bool anyLonger = false;
       for (size_t i = begin; i < end; ++i) {
-        if (i + kPrefetchDistance < end) strings_[i + kPrefetchDistance].Prefetch();
-        const uint64_t word = WordAt(strings_[i], 0);
-        items_.items[i] = {word, static_cast<uint32_t>(i)};
+        if (i + kPrefetchDistance < end) level.strings[i + kPrefetchDistance].Prefetch();
+        const auto index = static_cast<uint32_t>(i);
+        const uint64_t word = WordAt(level, index, 0);
+        items_.items[i] = {word, index};
         bits |= word ^ firstWord;
-        anyLonger |= Limit(strings_[i]) > kWordBytes;
+        anyLonger |= Limit(level, index) > kWordBytes;
       }
       longer[k] = anyLonger;
       differing[k] = bits;
@@ -284,6 +321,7 @@ class Sorter {
       // order, the order its strings came in.
       if (group.byte >= kWordBytes) {
         if (group.longer && SkipSharedPrefix(group)) continue;
+        if (NextLevel(group)) continue;
         BringBack(group);
         return;
       }
@@ -317,21 +355,37 @@ class Sorter {
     return true;
   }
 
-  // The first position from `from` on and before bound at which a and b differ, each counting as
-  // padded with code 0 past its limit; bound when there is none.
-  int64_t DifferenceBefore(const AnsiString& a, const AnsiString& b, int64_t from, int64_t bound) const {
-    const int64_t shorter = std::min(Limit(a), Limit(b));
-    const int64_t bothEnd = std::clamp(shorter, from, bound);
-    if (bothEnd > from) {
-      const auto same = static_cast<int64_t>(
-          FirstDifference(a.Data() + from, b.Data() + from, static_cast<size_t>(bothEnd - from)));
-      if (from + same < bothEnd) return from + same;
+  // For a group whose strings tie on every character at its level: on to the next level, its words
+  // loaded from its start; false at the last level.
+  bool NextLevel(Group& group) {
+    if (group.level + 1 == levels_.size()) return false;
+    ++group.level;
+    group.offset = 0;
+    group.byte = 0;
+    group.longer = LoadWords<false>(group).longer;
+    return true;
+  }
+
+  // The first position from `from` on and before bound at which entries a and b differ at a level,
+  // each counting as padded with code 0 past its limit; bound when there is none. Where a table reads
+  // the bytes, bytes that differ may still read the same.
+  static int64_t DifferenceBefore(const Level& level, uint32_t a, uint32_t b, int64_t from, int64_t bound) {
+    const char* const charsA = CharsOf(level, a);
+    const char* const charsB = CharsOf(level, b);
+    const int64_t limitA = Limit(level, a);
+    const int64_t limitB = Limit(level, b);
+    const int64_t bothEnd = std::clamp(std::min(limitA, limitB), from, bound);
+    for (int64_t position = from; position < bothEnd; ++position) {
+      position += static_cast<int64_t>(
+          FirstDifference(charsA + position, charsB + position, static_cast<size_t>(bothEnd - position)));
+      if (position < bothEnd && CodeOf(level, charsA[position]) != CodeOf(level, charsB[position]))
+        return position;
     }
     // Past the shorter's limit, the longer's characters against the padding.
-    const AnsiString& longer = Limit(a) > shorter ? a : b;
-    const int64_t longerEnd = std::min<int64_t>(Limit(longer), bound);
+    const char* const longer = limitA > limitB ? charsA : charsB;
+    const int64_t longerEnd = std::min(std::max(limitA, limitB), bound);
     for (int64_t position = bothEnd; position < longerEnd; ++position)
-      if (longer.Code(static_cast<int32_t>(position)) != 0) return position;
+      if (CodeOf(level, longer[position]) != 0) return position;
     return bound;
   }
 
@@ -368,12 +422,13 @@ class Sorter {
 
   // After sorting a group on its words: the runs that tie on them go on past them.
   void FollowTies(const Group& group, std::vector<Group>& pending) {
-    if (!group.longer) return;
+    if (!group.longer && group.level + 1 == levels_.size()) return;
     const Item* const items = items_.items;
     for (size_t begin = group.begin; begin < group.end;) {
       size_t end = begin + 1;
       while (end < group.end && items[end].word == items[begin].word) ++end;
-      if (end - begin > 1) pending.push_back({begin, end, group.offset, kWordBytes, true, false});
+      if (end - begin > 1)
+        pending.push_back({begin, end, group.offset, kWordBytes, group.longer, false, group.level});
       begin = end;
     }
   }
@@ -465,10 +520,8 @@ class Sorter {
       pending.push_back(part);
   }
 
-  const AnsiString* const strings_;  // the entries sorted by, in place until Run moves them
+  const std::vector<Level> levels_;  // their strings in place until Run moves them
   const size_t count_;
-  const int32_t depth_;
-  const bool descending_;
   TaskPool pool_;
   const size_t parallelItems_;
   ItemStorage items_;
@@ -487,7 +540,8 @@ unsigned ThreadsWorthwhile(const TStringList& list, unsigned threads) {
 
 void ParallelStringSort(TStringList& list, const SortKey& key, unsigned threads) {
   if (list.Count() < 2) return;
-  Sorter(list, key, ThreadsWorthwhile(list, threads)).Run({list.Entries()});
+  const SortLevel level{.strings = &list, .key = key};
+  Sorter({&level, 1}, static_cast<size_t>(list.Count()), ThreadsWorthwhile(list, threads)).Run({list.Entries()});
 }
 
 void ParallelSortAlong(TStringList& keys, TStringList& list, const SortKey& key, unsigned threads,
@@ -495,11 +549,21 @@ void ParallelSortAlong(TStringList& keys, TStringList& list, const SortKey& key,
   if (keys.Count() != list.Count())
     throw std::invalid_argument("a list sorted along keys has as many entries");
   if (list.Count() < 2) return;
-  Sorter sorter(keys, key, ThreadsWorthwhile(keys, threads));
+  const SortLevel level{.strings = &keys, .key = key};
+  Sorter sorter({&level, 1}, static_cast<size_t>(keys.Count()), ThreadsWorthwhile(keys, threads));
   if (keysAfter == AlongKeys::kSortedToo)
     sorter.Run({list.Entries(), keys.Entries()});
   else
     sorter.Run({list.Entries()});
+}
+
+void ParallelSortByLevels(TStringList& list, std::span<const SortLevel> levels, unsigned threads) {
+  for (const SortLevel& level : levels) {
+    if (level.strings->Count() != list.Count())
+      throw std::invalid_argument("each level of a sort has a string for every entry");
+  }
+  if (list.Count() < 2 || levels.empty()) return;
+  Sorter(levels, static_cast<size_t>(list.Count()), ThreadsWorthwhile(list, threads)).Run({list.Entries()});
 }
 
 void ParallelStringSortAllCores(TStringList& list, const SortKey& key) {

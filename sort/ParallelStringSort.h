@@ -14,6 +14,7 @@
 // proportion to the characters the order looks at, and no step recurses per character.
 
 #include <cstdint>
+#include <span>
 
 #include "sort/SortKey.h"
 #include "strings/StringList.h"
@@ -28,6 +29,12 @@ void ParallelStringSort(TStringList& list, const SortKey& key, unsigned threads)
 // sorted too. A list of another length raises std::invalid_argument.
 void ParallelSortAlong(TStringList& keys, TStringList& list, const SortKey& key, unsigned threads,
                        AlongKeys keysAfter);
+
+// Puts list in the order of its levels: the first level's strings decide, those that it leaves tied go
+// in the order of the next level's, and so on; what every level leaves tied keeps its input order.
+// The levels' strings stay as they are. A level without a string for every entry of the list raises
+// std::invalid_argument.
+void ParallelSortByLevels(TStringList& list, std::span<const SortLevel> levels, unsigned threads);
 
 // The same as ParallelStringSort on every processor the process may use.
 void ParallelStringSortAllCores(TStringList& list, const SortKey& key);

@@ -44,6 +44,25 @@ struct SortKey {
   }
 };
 
+class TStringList;
+
+// Where a string's key lies in it: length bytes from start.
+struct KeySpan {
+  uint32_t start;
+  uint32_t length;
+};
+
+// One level of a sort by levels: the strings it reads, one for each entry of the list sorted, each
+// narrowed to its span where spans are given (one for each string) and its bytes read through a table
+// of 256 codes where one is given, compared as the character-code ordering compares them, to the
+// key's depth and in its direction.
+struct SortLevel {
+  const TStringList* strings = nullptr;
+  const KeySpan* spans = nullptr;
+  const uint8_t* table = nullptr;
+  SortKey key{Ordering::CharacterCodes};
+};
+
 // The window hands its sorts the direction as a byte: 1 ascending, any other value descending.
 constexpr uint8_t WindowDirection(Direction direction) { return direction == Direction::Ascending ? 1 : 0; }
 constexpr Direction DirectionOfWindowByte(uint8_t direction) {

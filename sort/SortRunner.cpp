@@ -54,4 +54,15 @@ void RunSortAlong(const SortAlgorithm& algorithm, TStringList& keys, TStringList
       [&] { chosen.sortAlongOnThreads(keys, list, key, threads, keysAfter); }, Placement::AnyProcessor);
 }
 
+void RunSortByLevels(const SortAlgorithm& algorithm, TStringList& list, std::span<const SortLevel> levels,
+                     const SortRun& run) {
+  if (!algorithm.sortByLevelsOnThreads)
+    throw std::invalid_argument(algorithm.name + " cannot sort by levels");
+  EnsureRoomForRecursion(algorithm, run.longest, kWholeLine);
+  const unsigned threads = run.threads > 0 ? run.threads : AvailableCores();
+  RunWithStack(
+      StackBytesFor(algorithm, list.Count(), run.longest, kWholeLine, run.stackMargin),
+      [&] { algorithm.sortByLevelsOnThreads(list, levels, threads); }, Placement::AnyProcessor);
+}
+
 }  // namespace ombrelis

@@ -54,4 +54,9 @@ inline void RunSort(const SortAlgorithm& algorithm, TStringList& list, const Sor
 void RunSortAlong(const SortAlgorithm& algorithm, TStringList& keys, TStringList& list, const SortKey& key,
                   const SortRun& run, AlongKeys keysAfter);
 
+// Puts list in the order that algorithm gives its levels, ties in their input order, on run's
+// threads. Raises std::invalid_argument for an algorithm without sortByLevelsOnThreads.
+void RunSortByLevels(const SortAlgorithm& algorithm, TStringList& list, std::span<const SortLevel> levels,
+                     const SortRun& run);
+
 }  // namespace ombrelis

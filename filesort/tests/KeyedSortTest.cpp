@@ -81,11 +81,15 @@ TEST(KeyedSortTest, BothSortsOnSeveralThreadsGiveTheStableOrderOfTheComparison) 
     std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
       return order.CompareLines(a, b) < 0;
     });
-    TStringList encoded = ListOf(lines);
-    SortRun run;
-    run.threads = 4;
-    SortKeyed(encoded, order, byteSort, run, FormRelease::kNow);
-    EXPECT_EQ(TextsOf(encoded), expected) << c.locale << ", case of " << c.options.size() << " options";
+    // Told that no line holds a NUL, the sort may read keys in place or order the lines by levels.
+    for (const bool hasNul : {false, true}) {
+      TStringList encoded = ListOf(lines);
+      SortRun run;
+      run.threads = 4;
+      SortKeyed(encoded, hasNul, order, byteSort, run, FormRelease::kNow);
+      EXPECT_EQ(TextsOf(encoded), expected)
+          << c.locale << ", case of " << c.options.size() << " options, NULs " << hasNul;
+    }
     TStringList compared = ListOf(lines);
     SortKeyedByComparison(compared, order, 4);
     EXPECT_EQ(TextsOf(compared), expected) << c.locale << ", case of " << c.options.size() << " options";
@@ -113,11 +117,14 @@ TEST(KeyedSortTest, DroppedRepeatsLeaveTheFirstLineOfEachKey) {
         std::unique(expected.begin(), expected.end(),
                     [&](const std::string& a, const std::string& b) { return order.CompareKeys(a, b) == 0; }),
         expected.end());
-    TStringList list = ListOf(lines);
-    SortRun run;
-    run.threads = 4;
-    EXPECT_EQ(SortKeyed(list, order, byteSort, run, FormRelease::kNow, Repeats::kDropped), Repeats::kDropped);
-    EXPECT_EQ(TextsOf(list), expected) << options.size() << " options";
+    for (const bool hasNul : {false, true}) {
+      TStringList list = ListOf(lines);
+      SortRun run;
+      run.threads = 4;
+      EXPECT_EQ(SortKeyed(list, hasNul, order, byteSort, run, FormRelease::kNow, Repeats::kDropped),
+                Repeats::kDropped);
+      EXPECT_EQ(TextsOf(list), expected) << options.size() << " options, NULs " << hasNul;
+    }
   }
 }
 
@@ -128,7 +135,7 @@ TEST(KeyedSortTest, EmptyAndSingleLineListsAreLeftAsTheyAre) {
   for (const std::vector<std::string>& lines :
        {std::vector<std::string>{}, std::vector<std::string>{"x 1"}}) {
     TStringList list = ListOf(lines);
-    SortKeyed(list, order, byteSort, SortRun{}, FormRelease::kNow);
+    SortKeyed(list, false, order, byteSort, SortRun{}, FormRelease::kNow);
     EXPECT_EQ(TextsOf(list), lines);
     SortKeyedByComparison(list, order, 4);
     EXPECT_EQ(TextsOf(list), lines);
@@ -140,7 +147,7 @@ TEST(KeyedSortTest, EmptyAndSingleLineListsAreLeftAsTheyAre) {
 TEST(KeyedSortTest, AByteSortThatCannotSortAlongIsRefused) {
   const LineOrder order = OrderOf({{"k", "1,1n"}});
   TStringList list = ListOf({"2 b", "1 a"});
-  EXPECT_THROW(SortKeyed(list, order, *AlgorithmTable().Find("ombrelis"), SortRun{}, FormRelease::kNow),
+  EXPECT_THROW(SortKeyed(list, false, order, *AlgorithmTable().Find("ombrelis"), SortRun{}, FormRelease::kNow),
                std::invalid_argument);
 }
 

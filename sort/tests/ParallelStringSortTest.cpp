@@ -341,3 +341,88 @@ TEST(ParallelStringSortTest, WholeStringsSharingTenMillionCharacters) {
 }
 
 }  // namespace
+
+// The order of levels as a plain comparison: each level's keys read through its table, compared
+// padded with code 0, then the next level's where they tie.
+class LevelsModel {
+ public:
+  explicit LevelsModel(const std::vector<SortLevel>& levels) {
+    for (const SortLevel& level : levels) {
+      std::vector<std::string> keys;
+      for (int32_t i = 0; i < level.strings->Count(); ++i) keys.push_back(KeyOf(level, static_cast<uint32_t>(i)));
+      keys_.push_back(std::move(keys));
+      ascending_.push_back(level.key.Ascending());
+    }
+  }
+
+  bool Before(uint32_t a, uint32_t b) const {
+    for (size_t level = 0; level < keys_.size(); ++level) {
+      if (const int order = ComparePadded(keys_[level][a], keys_[level][b]); order != 0)
+        return ascending_[level] ? order < 0 : order > 0;
+    }
+    return false;
+  }
+
+ private:
+  static std::string KeyOf(const SortLevel& level, uint32_t index) {
+    std::string text(level.strings->Get(static_cast<int32_t>(index)).View());
+    if (level.spans) text = text.substr(level.spans[index].start, level.spans[index].length);
+    if (level.table) {
+      for (char& c : text) c = static_cast<char>(level.table[uint8_t(c)]);
+    }
+    return text;
+  }
+
+  static int ComparePadded(const std::string& a, const std::string& b) {
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+      const int x = i < a.size() ? uint8_t(a[i]) : 0;
+      const int y = i < b.size() ? uint8_t(b[i]) : 0;
+      if (x != y) return x - y;
+    }
+    return 0;
+  }
+
+  std::vector<std::vector<std::string>> keys_;
+  std::vector<bool> ascending_;
+};
+
+// Lines of fields parted by commas, the first field's span their key: letters of both cases, read in
+// capitals or as they stand, then the whole lines where the keys tie, in every pair of directions. The
+// same strings, in the same places, as a stable sort by the model puts them.
+TEST(ParallelStringSortTest, LevelsOrderTheTiesOfTheLevelBefore) {
+  // Short keys of mixed letters, and long ones mostly of one letter in either case: those tie in
+  // capitals far past their first words.
+  Strings texts = RandomTexts(kMany / 2, 0, 14, "aAbB,,c\xE9", 31);
+  for (const std::string& text : RandomTexts(kMany / 2, 8, 30, "aAaAaAaAaAb,", 32)) texts.push_back(text);
+  const TStringList lines = ListOf(texts);
+  std::vector<KeySpan> spans;
+  for (const std::string& text : texts) {
+    const size_t comma = std::min(text.find(','), text.size());
+    spans.push_back({0, static_cast<uint32_t>(comma)});
+  }
+  uint8_t capitals[256];
+  for (int c = 0; c < 256; ++c) capitals[c] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  const TStringList shorter = ListOf({"a"});
+  for (const uint8_t* table : {static_cast<const uint8_t*>(capitals), static_cast<const uint8_t*>(nullptr)}) {
+    for (const Direction first : {Direction::Ascending, Direction::Descending}) {
+      for (const Direction second : {Direction::Ascending, Direction::Descending}) {
+        const std::vector<SortLevel> levels = {
+            {.strings = &lines, .spans = spans.data(), .table = table, .key = {.direction = first}},
+            {.strings = &lines, .key = {Ordering::CharacterCodes, kWholeLine, second}}};
+        std::vector<uint32_t> places(texts.size());
+        for (uint32_t i = 0; i < places.size(); ++i) places[i] = i;
+        const LevelsModel model(levels);
+        std::stable_sort(places.begin(), places.end(), [&](uint32_t a, uint32_t b) { return model.Before(a, b); });
+        TStringList expected;
+        for (const uint32_t place : places) expected.Add(lines.Get(static_cast<int32_t>(place)));
+        TStringList sorted = lines;
+        ParallelSortByLevels(sorted, levels, 4);
+        ASSERT_TRUE(SameStringsInPlace(sorted, expected))
+            << (table ? "capitals, " : "bytes, ") << int(first) << " then " << int(second);
+      }
+    }
+  }
+  TStringList list = lines;
+  const SortLevel wrong{.strings = &shorter};
+  EXPECT_THROW(ParallelSortByLevels(list, {&wrong, 1}, 2), std::invalid_argument);
+}
