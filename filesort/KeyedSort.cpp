@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "filesort/FirstOccurrences.h"
 #include "strings/StringBlocks.h"
 #include "system/HugePageHeap.h"
 #include "system/TaskPool.h"
@@ -158,25 +159,13 @@ class ScatteredStrings {
   const TStringList& strings_;
 };
 
-// The sorted list without the lines whose keys repeat those of the line before: keyAt(i) gives line
-// i's key, same(a, b) whether two keys are the same. Each block counts the first lines of their keys,
-// then moves them to its share of the new list. The lines left out go with the old list.
-template <typename KeyAt, typename Same>
-void DropRepeats(TStringList& list, const KeyAt& keyAt, const Same& same, FormRelease release, TaskPool& pool) {
+// The list without the lines that marks leaves out (0): each block counts the lines it keeps, then
+// moves them to its share of the new list. The lines left out go with the old list.
+void KeepMarked(TStringList& list, const std::vector<char>& marks, FormRelease release, TaskPool& pool) {
   const size_t count = static_cast<size_t>(list.Count());
-  std::vector<char> firsts(count);
   std::vector<size_t> starts((count + kBlock - 1) / kBlock + 1, 0);
   pool.ParallelForRanges(count, kBlock, [&](size_t begin, size_t end) {
-    std::string_view previous;
-    if (begin > 0) previous = keyAt(begin - 1);
-    size_t blockFirsts = 0;
-    for (size_t i = begin; i < end; ++i) {
-      const std::string_view key = keyAt(i);
-      firsts[i] = i == 0 || !same(previous, key);
-      blockFirsts += firsts[i];
-      previous = key;
-    }
-    starts[begin / kBlock + 1] = blockFirsts;
+    starts[begin / kBlock + 1] = static_cast<size_t>(std::count(marks.begin() + begin, marks.begin() + end, 1));
   });
   for (size_t block = 1; block < starts.size(); ++block) starts[block] += starts[block - 1];
   TStringList kept;
@@ -185,11 +174,29 @@ void DropRepeats(TStringList& list, const KeyAt& keyAt, const Same& same, FormRe
   pool.ParallelForRanges(count, kBlock, [&](size_t begin, size_t end) {
     auto at = static_cast<int32_t>(starts[begin / kBlock]);
     for (size_t i = begin; i < end; ++i) {
-      if (firsts[i]) kept.Put(at++, std::move(entries[i]));
+      if (marks[i]) kept.Put(at++, std::move(entries[i]));
     }
   });
   std::swap(list, kept);
   Release(kept, release);
+}
+
+// The sorted list without the lines whose forms repeat those of the line before. The forms lie
+// scattered in memory, so they are read once each, those ahead asked for early.
+void DropRepeats(TStringList& list, const TStringList& forms, FormRelease release, TaskPool& pool) {
+  const size_t count = static_cast<size_t>(list.Count());
+  std::vector<char> firsts(count);
+  const ScatteredStrings formAt(forms);
+  pool.ParallelForRanges(count, kBlock, [&](size_t begin, size_t end) {
+    std::string_view previous;
+    if (begin > 0) previous = formAt(begin - 1);
+    for (size_t i = begin; i < end; ++i) {
+      const std::string_view form = formAt(i);
+      firsts[i] = i == 0 || form != previous;
+      previous = form;
+    }
+  });
+  KeepMarked(list, firsts, release, pool);
 }
 
 struct PlacedLine {
@@ -276,7 +283,7 @@ Repeats SortByForms(TStringList& list, const LineOrder& order, const SortAlgorit
                dropsRepeats ? AlongKeys::kSortedToo : AlongKeys::kLeft);
   if (dropsRepeats) {
     TaskPool pool(run.threads);
-    DropRepeats(list, ScatteredStrings(forms), std::equal_to<>(), release, pool);
+    DropRepeats(list, forms, release, pool);
   }
   Release(forms, release);
   return repeats;
@@ -314,13 +321,60 @@ std::unique_ptr<KeySpan[]> KeySpans(const TStringList& list, const LineOrder& or
   return spans;
 }
 
+// The sorted list without the lines whose keys, read where they lie, repeat those of the line before.
+void DropRepeatedKeys(TStringList& list, const LineOrder& order, FormRelease release, TaskPool& pool) {
+  const size_t count = static_cast<size_t>(list.Count());
+  const unsigned char* const capitals = order.KeyCapitals();
+  const ScatteredStrings lineAt(list);
+  std::vector<char> firsts(count);
+  pool.ParallelForRanges(count, kBlock, [&](size_t begin, size_t end) {
+    std::string_view previous;
+    if (begin > 0) previous = order.KeyOf(0, lineAt(begin - 1));
+    for (size_t i = begin; i < end; ++i) {
+      const std::string_view key = order.KeyOf(0, lineAt(i));
+      firsts[i] = i == 0 || !(capitals ? SameInCapitals(previous, key, capitals) : previous == key);
+      previous = key;
+    }
+  });
+  KeepMarked(list, firsts, release, pool);
+}
+
+// Only the first line of each key, in their order, where many lines repeat a key before them: hashed
+// in place, the keys read in capitals where the order reads them so. Returns whether it kept them.
+bool KeepFirstOfEachKey(TStringList& list, const LineOrder& order, FormRelease release, TaskPool& pool) {
+  const std::unique_ptr<KeySpan[]> spans = KeySpans(list, order, pool);
+  const unsigned char* const capitals = order.KeyCapitals();
+  const auto keyOf = [&](size_t i) {
+    return list.Get(static_cast<int32_t>(i)).View().substr(spans[i].start, spans[i].length);
+  };
+  const HashedKeys keys{
+      .hash = [&](size_t i) -> uint64_t {
+        const std::string_view key = keyOf(i);
+        if (!capitals) return std::hash<std::string_view>()(key);
+        thread_local std::string inCapitals;
+        inCapitals.resize(key.size());
+        for (size_t k = 0; k < key.size(); ++k)
+          inCapitals[k] = static_cast<char>(capitals[static_cast<unsigned char>(key[k])]);
+        return std::hash<std::string_view>()(inCapitals);
+      },
+      .same = [&](size_t a, size_t b) {
+        return capitals ? SameInCapitals(keyOf(a), keyOf(b), capitals) : keyOf(a) == keyOf(b);
+      }};
+  std::optional<std::vector<char>> firsts = FirstOccurrences(static_cast<size_t>(list.Count()), keys, pool);
+  if (firsts) KeepMarked(list, *firsts, release, pool);
+  return firsts.has_value();
+}
+
 // The lines sorted by their keys read where they lie, no form made: the whole lines then order the
-// ties where the order says so, and the repeats are dropped where asked.
+// ties where the order says so. Where the repeats are to be dropped, only the first line of each key
+// is kept before the sort, which then has only different keys to order.
 Repeats SortByKeyRuns(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort,
                       const SortRun& run, FormRelease release, Repeats repeats) {
   std::unique_ptr<KeySpan[]> spans;
+  bool repeatsLeft = repeats == Repeats::kDropped;
   {
     TaskPool pool(run.threads);
+    if (repeatsLeft) repeatsLeft = !KeepFirstOfEachKey(list, order, release, pool);
     spans = KeySpans(list, order, pool);
   }
   const SortLevel levels[] = {
@@ -330,16 +384,9 @@ Repeats SortByKeyRuns(TStringList& list, const LineOrder& order, const SortAlgor
        .key = {Ordering::CharacterCodes, kWholeLine, DirectionOf(order.KeyDescends())}},
       WholeLines(list, order)};
   RunSortByLevels(byteSort, list, std::span(levels, order.ComparesWholeLines() ? 2 : 1), run);
-  if (repeats == Repeats::kDropped) {
+  if (repeatsLeft) {
     TaskPool pool(run.threads);
-    const ScatteredStrings lines(list);
-    const unsigned char* const capitals = order.KeyCapitals();
-    DropRepeats(
-        list, [&](size_t i) { return order.KeyOf(0, lines(i)); },
-        [&](std::string_view a, std::string_view b) {
-          return capitals ? SameInCapitals(a, b, capitals) : a == b;
-        },
-        release, pool);
+    DropRepeatedKeys(list, order, release, pool);
   }
   return repeats;
 }
