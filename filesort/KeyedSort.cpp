@@ -396,10 +396,47 @@ Repeats SortByKeyRuns(TStringList& list, const LineOrder& order, const SortAlgor
 // lines again, scattered as they are by then.
 constexpr size_t kLineStartInForm = 8;
 
+// Lines looked at first for a key unlike the first line's, before all are.
+constexpr size_t kLinesSampledForAlikeKeys = 1024;
+
+// Whether every line's keys tie with the first line's: then they order nothing (-n on text, a column
+// that never changes), and the last resort alone decides. A few lines are looked at first, so that
+// keys that differ cost next to nothing.
+bool KeysAllAlike(const TStringList& list, const LineOrder& order, TaskPool& pool) {
+  const size_t count = static_cast<size_t>(list.Count());
+  if (count == 0) return true;
+  const std::string first = [&] {
+    std::string form;
+    order.EncodeKeys(list.Get(0).View(), form);
+    return form;
+  }();
+  std::atomic<bool> unlike = false;
+  const auto look = [&](size_t begin, size_t end) {
+    std::string form;
+    for (size_t i = begin; i < end && !unlike.load(std::memory_order_relaxed); ++i) {
+      order.EncodeKeys(list.Get(static_cast<int32_t>(i)).View(), form);
+      if (form != first) unlike = true;
+    }
+  };
+  look(1, std::min(count, kLinesSampledForAlikeKeys));
+  if (!unlike) pool.ParallelForRanges(count, kBlock, look);
+  return !unlike;
+}
+
 // The lines sorted by the forms of their keys and their lines' first bytes, the whole lines ordering
 // the ties: the forms stay short, and no line is copied whole into its own.
 void SortByKeyFormsThenLines(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort,
                              const SortRun& run, FormRelease release) {
+  bool alike = false;
+  {
+    TaskPool pool(run.threads);
+    alike = KeysAllAlike(list, order, pool);
+  }
+  if (alike) {
+    const SortLevel lines = WholeLines(list, order);
+    RunSortByLevels(byteSort, list, {&lines, 1}, run);
+    return;
+  }
   TStringList forms;
   SortRun formRun = run;
   {

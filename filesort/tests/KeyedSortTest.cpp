@@ -128,6 +128,30 @@ TEST(KeyedSortTest, DroppedRepeatsLeaveTheFirstLineOfEachKey) {
   }
 }
 
+// Keys that tie on every line order nothing: the whole lines alone decide, descending under -r, and
+// one line with another key is enough to bring the keys back.
+TEST(KeyedSortTest, KeysThatNeverDifferLeaveTheOrderToTheWholeLines) {
+  const SortAlgorithm& byteSort = *AlgorithmTable().Find("ombrelis-parallel");
+  std::vector<std::string> lines = RandomLines();
+  for (std::string& line : lines) line = "même," + line;
+  for (const bool oneDiffers : {false, true}) {
+    if (oneDiffers) lines[kLines / 2] = "1," + lines[kLines / 2];
+    for (const auto& options : std::vector<std::vector<std::pair<std::string, std::string>>>{
+             {{"t", ","}, {"k", "1,1n"}}, {{"t", ","}, {"k", "1,1M"}, {"r", ""}}}) {
+      const LineOrder order = OrderOf(options);
+      std::vector<std::string> expected = lines;
+      std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+        return order.CompareLines(a, b) < 0;
+      });
+      TStringList list = ListOf(lines);
+      SortRun run;
+      run.threads = 4;
+      SortKeyed(list, false, order, byteSort, run, FormRelease::kNow);
+      EXPECT_EQ(TextsOf(list), expected) << options.size() << " options, one differs " << oneDiffers;
+    }
+  }
+}
+
 // Found by fuzzing: an empty list once divided by its count of parts.
 TEST(KeyedSortTest, EmptyAndSingleLineListsAreLeftAsTheyAre) {
   const LineOrder order = OrderOf({{"k", "1,1n"}});
