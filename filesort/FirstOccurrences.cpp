@@ -11,6 +11,10 @@ namespace {
 
 // Entries per range of the loops shared among threads.
 constexpr size_t kBlock = 1 << 14;
+// The same for the loop that fills the hashes' fresh array, whose pages fault in as it goes: ranges
+// that cover a good part of a table of pages (2 MB) keep the threads from waiting on one another's
+// faults.
+constexpr size_t kHashBlock = 1 << 18;
 constexpr unsigned kHashBits = 32;
 // The hashes whose highest bits are all 0, one in 2^kSampleBits, sample the keys: their distinct
 // hashes, that many times over, count the distinct keys about.
@@ -76,12 +80,12 @@ class EarliestOfKeys {
 
 std::optional<std::vector<char>> FirstOccurrences(size_t count, const HashedKeys& keys, TaskPool& pool) {
   const std::unique_ptr<uint32_t[]> hashes(new uint32_t[count]);
-  std::vector<std::vector<uint32_t>> sampled((count + kBlock - 1) / kBlock);
-  pool.ParallelForRanges(count, kBlock, [&](size_t begin, size_t end) {
+  std::vector<std::vector<uint32_t>> sampled((count + kHashBlock - 1) / kHashBlock);
+  pool.ParallelForRanges(count, kHashBlock, [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
       const uint64_t full = keys.hash(i);
       hashes[i] = static_cast<uint32_t>(full ^ (full >> kHashBits));
-      if (hashes[i] >> (kHashBits - kSampleBits) == 0) sampled[begin / kBlock].push_back(hashes[i]);
+      if (hashes[i] >> (kHashBits - kSampleBits) == 0) sampled[begin / kHashBlock].push_back(hashes[i]);
     }
   });
   const size_t distinct = DistinctKeys(sampled);

@@ -32,6 +32,11 @@ unsigned ThreadsFor(unsigned asked, size_t lines) {
   return static_cast<unsigned>(std::min<size_t>(asked == 0 ? AvailableCores() : asked, most));
 }
 
+// Lines per range of a loop that fills a fresh array of entryBytes each: its pages fault in as the loop
+// first writes them, and ranges that each cover a whole table of pages (2 MB) keep the threads from
+// waiting on one another's faults.
+constexpr size_t FreshArrayRange(size_t entryBytes) { return std::max<size_t>(kBlock, (size_t{2} << 20) / entryBytes); }
+
 // How far ahead the loops that read in a scattered order ask for what they will read.
 constexpr size_t kPrefetchDistance = 16;
 
@@ -309,7 +314,7 @@ SortLevel WholeLines(const TStringList& list, const LineOrder& order) {
 std::unique_ptr<KeySpan[]> KeySpans(const TStringList& list, const LineOrder& order, TaskPool& pool) {
   const size_t count = static_cast<size_t>(list.Count());
   std::unique_ptr<KeySpan[]> spans(new KeySpan[count]);
-  pool.ParallelForRanges(count, kBlock, [&](size_t begin, size_t end) {
+  pool.ParallelForRanges(count, FreshArrayRange(sizeof(KeySpan)), [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
       const std::string_view line = list.Get(static_cast<int32_t>(i)).View();
       const std::string_view key = order.KeyOf(0, line);

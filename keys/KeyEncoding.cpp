@@ -17,16 +17,27 @@ void AppendCount(size_t count, std::string& out) {
   while (length > 0) out.push_back(static_cast<char>(bytes[--length]));
 }
 
-void AppendMagnitude(const DecimalNumber& number, std::string& out) {
-  size_t digits = 0;
-  for (char c : number.integer) digits += c >= '0' && c <= '9';
-  AppendCount(digits, out);
-  for (char c : number.integer) {
-    if (c >= '0' && c <= '9') out.push_back(c);
+// Half bytes packed two to a byte, the first in the high half; an odd last one is followed by a 0.
+class HalfBytes {
+ public:
+  explicit HalfBytes(std::string& out) : out_(out) {}
+  ~HalfBytes() {
+    if (odd_) out_.push_back(static_cast<char>(high_ << 4));
   }
-  out.append(number.fraction);
-  out.push_back('\0');
-}
+  HalfBytes(const HalfBytes&) = delete;
+  HalfBytes& operator=(const HalfBytes&) = delete;
+
+  void Put(unsigned half) {
+    if (odd_) out_.push_back(static_cast<char>(high_ << 4 | half));
+    high_ = half;
+    odd_ = !odd_;
+  }
+
+ private:
+  std::string& out_;
+  unsigned high_ = 0;
+  bool odd_ = false;
+};
 
 // A count of digits on one byte, the usual case, else as AppendCount gives it after a byte above all
 // those.
@@ -38,6 +49,23 @@ void AppendDigitCount(size_t count, std::string& out) {
   }
   out.push_back(static_cast<char>(kOneByte));
   AppendCount(count, out);
+}
+
+// The count of the integer part's digits, then its digits two to a byte, after a 0 where they are odd
+// in number, so that numbers of as many digits line up; then the fraction's digits two to a byte, each
+// as its value plus one, and a 0 after them, which comes before any digit: the shorter of two
+// fractions that agree comes first, and no form begins another.
+void AppendMagnitude(const DecimalNumber& number, std::string& out) {
+  size_t digits = 0;
+  for (char c : number.integer) digits += c >= '0' && c <= '9';
+  AppendDigitCount(digits, out);
+  HalfBytes halves(out);
+  if (digits % 2 != 0) halves.Put(0);
+  for (char c : number.integer) {
+    if (c >= '0' && c <= '9') halves.Put(static_cast<unsigned>(c - '0'));
+  }
+  for (char c : number.fraction) halves.Put(static_cast<unsigned>(c - '0') + 1);
+  halves.Put(0);
 }
 
 enum Marker : char { kBelow = 1, kZero = 2, kAbove = 3 };

@@ -15,7 +15,8 @@ namespace ombrelis {
 // Bytes in byte order: each NUL written as NUL 1, and NUL NUL at the end.
 void AppendTextForm(std::string_view bytes, std::string& out);
 // A decimal number by value: its sign, then for its magnitude the count of its integer digits, the
-// digits, the fraction's digits and a NUL; a negative number's magnitude is complemented.
+// digits and the fraction's digits two to a byte, and a mark at the end; a negative number's
+// magnitude is complemented. Most integers of up to six digits take one word of eight bytes.
 void AppendDecimalForm(const DecimalNumber& number, std::string& out);
 // The suffix's order first, then the number.
 void AppendSizeForm(int order, const DecimalNumber& number, std::string& out);

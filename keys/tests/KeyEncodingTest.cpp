@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "keys/KeyEncoding.h"
+#include "keys/LocaleRules.h"
 #include "keys/Orderings.h"
 
 namespace ombrelis {
@@ -26,6 +27,34 @@ void ExpectVersionFormsAgree(const std::string& a, const std::string& b) {
   ASSERT_EQ(Sign(formA.compare(formB)), expected) << '"' << a << "\" with \"" << b << '"';
   if (expected != 0) {
     ASSERT_EQ(Sign((formA + '\0').compare(formB + "\xff")), expected) << '"' << a << "\" with \"" << b << '"';
+  }
+}
+
+// Decimal numbers of -n: their forms compare as the numbers do, a form followed by anything still
+// does, and numbers that compare equal have the same form (--unique drops by the forms). Around the
+// packing of two digits to a byte: odd and even counts of integer digits and of fraction digits.
+TEST(KeyEncodingTest, DecimalFormsOrderAsTheNumbers) {
+  const LocaleRules rules = LocaleRules::Current();
+  const std::vector<std::string> numbers = {
+      "",      "0",     "-0",    "0.0",     ".0",      "00",        "-",        ".",          "5",
+      "05",    "9",     "10",    "99",      "100",     "101",       "12345",    "123456",     "1234567",
+      ".5",    "0.5",   ".50",   ".05",     ".55",     ".555",      ".9",       ".99",        ".09",
+      "1.5",   "1.05",  "1.005", ".005", "-1.005", "2.0001", "1.10",  "1.1",     "1.9",     "1.09",      "-1",       "-1.5",       "-1.05",
+      "-9",    "-10",   "-.5",   "-.05",    "-123456", "-1234567",  "999999",   "1000000",    " 7",
+      "7x",    "1e3",   "+5",    "--5",     "3.14159", "3.141592",  "x",        std::string(300, '9'),
+      std::string(254, '8'), "-" + std::string(255, '1'), "1." + std::string(301, '3')};
+  for (const std::string& a : numbers) {
+    for (const std::string& b : numbers) {
+      std::string formA;
+      std::string formB;
+      AppendDecimalForm(ReadDecimal(a, rules), formA);
+      AppendDecimalForm(ReadDecimal(b, rules), formB);
+      const int expected = Sign(CompareNumbers(a, b, rules));
+      ASSERT_EQ(Sign(formA.compare(formB)), expected) << '"' << a << "\" with \"" << b << '"';
+      if (expected != 0) {
+        ASSERT_EQ(Sign((formA + '\0').compare(formB + "\xff")), expected) << '"' << a << "\" with \"" << b << '"';
+      }
+    }
   }
 }
 
