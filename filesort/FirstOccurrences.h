@@ -15,7 +15,8 @@
 namespace ombrelis {
 
 // What FirstOccurrences asks of the entries: hash(i), entry i's key's hash (entries of the same key
-// hash alike), and same(i, j), whether entries i and j have the same key.
+// hash alike), asked once for each entry, before any same that reads it (so that it may find the key
+// for same too); and same(i, j), whether entries i and j have the same key.
 struct HashedKeys {
   std::function<uint64_t(size_t)> hash;
   std::function<bool(size_t, size_t)> same;

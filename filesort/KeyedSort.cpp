@@ -310,18 +310,19 @@ SortLevel WholeLines(const TStringList& list, const LineOrder& order) {
   return {.strings = &list, .key = {Ordering::CharacterCodes, kWholeLine, DirectionOf(order.LastResortDescends())}};
 }
 
+// Where line's key lies in it.
+KeySpan SpanOfKey(std::string_view line, const LineOrder& order) {
+  const std::string_view key = order.KeyOf(0, line);
+  return key.empty() ? KeySpan{0, 0}
+                     : KeySpan{static_cast<uint32_t>(key.data() - line.data()), static_cast<uint32_t>(key.size())};
+}
+
 // Where each line's key lies in it.
 std::unique_ptr<KeySpan[]> KeySpans(const TStringList& list, const LineOrder& order, TaskPool& pool) {
   const size_t count = static_cast<size_t>(list.Count());
   std::unique_ptr<KeySpan[]> spans(new KeySpan[count]);
   pool.ParallelForRanges(count, FreshArrayRange(sizeof(KeySpan)), [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) {
-      const std::string_view line = list.Get(static_cast<int32_t>(i)).View();
-      const std::string_view key = order.KeyOf(0, line);
-      spans[i] = key.empty() ? KeySpan{0, 0}
-                             : KeySpan{static_cast<uint32_t>(key.data() - line.data()),
-                                       static_cast<uint32_t>(key.size())};
-    }
+    for (size_t i = begin; i < end; ++i) spans[i] = SpanOfKey(list.Get(static_cast<int32_t>(i)).View(), order);
   });
   return spans;
 }
@@ -347,13 +348,15 @@ void DropRepeatedKeys(TStringList& list, const LineOrder& order, FormRelease rel
 // Only the first line of each key, in their order, where many lines repeat a key before them: hashed
 // in place, the keys read in capitals where the order reads them so. Returns whether it kept them.
 bool KeepFirstOfEachKey(TStringList& list, const LineOrder& order, FormRelease release, TaskPool& pool) {
-  const std::unique_ptr<KeySpan[]> spans = KeySpans(list, order, pool);
+  // Found as each line is hashed, for the comparisons that follow.
+  const std::unique_ptr<KeySpan[]> spans(new KeySpan[static_cast<size_t>(list.Count())]);
   const unsigned char* const capitals = order.KeyCapitals();
   const auto keyOf = [&](size_t i) {
     return list.Get(static_cast<int32_t>(i)).View().substr(spans[i].start, spans[i].length);
   };
   const HashedKeys keys{
       .hash = [&](size_t i) -> uint64_t {
+        spans[i] = SpanOfKey(list.Get(static_cast<int32_t>(i)).View(), order);
         const std::string_view key = keyOf(i);
         if (!capitals) return std::hash<std::string_view>()(key);
         thread_local std::string inCapitals;
