@@ -383,14 +383,17 @@ Repeats SortByKeyRuns(TStringList& list, const LineOrder& order, const SortAlgor
   {
     TaskPool pool(run.threads);
     if (repeatsLeft) repeatsLeft = !KeepFirstOfEachKey(list, order, release, pool);
-    spans = KeySpans(list, order, pool);
+    // A key that is the whole line needs no span: the level reads the whole strings.
+    if (!order.KeyIsWholeLine()) spans = KeySpans(list, order, pool);
   }
   const SortLevel levels[] = {
       {.strings = &list,
        .spans = spans.get(),
        .table = order.KeyCapitals(),
        .key = {Ordering::CharacterCodes, kWholeLine, DirectionOf(order.KeyDescends())}},
-      WholeLines(list, order)};
+      {.strings = &list,
+       .key = {Ordering::CharacterCodes, kWholeLine, DirectionOf(order.LastResortDescends())},
+       .beginsWithKeyBefore = order.KeyLeadsLine()}};
   RunSortByLevels(byteSort, list, std::span(levels, order.ComparesWholeLines() ? 2 : 1), run);
   if (repeatsLeft) {
     TaskPool pool(run.threads);

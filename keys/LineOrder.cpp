@@ -195,6 +195,11 @@ bool LineOrder::KeyIsRunOfLine() const {
   return key.ordering == KeyOrdering::kText && key.ignored == Ignored::kNone;
 }
 
+bool LineOrder::KeyIsWholeLine() const {
+  const KeySpec& key = keys_.keys.front();
+  return StartsAtLineStart(key) && !key.hasEnd;
+}
+
 const unsigned char* LineOrder::KeyCapitals() const {
   return keys_.keys.front().foldCase ? rules_.Capitals().data() : nullptr;
 }

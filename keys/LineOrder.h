@@ -69,6 +69,10 @@ class LineOrder {
   bool KeyIsRunOfLine() const;
   // Where KeyIsRunOfLine holds: each byte's capital when the key is read in capitals, else nullptr.
   const unsigned char* KeyCapitals() const;
+  // Whether the first key runs from the line's start to its end.
+  bool KeyIsWholeLine() const;
+  // Whether the first key is the line's bytes from its start, as they stand (no -f, -d or -i).
+  bool KeyLeadsLine() const { return firstKeyLeadsLine_; }
   // Whether the first key, and the last resort, go in descending order.
   bool KeyDescends() const { return keys_.keys.front().reverse; }
   bool LastResortDescends() const { return keys_.reverse; }

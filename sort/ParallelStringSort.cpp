@@ -70,6 +70,7 @@ struct Level {
   const uint8_t* table;  // none: the bytes as they stand
   int32_t depth;
   bool descending;
+  bool beginsWithKeyBefore;
 };
 
 // Storage for items, left uninitialised; the spare items' storage also receives the sorted handles.
@@ -110,7 +111,8 @@ class Sorter {
     std::vector<Level> made;
     for (const SortLevel& level : levels)
       made.push_back({level.strings->Entries(), level.spans, level.table,
-                      std::max(level.key.depth, made.empty() ? 1 : 0), !level.key.Ascending()});
+                      std::max(level.key.depth, made.empty() ? 1 : 0), !level.key.Ascending(),
+                      level.beginsWithKeyBefore});
     return made;
   }
 
@@ -132,15 +134,23 @@ class Sorter {
     return level.table ? level.table[code] : code;
   }
 
+  // Each of the word's bytes read through the table.
+  static uint64_t Translated(uint64_t word, const uint8_t* table) {
+    uint64_t translated = 0;
+    for (int shift = 0; shift < 64; shift += 8) translated |= uint64_t{table[(word >> shift) & 0xFF]} << shift;
+    return translated;
+  }
+
   // The eight characters of entry index at a level from offset on, code 0 past its limit, inverted for
   // a descending order so that a smaller word always comes first.
   static uint64_t WordAt(const Level& level, uint32_t index, int64_t offset) {
     const char* const chars = CharsOf(level, index) + offset;
     const int64_t available = Limit(level, index) - offset;
     uint64_t word = 0;
-    if (available >= kWordBytes && !level.table) {
+    if (available >= kWordBytes) {
       std::memcpy(&word, chars, sizeof word);
       word = __builtin_bswap64(word);
+      if (level.table) word = Translated(word, level.table);
     } else {
       for (int64_t i = 0; i < std::min<int64_t>(available, kWordBytes); ++i)
         word |= uint64_t{CodeOf(level, chars[i])} << (56 - 8 * i);
@@ -356,11 +366,13 @@ class Sorter {
   }
 
   // For a group whose strings tie on every character at its level: on to the next level, its words
-  // loaded from its start; false at the last level.
+  // loaded from its start, or past the tied key where its strings begin with it; false at the last
+  // level.
   bool NextLevel(Group& group) {
     if (group.level + 1 == levels_.size()) return false;
+    const Level& tied = levels_[group.level];
     ++group.level;
-    group.offset = 0;
+    group.offset = levels_[group.level].beginsWithKeyBefore ? Limit(tied, ItemsOf(group)[group.begin].index) : 0;
     group.byte = 0;
     group.longer = LoadWords<false>(group).longer;
     return true;

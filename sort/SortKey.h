@@ -61,6 +61,9 @@ struct SortLevel {
   const KeySpan* spans = nullptr;
   const uint8_t* table = nullptr;
   SortKey key{Ordering::CharacterCodes};
+  // Whether each string begins with its key of the level before, as it stands: strings whose keys tie
+  // there agree on as many characters here, which are then not read again.
+  bool beginsWithKeyBefore = false;
 };
 
 // The window hands its sorts the direction as a byte: 1 ascending, any other value descending.

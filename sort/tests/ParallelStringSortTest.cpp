@@ -408,7 +408,10 @@ TEST(ParallelStringSortTest, LevelsOrderTheTiesOfTheLevelBefore) {
       for (const Direction second : {Direction::Ascending, Direction::Descending}) {
         const std::vector<SortLevel> levels = {
             {.strings = &lines, .spans = spans.data(), .table = table, .key = {.direction = first}},
-            {.strings = &lines, .key = {Ordering::CharacterCodes, kWholeLine, second}}};
+            // Where the keys are read as they stand, the lines begin with them.
+            {.strings = &lines,
+             .key = {Ordering::CharacterCodes, kWholeLine, second},
+             .beginsWithKeyBefore = table == nullptr}};
         std::vector<uint32_t> places(texts.size());
         for (uint32_t i = 0; i < places.size(); ++i) places[i] = i;
         const LevelsModel model(levels);
