@@ -354,20 +354,21 @@ bool KeepFirstOfEachKey(TStringList& list, const LineOrder& order, FormRelease r
   const auto keyOf = [&](size_t i) {
     return list.Get(static_cast<int32_t>(i)).View().substr(spans[i].start, spans[i].length);
   };
-  const HashedKeys keys{
-      .hash = [&](size_t i) -> uint64_t {
-        spans[i] = SpanOfKey(list.Get(static_cast<int32_t>(i)).View(), order);
-        const std::string_view key = keyOf(i);
-        if (!capitals) return std::hash<std::string_view>()(key);
-        thread_local std::string inCapitals;
-        inCapitals.resize(key.size());
-        for (size_t k = 0; k < key.size(); ++k)
-          inCapitals[k] = static_cast<char>(capitals[static_cast<unsigned char>(key[k])]);
-        return std::hash<std::string_view>()(inCapitals);
-      },
-      .same = [&](size_t a, size_t b) {
-        return capitals ? SameInCapitals(keyOf(a), keyOf(b), capitals) : keyOf(a) == keyOf(b);
-      }};
+  // The key as its bytes compare: in capitals where the order reads it so.
+  const auto compared = [&](size_t i, std::string& scratch) -> std::string_view {
+    const std::string_view key = keyOf(i);
+    if (!capitals) return key;
+    scratch.resize(key.size());
+    for (size_t k = 0; k < key.size(); ++k) scratch[k] = static_cast<char>(capitals[static_cast<unsigned char>(key[k])]);
+    return scratch;
+  };
+  const HashedKeys keys{.hash =
+                            [&](size_t i) -> uint64_t {
+                              spans[i] = SpanOfKey(list.Get(static_cast<int32_t>(i)).View(), order);
+                              thread_local std::string scratch;
+                              return std::hash<std::string_view>()(compared(i, scratch));
+                            },
+                        .key = compared};
   std::optional<std::vector<char>> firsts = FirstOccurrences(static_cast<size_t>(list.Count()), keys, pool);
   if (firsts) KeepMarked(list, *firsts, release, pool);
   return firsts.has_value();

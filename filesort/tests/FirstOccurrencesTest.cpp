@@ -34,7 +34,8 @@ std::optional<std::vector<char>> FirstsByHashing(const std::vector<std::string>&
   TaskPool pool(threads);
   return FirstOccurrences(
       keys.size(),
-      {.hash = [&](size_t i) { return hash(keys[i]); }, .same = [&](size_t a, size_t b) { return keys[a] == keys[b]; }},
+      {.hash = [&](size_t i) { return hash(keys[i]); },
+       .key = [&](size_t i, std::string&) { return std::string_view(keys[i]); }},
       pool);
 }
 
