@@ -41,7 +41,7 @@ class KeyCopies {
   // A copy of key that lives as long as this, its length in front.
   const char* Copy(std::string_view key) {
     const size_t bytes = sizeof(uint32_t) + key.size();
-    if (free_ + bytes > end_) {
+    if (bytes > static_cast<size_t>(end_ - free_)) {
       const size_t size = std::max(kChunkBytes, bytes);
       chunks_.push_back(std::make_unique<char[]>(size));
       free_ = chunks_.back().get();
