@@ -1,7 +1,9 @@
 #pragma once
 // The sort in memory of lines under sort(1)'s keys, always stable. Where every key has a byte form,
-// each line's form is made once, in parallel, and the parallel radix engine sorts the forms, moving
-// the lines along them; otherwise a parallel merge sort compares the lines through the order.
+// the parallel radix engine sorts the lines by levels: a key of text compared byte by byte read where
+// it lies in each line, or short forms of the keys made once, in parallel, then the whole lines for
+// the ties (or forms that carry the lines, where a line holds a NUL); otherwise a parallel merge sort
+// compares the lines through the order.
 
 #include <cstdint>
 #include <vector>
