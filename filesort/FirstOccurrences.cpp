@@ -4,8 +4,8 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <mutex>
 #include <memory>
+#include <mutex>
 
 namespace ombrelis {
 
@@ -28,7 +28,7 @@ constexpr uint64_t kEmpty = UINT64_MAX;
 constexpr size_t kPrefetchDistance = 8;
 
 // About how many distinct keys the hashes have, from the hashes sampled.
-size_t DistinctKeys(std::vector<std::vector<uint32_t>>& sampled) {
+size_t DistinctKeys(const std::vector<std::vector<uint32_t>>& sampled) {
   std::vector<uint32_t> all;
   for (const std::vector<uint32_t>& block : sampled) all.insert(all.end(), block.begin(), block.end());
   std::sort(all.begin(), all.end());

@@ -110,10 +110,9 @@ StringBlocks::Pages FormPages(const TStringList& list, TaskPool& pool) {
   return bytes >= huge ? StringBlocks::Pages::Huge : StringBlocks::Pages::Small;
 }
 
-// Each line's encoded keys, form i for line i. Returns the longest form's length. The forms are
-// packed in large blocks of memory: a heap call per form, on every thread at once, would spend more
-// time waiting for the system's memory map than encoding.
-// encode(line, form) puts line's form in form.
+// Each line's form, form i for line i, as encode(line, form) makes it. Returns the longest form's
+// length. The forms are packed in large blocks of memory: a heap call per form, on every thread at
+// once, would spend more time waiting for the system's memory map than encoding.
 template <typename Encode>
 int32_t EncodeLines(const TStringList& list, const Encode& encode, TStringList& forms, TaskPool& pool) {
   const size_t count = static_cast<size_t>(list.Count());
@@ -294,7 +293,8 @@ Repeats SortByForms(TStringList& list, const LineOrder& order, const SortAlgorit
   return repeats;
 }
 
-// Whether a and b read the same in capitals.
+// Whether a and b read the same in capitals: compared in place, where reading them through the
+// order (LineOrder::KeyAsRead) would copy each.
 bool SameInCapitals(std::string_view a, std::string_view b, const unsigned char* capitals) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -305,9 +305,12 @@ bool SameInCapitals(std::string_view a, std::string_view b, const unsigned char*
 
 Direction DirectionOf(bool descends) { return descends ? Direction::Descending : Direction::Ascending; }
 
-// The whole lines as the last resort reads them.
-SortLevel WholeLines(const TStringList& list, const LineOrder& order) {
-  return {.strings = &list, .key = {Ordering::CharacterCodes, kWholeLine, DirectionOf(order.LastResortDescends())}};
+// The whole lines as the last resort reads them; beginsWithKey where they begin with the level
+// before's key as it stands.
+SortLevel WholeLines(const TStringList& list, const LineOrder& order, bool beginsWithKey = false) {
+  return {.strings = &list,
+          .key = {Ordering::CharacterCodes, kWholeLine, DirectionOf(order.LastResortDescends())},
+          .beginsWithKeyBefore = beginsWithKey};
 }
 
 // Where line's key lies in it.
@@ -350,17 +353,9 @@ void DropRepeatedKeys(TStringList& list, const LineOrder& order, FormRelease rel
 bool KeepFirstOfEachKey(TStringList& list, const LineOrder& order, FormRelease release, TaskPool& pool) {
   // Found as each line is hashed, for the comparisons that follow.
   const std::unique_ptr<KeySpan[]> spans(new KeySpan[static_cast<size_t>(list.Count())]);
-  const unsigned char* const capitals = order.KeyCapitals();
-  const auto keyOf = [&](size_t i) {
-    return list.Get(static_cast<int32_t>(i)).View().substr(spans[i].start, spans[i].length);
-  };
-  // The key as its bytes compare: in capitals where the order reads it so.
-  const auto compared = [&](size_t i, std::string& scratch) -> std::string_view {
-    const std::string_view key = keyOf(i);
-    if (!capitals) return key;
-    scratch.resize(key.size());
-    for (size_t k = 0; k < key.size(); ++k) scratch[k] = static_cast<char>(capitals[static_cast<unsigned char>(key[k])]);
-    return scratch;
+  const auto compared = [&](size_t i, std::string& scratch) {
+    return order.KeyAsRead(0, list.Get(static_cast<int32_t>(i)).View().substr(spans[i].start, spans[i].length),
+                           scratch);
   };
   const HashedKeys keys{.hash =
                             [&](size_t i) -> uint64_t {
@@ -381,20 +376,19 @@ Repeats SortByKeyRuns(TStringList& list, const LineOrder& order, const SortAlgor
                       const SortRun& run, FormRelease release, Repeats repeats) {
   std::unique_ptr<KeySpan[]> spans;
   bool repeatsLeft = repeats == Repeats::kDropped;
-  {
+  // A key that is the whole line needs no span: the level reads the whole strings.
+  const bool needsSpans = !order.KeyIsWholeLine();
+  if (repeatsLeft || needsSpans) {
     TaskPool pool(run.threads);
     if (repeatsLeft) repeatsLeft = !KeepFirstOfEachKey(list, order, release, pool);
-    // A key that is the whole line needs no span: the level reads the whole strings.
-    if (!order.KeyIsWholeLine()) spans = KeySpans(list, order, pool);
+    if (needsSpans) spans = KeySpans(list, order, pool);
   }
   const SortLevel levels[] = {
       {.strings = &list,
        .spans = spans.get(),
        .table = order.KeyCapitals(),
        .key = {Ordering::CharacterCodes, kWholeLine, DirectionOf(order.KeyDescends())}},
-      {.strings = &list,
-       .key = {Ordering::CharacterCodes, kWholeLine, DirectionOf(order.LastResortDescends())},
-       .beginsWithKeyBefore = order.KeyLeadsLine()}};
+      WholeLines(list, order, order.KeyLeadsLine())};
   RunSortByLevels(byteSort, list, std::span(levels, order.ComparesWholeLines() ? 2 : 1), run);
   if (repeatsLeft) {
     TaskPool pool(run.threads);
@@ -439,24 +433,21 @@ bool KeysAllAlike(const TStringList& list, const LineOrder& order, TaskPool& poo
 // the ties: the forms stay short, and no line is copied whole into its own.
 void SortByKeyFormsThenLines(TStringList& list, const LineOrder& order, const SortAlgorithm& byteSort,
                              const SortRun& run, FormRelease release) {
+  TStringList forms;
+  SortRun formRun = run;
   bool alike = false;
   {
     TaskPool pool(run.threads);
     alike = KeysAllAlike(list, order, pool);
+    const auto encode = [&](std::string_view line, std::string& form) {
+      order.EncodeKeysAndLineStart(line, kLineStartInForm, form);
+    };
+    if (!alike) formRun.longest = std::max(run.longest, EncodeLines(list, encode, forms, pool));
   }
   if (alike) {
     const SortLevel lines = WholeLines(list, order);
     RunSortByLevels(byteSort, list, {&lines, 1}, run);
     return;
-  }
-  TStringList forms;
-  SortRun formRun = run;
-  {
-    TaskPool pool(run.threads);
-    const auto encode = [&](std::string_view line, std::string& form) {
-      order.EncodeKeysAndLineStart(line, kLineStartInForm, form);
-    };
-    formRun.longest = std::max(run.longest, EncodeLines(list, encode, forms, pool));
   }
   const SortLevel levels[] = {{.strings = &forms}, WholeLines(list, order)};
   RunSortByLevels(byteSort, list, levels, formRun);

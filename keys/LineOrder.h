@@ -35,6 +35,11 @@ class LineOrder {
 
   // The bytes of key `index` in line, before translation.
   std::string_view KeyOf(size_t index, std::string_view line) const;
+  // Those bytes as key `index`'s ordering reads them (without what -d or -i leave out, in capitals
+  // with -f): key itself, or a view of storage.
+  std::string_view KeyAsRead(size_t index, std::string_view key, std::string& storage) const {
+    return Translated(keys_.keys[index], key, storage);
+  }
 
   bool KeyHasEncoding(size_t index) const;
   // Appends key `index`'s form of line; what follows one key's form never changes its order.
